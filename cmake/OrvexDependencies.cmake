@@ -1,0 +1,23 @@
+# Every dependency is a Debian package installed by scripts/install-deps.sh.
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(CURL REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+add_library(orvex_asio INTERFACE)
+target_include_directories(orvex_asio SYSTEM INTERFACE "${ASIO_INCLUDE_DIR}")
+target_compile_definitions(orvex_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(orvex_asio INTERFACE Threads::Threads)
+
+if(ORVEX_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(ORVEX_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running Orvex need.
+# Idempotent and non-interactive: it asks apt only for what is missing, and
+# refreshes the package lists only when something is.
+set -euo pipefail
+
+packages=(
+  # Toolchain.
+  g++ cmake ninja-build ccache pkg-config clang-format
+  # Libraries the engine is built on.
+  nlohmann-json3-dev libasio-dev libfmt-dev libpcre2-dev libicu-dev
+  libcurl4-openssl-dev libplist-dev libcli11-dev
+  # Tests and benchmarks.
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # Real desktop backends.
+  libx11-dev libxtst-dev libxi-dev libxrandr-dev libatspi2.0-dev
+  libsystemd-dev libsecret-1-dev libturbojpeg0-dev libpng-dev
+  # Tools the tests drive.
+  xvfb xdotool espeak-ng zsh
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+# apt's progress output drowns the test summary; keep it unless something fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { "${sudo_cmd[@]}" apt-get update -qq &&
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "install-deps: apt-get failed" >&2
+  exit 1
+fi
+echo "install-deps: done"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace orvex {
+
+// A file operation that failed; the message names the file and the system's reason.
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::filesystem::path& path, const std::string& action, int errorNumber);
+    const std::filesystem::path& path() const { return path_; }
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    std::filesystem::path path_;
+    int errorNumber_;
+};
+
+constexpr std::filesystem::perms kOwnerReadWrite =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+constexpr std::filesystem::perms kOwnerOnlyFolder = std::filesystem::perms::owner_all;
+constexpr std::filesystem::perms kPublicReadable =
+    kOwnerReadWrite | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+
+// Replaces `path` with `contents` so that a reader, a crash or a full disk leaves either the old
+// file or the new one, never a mix: the bytes go to a temporary file in the same folder, which
+// is given `permissions`, flushed to disk and renamed over the target. The folder must exist.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         std::filesystem::perms permissions = kPublicReadable);
+
+// Creates the folder and any missing parents; folders this call creates get `permissions`.
+void createDirectories(const std::filesystem::path& path,
+                       std::filesystem::perms permissions = kOwnerOnlyFolder);
+
+// Reads a whole file. Throws FileError when it cannot be opened or read.
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace orvex

@@ -1,0 +1,39 @@
+#include "base/LoopDriver.h"
+
+namespace orvex {
+
+size_t LoopDriver::runUntilIdle() {
+    size_t units = 0;
+    while (loop_.performNext()) {
+        ++units;
+    }
+    return units;
+}
+
+size_t LoopDriver::advance(Duration by) {
+    const MonotonicTime target = clock_.now() + by;
+    size_t units = runUntilIdle();
+    while (true) {
+        const auto deadline = loop_.nextDeadline();
+        if (!deadline || *deadline > target) {
+            break;
+        }
+        clock_.advanceTo(*deadline);
+        units += runUntilIdle();
+    }
+    clock_.advanceTo(target);
+    return units + runUntilIdle();
+}
+
+bool LoopDriver::advanceToNextTimer() {
+    runUntilIdle();
+    const auto deadline = loop_.nextDeadline();
+    if (!deadline) {
+        return false;
+    }
+    clock_.advanceTo(*deadline);
+    runUntilIdle();
+    return true;
+}
+
+}  // namespace orvex
