@@ -13,7 +13,7 @@ using MonotonicTime = std::chrono::steady_clock::time_point;
 using WallTime = std::chrono::system_clock::time_point;
 
 // Converts seconds given as a floating-point number (the unit most settings use) to a Duration.
-inline Duration seconds(double value) {
+inline Duration durationFromSeconds(double value) {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
 }
 

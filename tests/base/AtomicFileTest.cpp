@@ -1,0 +1,78 @@
+#include "base/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(AtomicFileTest, ReplacesTheFileWithExactPermissionsAndLeavesNoTemporaryFile) {
+    testing::TemporaryHome home;
+    const auto file = home / "secret.json";
+    writeFileAtomically(file, "old");
+    writeFileAtomically(file, "{\"new\":true}", kOwnerReadWrite);
+    EXPECT_EQ(readFile(file), "{\"new\":true}");
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(entriesOf(home.root()), (std::vector<std::string>{"secret.json"}));
+}
+
+TEST(AtomicFileTest, AFailedWriteKeepsTheOldFileAndCleansUp) {
+    testing::TemporaryHome home;
+    const auto file = home / "DataStore.json";
+    writeFileAtomically(file, "precious");
+    // A folder in the way of the rename makes the last step fail after the bytes were written.
+    const auto blocked = home / "blocked";
+    fs::create_directory(blocked);
+    fs::create_directory(blocked / "inner");
+    EXPECT_THROW(writeFileAtomically(blocked, "x"), FileError);
+    EXPECT_EQ(readFile(file), "precious");
+    EXPECT_EQ(entriesOf(home.root()), (std::vector<std::string>{"DataStore.json", "blocked"}));
+}
+
+TEST(AtomicFileTest, ErrorsNameTheFileAndTheReason) {
+    testing::TemporaryHome home;
+    try {
+        writeFileAtomically(home / "missing" / "file.json", "x");
+        FAIL() << "expected a FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.errorNumber(), ENOENT);
+        EXPECT_NE(std::string(error.what()).find("missing/file.json"), std::string::npos);
+    }
+    EXPECT_THROW(readFile(home / "absent"), FileError);
+}
+
+TEST(AtomicFileTest, CreatesMissingFoldersWithThePermissionsAsked) {
+    testing::TemporaryHome home;
+    const auto nested = home / "a" / "b" / "OrvexPro";
+    createDirectories(nested, kOwnerOnlyFolder);
+    EXPECT_TRUE(fs::is_directory(nested));
+    EXPECT_EQ(modeOf(nested), 0700u);
+    EXPECT_EQ(modeOf(home / "a"), 0700u);
+    createDirectories(nested);  // existing folders are fine
+    writeFileAtomically(home / "plain", "x");
+    EXPECT_THROW(createDirectories(home / "plain" / "sub"), FileError);
+}
+
+}  // namespace
+}  // namespace orvex
