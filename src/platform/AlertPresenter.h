@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+enum class AlertStyle { informational, warning, critical };
+
+struct AlertRequest {
+    std::string messageText;
+    std::string informativeText;
+    // In order; the first is the default button. None gives a single "OK".
+    std::vector<std::string> buttonTitles;
+    AlertStyle style = AlertStyle::informational;
+    bool operator==(const AlertRequest&) const = default;
+};
+
+struct AlertResponse {
+    // The index in buttonTitles of the button that closed the alert; nothing when it was closed
+    // some other way (the window closed, the session ended).
+    std::optional<size_t> buttonIndex;
+    bool operator==(const AlertResponse&) const = default;
+};
+
+// Modal alerts that ask the user a question. Present on the main thread; the answer arrives later
+// on the main loop, never inside present(). Alerts are shown one at a time, in the order they were
+// presented: a second alert waits until the first is answered. A worker thread that needs the
+// answer posts the request to the main loop and waits for the answer callback.
+class AlertPresenter {
+  public:
+    virtual ~AlertPresenter() = default;
+
+    virtual void present(const AlertRequest& request,
+                         std::function<void(const AlertResponse&)> onAnswered) = 0;
+};
+
+}  // namespace orvex

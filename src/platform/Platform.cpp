@@ -1,0 +1,12 @@
+#include "platform/Platform.h"
+
+namespace orvex {
+
+bool Platform::isComplete() const {
+    return keyboardTap && inputSynthesizer && workspace && powerEvents && networkEvents &&
+           pasteboard && alertPresenter && panelHost && accessibility && screenCapture &&
+           windowServer && speechSynthesizer && speechRecognizer && secretStore && cloudContainer &&
+           logStore && scriptRunner && preferences;
+}
+
+}  // namespace orvex
