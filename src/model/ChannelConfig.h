@@ -24,13 +24,13 @@ struct ChannelConfig {
     ChannelType type = ChannelType::iMessage;
     bool isEnabled = false;
     // Senders allowed to run shortcuts; an empty list denies everybody.
-    std::vector<std::string> allowedSenders;
+    std::vector<std::string> allowedSenders{};
     // What a message must begin with to be a command, compared ignoring case.
     std::string commandPrefix = "run ";
     // Where replies are posted for Slack, Discord and Teams.
-    std::optional<std::string> outgoingWebhookURL;
+    std::optional<std::string> outgoingWebhookURL{};
     // The bot token, or the marker saying it lives in the secret store.
-    std::optional<std::string> apiToken;
+    std::optional<std::string> apiToken{};
 
     // One disabled configuration per channel type, in the order of ChannelType, denying every
     // sender until the user lists some.

@@ -14,9 +14,9 @@ struct ChannelMessage {
     Uuid id = Uuid::random();
     ChannelType channelType = ChannelType::iMessage;
     // A handle, chat id or user id, as the channel names the sender.
-    std::string sender;
-    std::optional<std::string> senderDisplayName;
-    std::string text;
+    std::string sender{};
+    std::optional<std::string> senderDisplayName{};
+    std::string text{};
     WallTime receivedAt{};
     bool isWebhook = false;
 

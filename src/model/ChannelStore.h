@@ -15,7 +15,7 @@ struct ChannelStore {
     uint16_t webhookPort = 9823;
     bool isGloballyEnabled = false;
     // The token webhook callers must present, or the marker saying it lives in the secret store.
-    std::optional<std::string> webhookAuthToken;
+    std::optional<std::string> webhookAuthToken{};
     bool webhookLoopbackOnly = true;
 
     // A new unguessable token: 32 bytes of secure randomness as 64 lower-case hexadecimal

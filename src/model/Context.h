@@ -31,7 +31,7 @@ struct ContextRule {
     ContextRuleKind kind = ContextRuleKind::general;
     bool isEnabled = true;
     bool keySpecific = false;
-    std::optional<Parameters> params;
+    std::optional<Parameters> params{};
 
     bool operator==(const ContextRule&) const = default;
 };
@@ -39,12 +39,12 @@ struct ContextRule {
 // A condition on the desktop under which shortcuts, menus and palettes are live.
 struct Context {
     EntityID id = 0;
-    std::string name;
+    std::string name{};
     ContextCondition condition = ContextCondition::always;
     // The application the condition looks at; empty means none.
-    std::string applicationPath;
-    std::vector<ContextRule> rules;
-    std::string editorRect;
+    std::string applicationPath{};
+    std::vector<ContextRule> rules{};
+    std::string editorRect{};
 
     bool operator==(const Context&) const = default;
 };

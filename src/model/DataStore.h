@@ -37,14 +37,14 @@ class IdentifierSpaceExhausted : public std::runtime_error {
 // value; whoever edits it works on a copy and publishes the result. Searches walk the
 // collections in order, and the first entity with an identifier wins.
 struct DataStore {
-    std::vector<Action> actions;
-    std::vector<Shortcut> shortcuts;
-    std::vector<Launcher> launchers;
-    std::vector<Context> contexts;
-    std::vector<OXMenu> menus;
-    std::vector<Palette> palettes;
-    NextIdentifiers nextIDs;
-    model::Preferences preferences;
+    std::vector<Action> actions{};
+    std::vector<Shortcut> shortcuts{};
+    std::vector<Launcher> launchers{};
+    std::vector<Context> contexts{};
+    std::vector<OXMenu> menus{};
+    std::vector<Palette> palettes{};
+    NextIdentifiers nextIDs{};
+    model::Preferences preferences{};
 
     // The counter of one kind.
     EntityID& nextID(EntityKind kind);

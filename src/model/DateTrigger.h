@@ -19,12 +19,12 @@ struct DateTrigger {
     DateTriggerKind kind = DateTriggerKind::daily;
     // Hour and minute separated by ":", such as "7:30".
     std::string time = "00:00";
-    std::optional<std::vector<int64_t>> days;
+    std::optional<std::vector<int64_t>> days{};
     DateOverduePolicy overduePolicy = DateOverduePolicy::skip;
     DateRepeatMode repeatMode = DateRepeatMode::none;
-    std::optional<int64_t> repeatCount;
+    std::optional<int64_t> repeatCount{};
     // Seconds between repeated firings, as decimal text.
-    std::optional<std::string> repeatInterval;
+    std::optional<std::string> repeatInterval{};
 
     bool operator==(const DateTrigger&) const = default;
 };

@@ -13,14 +13,14 @@ namespace orvex {
 struct HotkeyTrigger {
     int64_t keycode = 0;
     uint64_t modifiers = 0;
-    std::optional<int64_t> secondKeycode;
-    std::optional<uint64_t> secondModifiers;
-    std::vector<HotkeyStroke> sequenceStrokes;
+    std::optional<int64_t> secondKeycode{};
+    std::optional<uint64_t> secondModifiers{};
+    std::vector<HotkeyStroke> sequenceStrokes{};
     double sequenceTimeout = 0.5;
-    std::optional<float> holdDuration;
+    std::optional<float> holdDuration{};
     bool releaseOnly = false;
     bool repeatEnabled = false;
-    std::optional<float> repeatDelay;
+    std::optional<float> repeatDelay{};
 
     // Every stroke in the order they are typed: the first stroke, then the second stroke when
     // a second key code is set (its modifiers default to none), then the sequence strokes.

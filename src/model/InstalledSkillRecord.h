@@ -9,11 +9,11 @@ namespace orvex {
 
 // What one installation of a skill added to the document, so that it can be removed again.
 struct InstalledSkillRecord {
-    std::string skillID;
-    std::vector<EntityID> shortcutIDs;
-    std::vector<EntityID> actionIDs;
-    std::vector<EntityID> launcherIDs;
-    std::vector<EntityID> contextIDs;
+    std::string skillID{};
+    std::vector<EntityID> shortcutIDs{};
+    std::vector<EntityID> actionIDs{};
+    std::vector<EntityID> launcherIDs{};
+    std::vector<EntityID> contextIDs{};
 
     bool operator==(const InstalledSkillRecord&) const = default;
 };

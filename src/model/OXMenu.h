@@ -20,8 +20,8 @@ struct MenuItem {
     bool isShown = true;
     // The action, shortcut or menu the item points at; unused by separators.
     EntityID targetID = 0;
-    std::string separatorLabel;
-    Parameters params;
+    std::string separatorLabel{};
+    Parameters params{};
 
     bool operator==(const MenuItem&) const = default;
 };
@@ -30,16 +30,16 @@ struct MenuItem {
 // application shows in the menu bar.
 struct OXMenu {
     EntityID id = 0;
-    std::string name;
+    std::string name{};
     // Whether the menu bar shows the name beside the icon, and whether the icon is drawn as a
     // template image that follows the bar's appearance.
     bool showsName = false;
     bool imageIsTemplate = true;
-    std::optional<std::vector<uint8_t>> iconData;
-    std::vector<MenuItem> items;
-    std::vector<ContextReference> contexts;
-    std::vector<LauncherReference> launchers;
-    std::string editorRect;
+    std::optional<std::vector<uint8_t>> iconData{};
+    std::vector<MenuItem> items{};
+    std::vector<ContextReference> contexts{};
+    std::vector<LauncherReference> launchers{};
+    std::string editorRect{};
     bool isMainMenu = false;
 
     bool operator==(const OXMenu&) const = default;

@@ -21,7 +21,7 @@ struct PaletteItem {
     PaletteItemKind kind = PaletteItemKind::shortcut;
     bool isShown = true;
     EntityID targetID = 0;
-    Parameters params;
+    Parameters params{};
 
     bool operator==(const PaletteItem&) const = default;
 };
@@ -30,21 +30,21 @@ struct PaletteItem {
 // or toggled by its launchers.
 struct Palette {
     EntityID id = 0;
-    std::string name;
+    std::string name{};
     bool showOnActivate = false;
     PaletteOrigin locationOrigin = PaletteOrigin::topLeft;
     // Offsets from the origin corner as "x, y" points.
-    std::optional<std::string> location;
+    std::optional<std::string> location{};
     int64_t itemsInWidth = 1;  // columns
     int64_t itemsImageSize = 32;
     int64_t itemsFontSize = 12;
-    std::vector<PaletteItem> items;
-    std::vector<ContextReference> contexts;
-    std::vector<LauncherReference> launchers;
+    std::vector<PaletteItem> items{};
+    std::vector<ContextReference> contexts{};
+    std::vector<LauncherReference> launchers{};
     // Whether the title is drawn outside the window, and how opaque the window is (0 to 1).
     bool titleOutside = false;
     double outsideTransparency = 1.0;
-    std::string editorRect;
+    std::string editorRect{};
 
     bool operator==(const Palette&) const = default;
 };

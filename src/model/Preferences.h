@@ -9,7 +9,7 @@ namespace orvex::model {
 // user's preferences file instead, behind the platform's Preferences service; this type sits in
 // its own namespace so that the two keep their names apart.
 struct Preferences {
-    Parameters values;
+    Parameters values{};
 
     bool operator==(const Preferences&) const = default;
 };

@@ -40,8 +40,8 @@ struct StepCompletion {
 struct ActionReference {
     EntityID id = 0;
     bool isEnabled = true;
-    std::optional<StepRepeat> repeat;
-    std::optional<StepCompletion> completion;
+    std::optional<StepRepeat> repeat{};
+    std::optional<StepCompletion> completion{};
 
     bool operator==(const ActionReference&) const = default;
 };

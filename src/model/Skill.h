@@ -32,23 +32,23 @@ SkillCategory categoryFromName(std::string_view name);
 
 // A shareable package of shortcuts with the actions, launchers and contexts they use.
 struct Skill {
-    std::string id;  // reverse-DNS style, such as "com.orvex.safari-tools"
-    std::string name;
-    std::string description;
-    std::string version;
-    std::string author;
-    std::optional<std::string> authorURL;
+    std::string id{};  // reverse-DNS style, such as "com.orvex.safari-tools"
+    std::string name{};
+    std::string description{};
+    std::string version{};
+    std::string author{};
+    std::optional<std::string> authorURL{};
     SkillCategory category = SkillCategory::other;
-    std::vector<std::string> tags;
-    std::optional<std::string> iconName;
-    std::optional<std::string> minOrvexVersion;
-    std::vector<Shortcut> shortcuts;
-    std::vector<Action> actions;
-    std::vector<Launcher> launchers;
-    std::vector<Context> contexts;
-    std::optional<WallTime> installDate;
-    std::optional<std::string> sourceURL;
-    std::optional<std::string> readme;
+    std::vector<std::string> tags{};
+    std::optional<std::string> iconName{};
+    std::optional<std::string> minOrvexVersion{};
+    std::vector<Shortcut> shortcuts{};
+    std::vector<Action> actions{};
+    std::vector<Launcher> launchers{};
+    std::vector<Context> contexts{};
+    std::optional<WallTime> installDate{};
+    std::optional<std::string> sourceURL{};
+    std::optional<std::string> readme{};
 
     bool operator==(const Skill&) const = default;
 };

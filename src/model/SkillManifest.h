@@ -10,15 +10,15 @@ namespace orvex {
 
 // One entry of the skill catalogue: what a skill is and where to download it.
 struct SkillManifest {
-    std::string id;
-    std::string name;
-    std::string description;
-    std::string version;
-    std::string author;
+    std::string id{};
+    std::string name{};
+    std::string description{};
+    std::string version{};
+    std::string author{};
     SkillCategory category = SkillCategory::other;
-    std::vector<std::string> tags;
-    std::string downloadURL;
-    std::string iconName;
+    std::vector<std::string> tags{};
+    std::string downloadURL{};
+    std::string iconName{};
     int64_t stars = 0;
     int64_t downloads = 0;
 

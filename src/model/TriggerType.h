@@ -26,7 +26,7 @@ enum class ContextTriggerKind : int32_t { anyContext = 0, ownContext = 1 };
 // An application was launched, quit, or became or stopped being frontmost.
 struct ApplicationTrigger {
     ApplicationEvent event = ApplicationEvent::launched;
-    std::string applicationPath;
+    std::string applicationPath{};
 
     bool operator==(const ApplicationTrigger&) const = default;
 };
@@ -49,10 +49,10 @@ struct UsbTrigger {
     int32_t event = 0;
     int64_t vendorID = 0;
     int64_t productID = 0;
-    std::string productName;
+    std::string productName{};
     int64_t cookie = 0;
     uint64_t modifiers = 0;
-    Parameters params;
+    Parameters params{};
 
     bool operator==(const UsbTrigger&) const = default;
 };
