@@ -1,0 +1,13 @@
+// The orvex command-line program. Each subcommand lives in its own file and adds itself here.
+
+#include <CLI/CLI.hpp>
+
+#include "McpCommand.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Orvex command-line tools"};
+    app.require_subcommand(1);
+    orvex::cli::addMcpCommand(app);
+    CLI11_PARSE(app, argc, argv);
+    return 0;
+}

@@ -1,0 +1,84 @@
+#include "mcp/server/MCPAuditLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+
+#include "base/AtomicFile.h"
+#include "base/DateFormats.h"
+
+namespace orvex::mcp {
+
+MCPAuditLog::MCPAuditLog(std::filesystem::path folder, Clock& clock)
+    : folder_(std::move(folder)), clock_(clock), queue_("orvex.mcp.audit") {}
+
+void MCPAuditLog::record(const MCPAuditRecord& record) {
+    nlohmann::json entry = {
+        {"ts", formatISO8601(clock_.wallNow(), true)},
+        {"agent", record.agent},
+        {"pid", static_cast<long long>(::getpid())},
+        {"tool", record.tool},
+        {"decision", record.decision},
+    };
+    if (record.code) {
+        entry["code"] = *record.code;
+    }
+    if (!record.argumentNames.empty()) {
+        entry["args"] = record.argumentNames;
+    }
+    std::string line;
+    try {
+        line = entry.dump();
+    } catch (const nlohmann::json::exception&) {
+        // An agent name or argument name that is not valid UTF-8 is replaced rather than
+        // losing the record.
+        line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    line.push_back('\n');
+    queue_.post([this, line = std::move(line)] { append(line); });
+}
+
+void MCPAuditLog::flush() {
+    queue_.sync([] {});
+}
+
+void MCPAuditLog::append(const std::string& line) {
+    try {
+        createDirectories(folder_);
+    } catch (const std::exception&) {
+        return;
+    }
+    const std::filesystem::path current = currentFile();
+    std::error_code error;
+    const auto size = std::filesystem::file_size(current, error);
+    if (!error && size > kRotateAboveBytes) {
+        const std::filesystem::path rotated = rotatedFile();
+        std::filesystem::remove(rotated, error);
+        std::filesystem::rename(current, rotated, error);
+        ::chmod(rotated.c_str(), 0600);
+    }
+    // Created owner-only from the start, so the file is never readable by others even for a
+    // moment; the chmod covers a file that an older version left with wider rights.
+    const int fd = ::open(current.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            break;
+        }
+        rest.remove_prefix(static_cast<size_t>(written));
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+}  // namespace orvex::mcp

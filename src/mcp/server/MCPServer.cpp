@@ -1,0 +1,283 @@
+#include "mcp/server/MCPServer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "base/Paths.h"
+#include "mcp/server/MCPLog.h"
+#include "mcp/server/MCPText.h"
+#include "mcp/server/MCPToolDescriptors.h"
+#include "mcp/server/MCPToolNames.h"
+#include "mcp/server/MCPToolResult.h"
+
+namespace orvex::mcp {
+
+namespace {
+
+// Written instead of a response that cannot be serialised (a tool produced text that is not
+// UTF-8, for instance), so that the client still gets a well-formed line.
+constexpr std::string_view kSerializationErrorLine =
+    R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"JSON serialization error"}})";
+
+std::vector<std::string> sortedArgumentNames(const nlohmann::json& arguments) {
+    std::vector<std::string> names;
+    if (arguments.is_object()) {
+        for (const auto& item : arguments.items()) {
+            names.push_back(item.key());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names, std::string_view separator) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            text.append(separator);
+        }
+        text.append(names[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
+MCPServerEnvironment MCPServerEnvironment::forProcess() {
+    MCPServerEnvironment environment;
+    environment.clock = &SystemClock::instance();
+    environment.supportFolder = Paths::fromEnvironment().supportFolder();
+    return environment.completed();
+}
+
+MCPServerEnvironment MCPServerEnvironment::completed() const {
+    MCPServerEnvironment result = *this;
+    if (result.clock == nullptr) {
+        result.clock = &SystemClock::instance();
+    }
+    if (result.supportFolder.empty()) {
+        result.supportFolder = Paths::fromEnvironment().supportFolder();
+    }
+    if (!result.session) {
+        result.session = std::make_shared<MCPSessionState>();
+    }
+    if (!result.rateLimiter) {
+        result.rateLimiter = std::make_shared<MCPRateLimiter>(*result.clock);
+    }
+    if (!result.auditLog) {
+        result.auditLog = std::make_shared<MCPAuditLog>(result.supportFolder, *result.clock);
+    }
+    if (!result.bridge) {
+        result.bridge = std::make_shared<MCPOfflineBridgeGateway>();
+    }
+    if (!result.approval) {
+        result.approval = std::make_shared<MCPOfflineApprovalGateway>();
+    }
+    if (!result.sleep) {
+        result.sleep = [](Duration duration) { std::this_thread::sleep_for(duration); };
+    }
+    return result;
+}
+
+std::shared_ptr<MCPServer> MCPServer::create(MCPServerEnvironment environment, int outputFd) {
+    return std::shared_ptr<MCPServer>(new MCPServer(std::move(environment), outputFd));
+}
+
+MCPServer::MCPServer(MCPServerEnvironment environment, int outputFd)
+    : environment_(environment.completed()),
+      policy_(environment_.supportFolder / "mcp-policy.json"),
+      output_(outputFd) {
+    if (environment_.registerTools) {
+        environment_.registerTools(tools_);
+    }
+}
+
+MCPServer::~MCPServer() = default;
+
+void MCPServer::flush() {
+    output_.flush();
+    environment_.auditLog->flush();
+}
+
+void MCPServer::handleLine(std::string_view text) {
+    const nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
+    const bool isObject = !request.is_discarded() && request.is_object();
+
+    const nlohmann::json* method = nullptr;
+    const nlohmann::json* params = nullptr;
+    const nlohmann::json* id = nullptr;
+    if (isObject) {
+        if (auto found = request.find("method"); found != request.end() && found->is_string()) {
+            method = &*found;
+        }
+        if (auto found = request.find("params"); found != request.end() && found->is_object()) {
+            params = &*found;
+        }
+        if (auto found = request.find("id"); found != request.end()) {
+            id = &*found;
+        }
+    }
+
+    if (!isObject) {
+        MCPLog::write(fmt::format("← (unparsed, {} bytes)", codePointCount(text)));
+    } else if (method == nullptr) {
+        MCPLog::write("← ?");
+    } else if (const auto& name = method->get_ref<const std::string&>();
+               name == "tools/call" && params != nullptr && params->contains("name") &&
+               (*params)["name"].is_string()) {
+        const nlohmann::json emptyArguments = nlohmann::json::object();
+        const auto arguments = params->find("arguments");
+        MCPLog::write(fmt::format(
+            "← tools/call {}({})", (*params)["name"].get_ref<const std::string&>(),
+            joined(sortedArgumentNames(arguments == params->end() ? emptyArguments : *arguments),
+                   ", ")));
+    } else {
+        MCPLog::write("← " + name);
+    }
+
+    if (method == nullptr) {
+        sendParseError();
+        return;
+    }
+
+    const std::string& name = method->get_ref<const std::string&>();
+    if (name == "initialize") {
+        MCPSessionState& state = *environment_.session;
+        if (!state.authTokenAccepted()) {
+            state.checkToken();
+        }
+        if (params != nullptr) {
+            if (auto client = params->find("clientInfo");
+                client != params->end() && client->is_object()) {
+                if (auto clientName = client->find("name");
+                    clientName != client->end() && clientName->is_string()) {
+                    state.adoptClientName(clientName->get<std::string>());
+                }
+            }
+        }
+        if (!state.authTokenAccepted()) {
+            MCPLog::write(
+                "⚠️  ORVEX_MCP_TOKEN not set or too short — tools/call will be rejected "
+                "until "
+                "configured.");
+        }
+        sendResult(id, {{"protocolVersion", kProtocolVersion},
+                        {"capabilities", {{"tools", nlohmann::json::object()}}},
+                        {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}});
+    } else if (name == "tools/list") {
+        sendResult(id, {{"tools", toolList()}});
+    } else if (name == "ping") {
+        sendResult(id, nlohmann::json::object());
+    } else if (name == "tools/call") {
+        handleToolsCall(id, params == nullptr ? nlohmann::json() : *params);
+    } else if (name.starts_with("notifications/")) {
+        // Notifications never get an answer, whether or not the client gave them an id.
+    } else {
+        sendError(id, -32601, "Unknown method: " + name);
+    }
+}
+
+void MCPServer::handleToolsCall(const nlohmann::json* id, const nlohmann::json& params) {
+    if (!environment_.session->authTokenAccepted()) {
+        sendError(id, -32001,
+                  "Authentication required: set ORVEX_MCP_TOKEN (min 16 chars) in the MCP "
+                  "client env");
+        return;
+    }
+    const auto nameMember = params.is_object() ? params.find("name") : params.end();
+    if (!params.is_object() || nameMember == params.end() || !nameMember->is_string()) {
+        sendError(id, -32602, "Invalid params: missing tool name");
+        return;
+    }
+    std::string name = nameMember->get<std::string>();
+    nlohmann::json arguments = nlohmann::json::object();
+    if (auto found = params.find("arguments"); found != params.end() && found->is_object()) {
+        arguments = *found;
+    }
+    std::optional<nlohmann::json> requestId;
+    if (id != nullptr) {
+        requestId = *id;
+    }
+    std::weak_ptr<MCPServer> weakServer = weak_from_this();
+    // The reader goes back to reading at once; the answer is written whenever the tool ends.
+    scheduler_.schedule(name, [weakServer, name, arguments = std::move(arguments),
+                               requestId = std::move(requestId)] {
+        auto server = weakServer.lock();
+        if (!server) {
+            return;
+        }
+        nlohmann::json result = server->callTool(name, arguments);
+        server->sendResult(requestId ? &*requestId : nullptr, std::move(result));
+    });
+}
+
+void MCPServer::sendParseError(std::optional<std::string_view> detail) {
+    std::string message = "Parse error";
+    if (detail) {
+        message.append(": ");
+        message.append(*detail);
+    }
+    sendError(nullptr, -32700, message);
+}
+
+void MCPServer::sendError(const nlohmann::json* id, int code, const std::string& message) {
+    nlohmann::json response = {{"jsonrpc", "2.0"},
+                               {"error", {{"code", code}, {"message", message}}}};
+    if (id != nullptr) {
+        response["id"] = *id;
+    }
+    send(response);
+}
+
+void MCPServer::sendResult(const nlohmann::json* id, nlohmann::json result) {
+    nlohmann::json response = {{"jsonrpc", "2.0"}, {"result", std::move(result)}};
+    if (id != nullptr) {
+        response["id"] = *id;
+    }
+    send(response);
+}
+
+void MCPServer::send(const nlohmann::json& response) {
+    std::string text;
+    try {
+        text = response.dump();
+    } catch (const nlohmann::json::exception&) {
+        text = kSerializationErrorLine;
+    }
+    MCPLog::write(fmt::format("→ ({} bytes)", codePointCount(text)));
+    output_.write(text);
+}
+
+nlohmann::json MCPServer::toolList() {
+    nlohmann::json tools = MCPToolDescriptors::local();
+    nlohmann::json bridged = nlohmann::json::array();
+    bool answered = false;
+    const auto listing =
+        environment_.bridge->call("__list_tools", nlohmann::json::object(),
+                                  environment_.session->agentName(), std::chrono::seconds(3));
+    if (listing.value && listing.value->is_object()) {
+        const auto found = listing.value->find("tools");
+        if (found != listing.value->end() && found->is_array() &&
+            std::all_of(found->begin(), found->end(),
+                        [](const nlohmann::json& tool) { return tool.is_object(); })) {
+            answered = true;
+            for (const auto& tool : *found) {
+                const auto toolName = tool.find("name");
+                if (toolName != tool.end() && toolName->is_string() &&
+                    MCPToolNames::isBridgeName(toolName->get_ref<const std::string&>())) {
+                    bridged.push_back(tool);
+                }
+            }
+        }
+    }
+    const nlohmann::json& bridgeTools = answered ? bridged : MCPToolDescriptors::fallbackBridge();
+    for (const auto& tool : bridgeTools) {
+        tools.push_back(tool);
+    }
+    return tools;
+}
+
+}  // namespace orvex::mcp

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/Clock.h"
+#include "mcp/server/MCPApprovalGateway.h"
+#include "mcp/server/MCPAuditLog.h"
+#include "mcp/server/MCPBridgeGateway.h"
+#include "mcp/server/MCPOutputWriter.h"
+#include "mcp/server/MCPPolicy.h"
+#include "mcp/server/MCPRateLimiter.h"
+#include "mcp/server/MCPSessionState.h"
+#include "mcp/server/MCPToolRegistry.h"
+#include "mcp/server/MCPToolScheduler.h"
+
+namespace orvex::mcp {
+
+// What a server is built from. The session state, rate limiter and audit log are the process's
+// own and are shared by every server of the process (the stdio server and the in-process
+// executor's); the gateways reach the running application.
+struct MCPServerEnvironment {
+    Clock* clock = nullptr;
+    std::filesystem::path supportFolder;  // holds "mcp-policy.json" and the audit log
+    std::shared_ptr<MCPSessionState> session;
+    std::shared_ptr<MCPRateLimiter> rateLimiter;
+    std::shared_ptr<MCPAuditLog> auditLog;
+    std::shared_ptr<MCPBridgeGateway> bridge;
+    std::shared_ptr<MCPApprovalGateway> approval;
+    // Blocks the calling thread; perform_actions' sleep steps go through it so tests can watch
+    // them instead of waiting.
+    std::function<void(Duration)> sleep;
+    // Called once while the server is built so tool classes can add their tools.
+    std::function<void(MCPToolRegistry&)> registerTools;
+
+    // The process's environment, paths and real clock, with offline gateways.
+    static MCPServerEnvironment forProcess();
+    // Fills every member left empty from forProcess()'s choices, keeping `clock` and
+    // `supportFolder` when set.
+    MCPServerEnvironment completed() const;
+};
+
+// The MCP server: turns request lines into responses and tool calls into tool results. The
+// reader thread calls handleLine() in arrival order; tool calls then run on the scheduler's
+// queues and answer through the serial output writer, so callTool() and dispatch() run on those
+// queues (or on an in-process caller's thread). Everything here is safe from those threads.
+class MCPServer : public std::enable_shared_from_this<MCPServer> {
+  public:
+    static constexpr const char* kProtocolVersion = "2024-11-05";
+    static constexpr const char* kServerName = "OrvexProMCP";
+    static constexpr const char* kServerVersion = "1.0.0";
+
+    static std::shared_ptr<MCPServer> create(MCPServerEnvironment environment, int outputFd = 1);
+    ~MCPServer();
+
+    // One complete, trimmed, non-empty request line.
+    void handleLine(std::string_view text);
+    // Writes the -32700 answer (without id); `detail` is appended after "Parse error: ".
+    void sendParseError(std::optional<std::string_view> detail = std::nullopt);
+
+    // The common path of every tool call: policy, rate limit, audit, dispatch. Blocking.
+    nlohmann::json callTool(const std::string& name, const nlohmann::json& arguments);
+    // Runs one tool without policy or rate limit.
+    nlohmann::json dispatch(const std::string& name, const nlohmann::json& arguments);
+    // The local descriptors followed by the bridge's.
+    nlohmann::json toolList();
+
+    MCPSessionState& session() { return *environment_.session; }
+    MCPToolRegistry& tools() { return tools_; }
+    MCPOutputWriter& output() { return output_; }
+    MCPAuditLog& auditLog() { return *environment_.auditLog; }
+    // Waits until every response and audit record queued so far has been written.
+    void flush();
+
+  private:
+    struct PolicyDecision;
+
+    MCPServer(MCPServerEnvironment environment, int outputFd);
+
+    void send(const nlohmann::json& response);
+    void sendError(const nlohmann::json* id, int code, const std::string& message);
+    void sendResult(const nlohmann::json* id, nlohmann::json result);
+    void handleToolsCall(const nlohmann::json* id, const nlohmann::json& params);
+
+    PolicyDecision decide(const std::string& name, const std::vector<std::string>& argumentNames,
+                          const std::string& level);
+    void audit(const std::string& tool, const std::string& decision,
+               std::optional<std::string> code, std::vector<std::string> argumentNames);
+
+    nlohmann::json checkPolicy(const nlohmann::json& arguments);
+    nlohmann::json boostRateLimit(const nlohmann::json& arguments);
+    nlohmann::json setAgentIdentity(const nlohmann::json& arguments);
+    nlohmann::json performActions(const nlohmann::json& arguments);
+    nlohmann::json callBridge(const std::string& name, const nlohmann::json& arguments);
+
+    MCPServerEnvironment environment_;
+    MCPPolicy policy_;
+    MCPToolRegistry tools_;
+    MCPToolScheduler scheduler_;
+    MCPOutputWriter output_;
+};
+
+}  // namespace orvex::mcp

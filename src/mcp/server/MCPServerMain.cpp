@@ -1,0 +1,69 @@
+#include "mcp/server/MCPServerMain.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "base/RunLoop.h"
+#include "mcp/server/MCPLog.h"
+#include "mcp/server/MCPPermissionSetup.h"
+#include "mcp/server/MCPServer.h"
+#include "mcp/server/MCPStdinReader.h"
+
+namespace orvex::mcp {
+
+void MCPServerMain::runStdioServer(const Options& options) {
+    // A client that closes its end of our standard output must not kill the server: the write
+    // fails and the line is dropped, and the server goes on until its input ends.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    RunLoop mainLoop;
+    const std::shared_ptr<MCPServer> server =
+        MCPServer::create(MCPServerEnvironment::forProcess(), STDOUT_FILENO);
+
+    MCPLog::write(
+        "OrvexProMCP server v1.0.0 starting (reader thread + background tool executor)...");
+    if (server->session().checkToken()) {
+        MCPLog::write("✅ MCP auth token accepted from ORVEX_MCP_TOKEN.");
+    } else {
+        MCPLog::write(
+            "⚠️  Set ORVEX_MCP_TOKEN (min 16 chars) in your MCP client env to enable "
+            "tools/call.");
+    }
+    if (options.accessibilityTrusted && options.accessibilityTrusted()) {
+        MCPLog::write("✅ Accessibility permission granted.");
+    } else {
+        MCPLog::write(
+            "⚠️  Accessibility permission NOT granted. Keyboard/mouse/screen tools will fail.");
+        MCPLog::write("   Grant access: System Settings → Privacy & Security → Accessibility");
+    }
+
+    std::thread reader([server] {
+        // Thread names are limited to 15 characters, so the label is shortened here.
+        pthread_setname_np(pthread_self(), "orvex.mcp.stdin");
+        MCPStdinReader(STDIN_FILENO, *server).run();
+        // Answers already queued reach the client; tool calls still running are not awaited.
+        server->flush();
+        std::_Exit(0);
+    });
+    reader.detach();
+
+    // Tools that need the main thread's loop find it running.
+    mainLoop.run();
+    std::_Exit(0);
+}
+
+int MCPServerMain::runSetupMode() {
+    RunLoop mainLoop;
+    MCPDefaultPermissionRequester requester;
+    MCPPermissionSetup setup(mainLoop, std::cout, requester, [&mainLoop] { mainLoop.stop(); });
+    mainLoop.post([&setup] { setup.start(); });
+    mainLoop.run();
+    return 0;
+}
+
+}  // namespace orvex::mcp

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace orvex::mcp {
+
+// The descriptors tools/list returns: {"name", "description", "inputSchema": {"type":
+// "object", "properties", "required"}}. Clients show the descriptions to the model, so their
+// texts are part of the interface and stay as they are.
+namespace MCPToolDescriptors {
+
+// The 43 tools of this process, in list order.
+const nlohmann::json& local();
+// The 17 tools of the application's bridge, used when the application cannot list them itself.
+const nlohmann::json& fallbackBridge();
+
+}  // namespace MCPToolDescriptors
+
+}  // namespace orvex::mcp

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvex::mcp {
+
+// The fixed tables of tool names that decide how a call is treated: where it runs, whether it
+// is rate-limited and audited, what its level is without a policy, and what may be batched.
+namespace MCPToolNames {
+
+// Tools that run strictly one at a time, in arrival order, on the actuation queue.
+const std::set<std::string, std::less<>>& actuationQueue();
+// Tools that change something: rate-limited, and audited when allowed.
+const std::set<std::string, std::less<>>& actuating();
+// Tools whose level is "always" when neither the policy file nor the global level says more.
+const std::set<std::string, std::less<>>& defaultAlways();
+// Tools allowed as perform_actions steps.
+const std::set<std::string, std::less<>>& batchable();
+// The 43 tools of this process, in the order tools/list gives them.
+const std::vector<std::string>& localTools();
+bool isLocal(std::string_view name);
+// Names served by the running application through the bridge.
+bool isBridgeName(std::string_view name);
+
+}  // namespace MCPToolNames
+
+}  // namespace orvex::mcp
