@@ -9,7 +9,7 @@ namespace orvex {
 struct PluginResult {
     // The action produced text, which becomes the next step's previous result.
     struct Success {
-        std::string output{};
+        std::string output;
         bool operator==(const Success&) const = default;
     };
     // A test answered; false makes the executor skip the next step.
@@ -18,7 +18,7 @@ struct PluginResult {
         bool operator==(const Condition&) const = default;
     };
     struct Failure {
-        std::string message{};
+        std::string message;
         bool operator==(const Failure&) const = default;
     };
     // Finished without output.
@@ -30,7 +30,7 @@ struct PluginResult {
         bool operator==(const Stop&) const = default;
     };
 
-    std::variant<Success, Condition, Failure, Done, Stop> value{};
+    std::variant<Success, Condition, Failure, Done, Stop> value;
 
     static PluginResult success(std::string output) { return {Success{std::move(output)}}; }
     static PluginResult condition(bool value) { return {Condition{value}}; }
