@@ -45,22 +45,22 @@ using ElementId = uint64_t;
 struct AccessibilityElement {
     ElementId id = 0;
     int32_t pid = 0;
-    std::string role;  // "AXButton", "AXWindow", "AXApplication"...
-    std::optional<std::string> subrole;
-    std::optional<std::string> roleDescription;
-    std::optional<std::string> title;
-    std::optional<std::string> value;
-    std::optional<std::string> description;
-    std::optional<std::string> identifier;
-    std::optional<std::string> help;
-    std::optional<Rect> frame;
+    std::string role{};  // "AXButton", "AXWindow", "AXApplication"...
+    std::optional<std::string> subrole{};
+    std::optional<std::string> roleDescription{};
+    std::optional<std::string> title{};
+    std::optional<std::string> value{};
+    std::optional<std::string> description{};
+    std::optional<std::string> identifier{};
+    std::optional<std::string> help{};
+    std::optional<Rect> frame{};
     bool enabled = true;
     bool focused = false;
     // "AXPress", "AXShowMenu", "AXRaise"...
-    std::vector<std::string> actions;
+    std::vector<std::string> actions{};
     size_t childCount = 0;
     // Attributes beyond the members above, by name ("AXEnhancedUserInterface": true).
-    std::map<std::string, nlohmann::json> attributes;
+    std::map<std::string, nlohmann::json> attributes{};
     bool operator==(const AccessibilityElement&) const = default;
 };
 

@@ -11,10 +11,10 @@ namespace orvex {
 enum class AlertStyle { informational, warning, critical };
 
 struct AlertRequest {
-    std::string messageText;
-    std::string informativeText;
+    std::string messageText{};
+    std::string informativeText{};
     // In order; the first is the default button. None gives a single "OK".
-    std::vector<std::string> buttonTitles;
+    std::vector<std::string> buttonTitles{};
     AlertStyle style = AlertStyle::informational;
     bool operator==(const AlertRequest&) const = default;
 };
@@ -22,7 +22,7 @@ struct AlertRequest {
 struct AlertResponse {
     // The index in buttonTitles of the button that closed the alert; nothing when it was closed
     // some other way (the window closed, the session ended).
-    std::optional<size_t> buttonIndex;
+    std::optional<size_t> buttonIndex{};
     bool operator==(const AlertResponse&) const = default;
 };
 

@@ -21,8 +21,8 @@ struct Size {
 };
 
 struct Rect {
-    Point origin;
-    Size size;
+    Point origin{};
+    Size size{};
 
     double minX() const { return origin.x; }
     double minY() const { return origin.y; }
@@ -55,8 +55,8 @@ std::string describe(Point point);
 
 // One display. `visibleFrame` leaves out the menu bar and docks, the area windows are laid out in.
 struct ScreenInfo {
-    Rect frame;
-    Rect visibleFrame;
+    Rect frame{};
+    Rect visibleFrame{};
     double scale = 1.0;  // pixels per point
     bool isMain = false;
     bool operator==(const ScreenInfo&) const = default;

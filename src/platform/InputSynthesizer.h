@@ -21,7 +21,7 @@ enum class MouseEventType { moved, buttonDown, buttonUp, dragged };
 
 struct MouseEvent {
     MouseEventType type = MouseEventType::moved;
-    Point location;
+    Point location{};
     MouseButton button = MouseButton::left;
     // 1 for a single click, 2 for the second click of a double-click, and so on.
     int clickState = 1;

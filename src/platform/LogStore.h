@@ -22,22 +22,22 @@ class LogStoreError : public std::runtime_error {
 };
 
 struct LogEntry {
-    WallTime date;
-    std::string process;
+    WallTime date{};
+    std::string process{};
     int32_t pid = 0;
-    std::string subsystem;
-    std::string category;
-    std::string level;  // "debug", "info", "notice", "error", "fault"
-    std::string message;
+    std::string subsystem{};
+    std::string category{};
+    std::string level{};  // "debug", "info", "notice", "error", "fault"
+    std::string message{};
     bool operator==(const LogEntry&) const = default;
 };
 
 struct LogQuery {
-    WallTime since;
-    WallTime until;
+    WallTime since{};
+    WallTime until{};
     // A filter over the fields of LogEntry: comparisons such as process == "Finder" or
     // message CONTAINS "error", joined with AND. Empty matches everything.
-    std::string predicate;
+    std::string predicate{};
     size_t limit = 100;
 };
 

@@ -19,9 +19,9 @@ enum class PanelLevel {
 };
 
 struct PanelSpec {
-    std::string title;
+    std::string title{};
     // The content area in global coordinates; decorations are the system's business.
-    Rect frame;
+    Rect frame{};
     PanelLevel level = PanelLevel::floating;
     bool hasTitleBar = true;
     bool hasCloseButton = true;
@@ -39,25 +39,25 @@ struct PanelSpec {
 
 struct PanelButton {
     // What a click reports, with the tag; unique within the panel.
-    std::string identifier;
-    std::string title;
-    std::string toolTip;
+    std::string identifier{};
+    std::string title{};
+    std::string toolTip{};
     // Relative to the top-left corner of the panel's content, y growing downward.
-    Rect frame;
+    Rect frame{};
     int64_t tag = 0;
     double fontSize = 13;
     bool operator==(const PanelButton&) const = default;
 };
 
 struct PanelContent {
-    Size size;
-    std::vector<PanelButton> buttons;
+    Size size{};
+    std::vector<PanelButton> buttons{};
     bool operator==(const PanelContent&) const = default;
 };
 
 struct PanelButtonClick {
     PanelId panel = 0;
-    std::string identifier;
+    std::string identifier{};
     int64_t tag = 0;
     bool operator==(const PanelButtonClick&) const = default;
 };

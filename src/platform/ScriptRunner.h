@@ -17,8 +17,8 @@ class ScriptError : public std::runtime_error {
 
 struct ScriptRequest {
     // The interpreter's name, as the host knows it ("applescript", "javascript", "zsh").
-    std::string language;
-    std::string source;
+    std::string language{};
+    std::string source{};
     bool operator==(const ScriptRequest&) const = default;
 };
 

@@ -18,8 +18,8 @@ enum class RecognitionAvailability {
 };
 
 struct AudioInputDevice {
-    std::string identifier;
-    std::string name;
+    std::string identifier{};
+    std::string name{};
     bool isDefault = false;
     bool operator==(const AudioInputDevice&) const = default;
 };
@@ -30,9 +30,9 @@ struct RecognitionRequest {
 };
 
 struct RecognitionResult {
-    std::string transcription;
+    std::string transcription{};
     bool isFinal = false;
-    std::optional<std::string> error;
+    std::optional<std::string> error{};
     // 0 to 1; how loud the loudest captured moment was.
     double peakAudioLevel = 0;
     int bufferCount = 0;

@@ -14,16 +14,16 @@ class SpeechError : public std::runtime_error {
 };
 
 struct Voice {
-    std::string identifier;
-    std::string name;
-    std::string language;  // "en-US"
+    std::string identifier{};
+    std::string name{};
+    std::string language{};  // "en-US"
     bool operator==(const Voice&) const = default;
 };
 
 struct SpeechRequest {
-    std::string text;
-    std::optional<std::string> voice;  // a voice name; the system default when absent
-    std::optional<int> wordsPerMinute;
+    std::string text{};
+    std::optional<std::string> voice{};  // a voice name; the system default when absent
+    std::optional<int> wordsPerMinute{};
     bool operator==(const SpeechRequest&) const = default;
 };
 

@@ -26,9 +26,9 @@ using WindowId = uint32_t;
 struct WindowInfo {
     WindowId id = 0;
     int32_t ownerPid = 0;
-    std::string ownerName;
-    std::optional<std::string> title;
-    Rect frame;
+    std::string ownerName{};
+    std::optional<std::string> title{};
+    Rect frame{};
     // 0 for ordinary windows; higher layers (panels, menus, dialogs of system agents) stay above.
     int layer = 0;
     bool isOnScreen = true;

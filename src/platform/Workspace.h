@@ -30,10 +30,10 @@ const char* toString(ActivationPolicy policy);
 
 struct RunningApplication {
     int32_t pid = 0;
-    std::optional<std::string> name;
-    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> name{};
+    std::optional<std::string> bundleIdentifier{};
     // The application's bundle, executable or desktop entry; what "is it running" compares.
-    std::optional<std::string> path;
+    std::optional<std::string> path{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool isActive = false;
     bool isHidden = false;
@@ -45,9 +45,9 @@ std::string describe(const RunningApplication& application);
 
 struct OpenApplicationRequest {
     // One of the two names the application; the path wins when both are given.
-    std::optional<std::string> path;
-    std::optional<std::string> bundleIdentifier;
-    std::vector<std::string> arguments;
+    std::optional<std::string> path{};
+    std::optional<std::string> bundleIdentifier{};
+    std::vector<std::string> arguments{};
     // Brings the application to the front once it runs.
     bool activate = true;
 };

@@ -30,41 +30,41 @@ enum class Permission {
 };
 
 struct FakeApplication {
-    std::string name;
-    std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> path;
+    std::string name{};
+    std::optional<std::string> bundleIdentifier{};
+    std::optional<std::string> path{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
 };
 
 struct FakeWindow {
     int32_t ownerPid = 0;
-    std::optional<std::string> title;
-    Rect frame;
+    std::optional<std::string> title{};
+    Rect frame{};
     int layer = 0;
     // What the window looks like in captures: one colour, 0xRRGGBBAA.
     uint32_t color = 0x808080FF;
 };
 
 struct FakeElement {
-    std::string role;
-    std::optional<std::string> subrole;
-    std::optional<std::string> roleDescription;
-    std::optional<std::string> title;
-    std::optional<std::string> value;
-    std::optional<std::string> description;
-    std::optional<std::string> identifier;
-    std::optional<std::string> help;
-    std::optional<Rect> frame;
-    std::vector<std::string> actions;
+    std::string role{};
+    std::optional<std::string> subrole{};
+    std::optional<std::string> roleDescription{};
+    std::optional<std::string> title{};
+    std::optional<std::string> value{};
+    std::optional<std::string> description{};
+    std::optional<std::string> identifier{};
+    std::optional<std::string> help{};
+    std::optional<Rect> frame{};
+    std::vector<std::string> actions{};
     bool enabled = true;
-    std::map<std::string, nlohmann::json> attributes;
+    std::map<std::string, nlohmann::json> attributes{};
 };
 
 struct FakePanel {
     PanelId id = 0;
-    PanelSpec spec;
-    PanelContent content;
-    Rect frame;
+    PanelSpec spec{};
+    PanelContent content{};
+    Rect frame{};
     bool isVisible = false;
     bool isClosed = false;
 };
@@ -258,11 +258,11 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     explicit FakeDesktop(RunLoop& loop);
 
     struct AppRecord {
-        RunningApplication info;
+        RunningApplication info{};
         ElementId element = 0;
     };
     struct WindowRecord {
-        WindowInfo info;
+        WindowInfo info{};
         uint32_t color = 0;
         ElementId element = 0;
     };
@@ -270,16 +270,16 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
         FakeElement data;
         int32_t pid = 0;
         ElementId parent = 0;
-        std::vector<ElementId> children;
-        std::optional<WindowId> window;
+        std::vector<ElementId> children{};
+        std::optional<WindowId> window{};
     };
     struct PendingAlert {
-        AlertRequest request;
+        AlertRequest request{};
         std::function<void(const AlertResponse&)> onAnswered;
     };
     struct ScriptOutcome {
-        std::string text;
-        std::optional<int> errorCode;
+        std::string text{};
+        std::optional<int> errorCode{};
     };
     // The services this desktop handed out, held weakly so that dropping the Platform frees them.
     struct Services {
