@@ -16,7 +16,7 @@ class ScriptError : public std::runtime_error {
 };
 
 struct ScriptRequest {
-    // The interpreter's name, as the host knows it ("applescript", "javascript", "zsh").
+    // The interpreter's name, as the host knows it ("automation", "javascript", "zsh").
     std::string language{};
     std::string source{};
     bool operator==(const ScriptRequest&) const = default;

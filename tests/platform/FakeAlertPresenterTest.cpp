@@ -64,6 +64,7 @@ TEST_F(FakeAlertPresenterTest, QueuedAnswersAreUsedInOrderAsAlertsAppear) {
 TEST_F(FakeAlertPresenterTest, AnsweringWithAButtonTheAlertLacksIsATestMistake) {
     platform.alertPresenter->present(kContinue, record("continue"));
     EXPECT_THROW(desktop->answerAlert(2), std::out_of_range);
+    EXPECT_EQ(desktop->pendingAlerts().size(), 1u);
 }
 
 }  // namespace

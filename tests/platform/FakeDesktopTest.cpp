@@ -43,7 +43,7 @@ TEST_F(FakeDesktopTest, JournalKeepsEveryRequestInOrderAcrossServices) {
     platform.inputSynthesizer->postScrollEvent({-3, 0});
     platform.preferences->setValue("orvex.macGuideAgent.enabled", true);
     platform.preferences->removeValue("oxGuideOverlayEnabled");
-    platform.scriptRunner->run({"applescript", "return 1"});
+    platform.scriptRunner->run({"automation", "return 1"});
 
     EXPECT_EQ(platform.pasteboard->readString(), "from a shortcut");
     EXPECT_EQ(platform.pasteboard->changeCount(), 2);
@@ -55,7 +55,7 @@ TEST_F(FakeDesktopTest, JournalKeepsEveryRequestInOrderAcrossServices) {
         ElementsAre("pasteboard-write \"from a shortcut\"", "type-text \"héllo\"",
                     "post-mouse buttonDown right (10, 20) click=2", "post-scroll dy=-3 dx=0",
                     "preference-set orvex.macGuideAgent.enabled=true",
-                    "preference-remove oxGuideOverlayEnabled", "script applescript \"return 1\""));
+                    "preference-remove oxGuideOverlayEnabled", "script automation \"return 1\""));
 }
 
 TEST_F(FakeDesktopTest, PasteboardWithoutTextReportsItsTypes) {

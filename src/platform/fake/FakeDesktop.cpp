@@ -474,7 +474,7 @@ void FakeDesktop::queueScriptError(std::string message, int code) {
 }
 
 bool FakeDesktop::supportsScriptLanguage(const std::string& language) const {
-    return language == "applescript" || language == "javascript";
+    return language == "automation" || language == "javascript";
 }
 
 std::string FakeDesktop::runScript(const ScriptRequest& request) {

@@ -34,11 +34,12 @@ void FakeDesktop::showFrontAlertLocked() {
 }
 
 void FakeDesktop::answerFrontAlertLocked(std::optional<size_t> buttonIndex) {
-    PendingAlert alert = std::move(alerts_.front());
-    alerts_.pop_front();
-    if (buttonIndex && *buttonIndex >= alert.request.buttonTitles.size()) {
+    // A button the alert lacks is a mistake of the test; the alert stays up for a proper answer.
+    if (buttonIndex && *buttonIndex >= alerts_.front().request.buttonTitles.size()) {
         throw std::out_of_range("The alert has no button " + std::to_string(*buttonIndex));
     }
+    PendingAlert alert = std::move(alerts_.front());
+    alerts_.pop_front();
     const AlertResponse response{buttonIndex};
     journal_.append(journal::AlertAnswered{alert.request, response});
     loop_.post([onAnswered = std::move(alert.onAnswered), response] {
