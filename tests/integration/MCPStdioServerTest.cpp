@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "support/ChildProcess.h"
+#include "PipedProcess.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -58,10 +58,10 @@ class McpServerProcess {
         return process_->wait();
     }
 
-    testing::ChildProcess& process() { return *process_; }
+    testing::PipedProcess& process() { return *process_; }
 
   private:
-    std::optional<testing::ChildProcess> process_;
+    std::optional<testing::PipedProcess> process_;
 };
 
 class MCPStdioServerTest : public ::testing::Test {
