@@ -47,10 +47,15 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
 }  // namespace
 
 MCPServerEnvironment MCPServerEnvironment::forProcess() {
-    MCPServerEnvironment environment;
-    environment.clock = &SystemClock::instance();
-    environment.supportFolder = Paths::fromEnvironment().supportFolder();
-    return environment.completed();
+    // The agent's identity, the rate limit and the audit log belong to the process: every
+    // server built here (the stdio server, an in-process executor) shares the same ones.
+    static const MCPServerEnvironment shared = [] {
+        MCPServerEnvironment environment;
+        environment.clock = &SystemClock::instance();
+        environment.supportFolder = Paths::fromEnvironment().supportFolder();
+        return environment.completed();
+    }();
+    return shared;
 }
 
 MCPServerEnvironment MCPServerEnvironment::completed() const {

@@ -38,7 +38,8 @@ struct MCPServerEnvironment {
     // Called once while the server is built so tool classes can add their tools.
     std::function<void(MCPToolRegistry&)> registerTools;
 
-    // The process's environment, paths and real clock, with offline gateways.
+    // The process's own: its environment, paths, real clock, session state, rate limiter and
+    // audit log, the same objects on every call, with offline gateways.
     static MCPServerEnvironment forProcess();
     // Fills every member left empty from forProcess()'s choices, keeping `clock` and
     // `supportFolder` when set.
