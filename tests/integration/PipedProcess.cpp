@@ -27,7 +27,8 @@ void makePipe(int fds[2]) {
 }  // namespace
 
 PipedProcess::PipedProcess(const std::string& executable, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment) {
+                           const std::map<std::string, std::string>& environment,
+                           bool captureStderr) {
     // Writing to a child that has already exited must fail the write, not kill the test.
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -63,7 +64,11 @@ PipedProcess::PipedProcess(const std::string& executable, const std::vector<std:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    if (captureStderr) {
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     const int spawned =
         ::posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -16,9 +16,10 @@ namespace orvex::testing {
 class PipedProcess {
   public:
     // Starts `executable` with `arguments`, in this process's environment with `environment`
-    // added (or replacing variables of the same name).
+    // added (or replacing variables of the same name). Without `captureStderr` the child's
+    // standard error goes to /dev/null, for runs too long to keep its log.
     PipedProcess(const std::string& executable, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment);
+                 const std::map<std::string, std::string>& environment, bool captureStderr = true);
     ~PipedProcess();
     PipedProcess(const PipedProcess&) = delete;
     PipedProcess& operator=(const PipedProcess&) = delete;
@@ -34,6 +35,8 @@ class PipedProcess {
 
     // Waits for the process to end: its exit status, or minus the signal that ended it.
     int wait();
+
+    pid_t pid() const { return pid_; }
 
   private:
     std::optional<std::string> readLine(int fd, std::string& pending,
