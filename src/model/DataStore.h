@@ -44,7 +44,7 @@ struct DataStore {
     std::vector<OXMenu> menus{};
     std::vector<Palette> palettes{};
     NextIdentifiers nextIDs{};
-    model::Preferences preferences{};
+    Preferences preferences{};
 
     // The counter of one kind.
     EntityID& nextID(EntityKind kind);

@@ -1210,15 +1210,15 @@ ORVEX_JSON_CODEC(SkillManifest, writeSkillManifest, readSkillManifest)
 ORVEX_JSON_CODEC(InstalledSkillRecord, writeInstalledSkillRecord, readInstalledSkillRecord)
 
 namespace {
-json writePreferences(const model::Preferences& preferences) {
+json writePreferences(const Preferences& preferences) {
     return writeParameters(preferences.values);
 }
-model::Preferences readPreferences(const json& value, const std::string& path) {
-    return model::Preferences{readParameters(value, path)};
+Preferences readPreferences(const json& value, const std::string& path) {
+    return Preferences{readParameters(value, path)};
 }
 }  // namespace
 
-ORVEX_JSON_CODEC(model::Preferences, writePreferences, readPreferences)
+ORVEX_JSON_CODEC(Preferences, writePreferences, readPreferences)
 
 #undef ORVEX_JSON_CODEC
 

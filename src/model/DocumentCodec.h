@@ -24,7 +24,7 @@ class DocumentDecodingError : public std::runtime_error {
 
 // The JSON form of the model's values, laid out as docs/document-format.md describes.
 // Supported types: DataStore, Action, Shortcut, Launcher, Context, OXMenu, Palette,
-// model::Preferences, AnyCodable, Parameters, ChannelStore, ChannelConfig, ChannelMessage, Skill,
+// Preferences, AnyCodable, Parameters, ChannelStore, ChannelConfig, ChannelMessage, Skill,
 // SkillManifest and InstalledSkillRecord.
 //
 // Reading ignores keys it does not know and gives absent optional members their defaults;

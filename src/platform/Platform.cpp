@@ -6,7 +6,7 @@ bool Platform::isComplete() const {
     return keyboardTap && inputSynthesizer && workspace && powerEvents && networkEvents &&
            pasteboard && alertPresenter && panelHost && accessibility && screenCapture &&
            windowServer && speechSynthesizer && speechRecognizer && secretStore && cloudContainer &&
-           logStore && scriptRunner && preferences;
+           logStore && scriptRunner && userDefaults;
 }
 
 }  // namespace orvex

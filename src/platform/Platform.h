@@ -3,26 +3,28 @@
 #include <memory>
 #include <string>
 
-#include "platform/Accessibility.h"
-#include "platform/AlertPresenter.h"
-#include "platform/CloudContainer.h"
-#include "platform/InputSynthesizer.h"
-#include "platform/KeyboardTap.h"
-#include "platform/LogStore.h"
-#include "platform/NetworkEvents.h"
-#include "platform/PanelHost.h"
-#include "platform/Pasteboard.h"
-#include "platform/PowerEvents.h"
-#include "platform/Preferences.h"
-#include "platform/ScreenCapture.h"
-#include "platform/ScriptRunner.h"
-#include "platform/SecretStore.h"
-#include "platform/SpeechRecognizer.h"
-#include "platform/SpeechSynthesizer.h"
-#include "platform/WindowServer.h"
-#include "platform/Workspace.h"
-
 namespace orvex {
+
+// The services are only declared here, so that the many files that pass a Platform around do not
+// compile every service's header; a file that calls a service includes that service's header.
+class Accessibility;
+class AlertPresenter;
+class CloudContainer;
+class InputSynthesizer;
+class KeyboardTap;
+class LogStore;
+class NetworkEvents;
+class PanelHost;
+class Pasteboard;
+class PowerEvents;
+class ScreenCapture;
+class ScriptRunner;
+class SecretStore;
+class SpeechRecognizer;
+class SpeechSynthesizer;
+class UserDefaults;
+class WindowServer;
+class Workspace;
 
 // The desktop services of one backend, created by the host at start and handed to the engine,
 // the servers and the tools. Every member is set; a service the machine lacks reports itself
@@ -48,7 +50,7 @@ struct Platform {
     std::shared_ptr<CloudContainer> cloudContainer;
     std::shared_ptr<LogStore> logStore;
     std::shared_ptr<ScriptRunner> scriptRunner;
-    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<UserDefaults> userDefaults;
 
     const std::string& name() const { return backendName; }
     // True when every service is set, as the engine expects.

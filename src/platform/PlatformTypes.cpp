@@ -1,8 +1,10 @@
 // Small helpers of the value types the service interfaces share.
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/InputSynthesizer.h"
-#include "platform/Preferences.h"
+#include "platform/UserDefaults.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Workspace.h"
 
@@ -69,7 +71,7 @@ uint32_t CapturedImage::pixel(int x, int y) const {
            (uint32_t{rgba[offset + 2]} << 8) | uint32_t{rgba[offset + 3]};
 }
 
-std::optional<bool> Preferences::boolValue(const std::string& key) const {
+std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
     auto stored = value(key);
     if (!stored || !stored->is_boolean()) {
         return std::nullopt;
@@ -77,7 +79,7 @@ std::optional<bool> Preferences::boolValue(const std::string& key) const {
     return stored->get<bool>();
 }
 
-std::optional<int64_t> Preferences::integerValue(const std::string& key) const {
+std::optional<int64_t> UserDefaults::integerValue(const std::string& key) const {
     auto stored = value(key);
     if (!stored || !stored->is_number_integer()) {
         return std::nullopt;
@@ -85,7 +87,7 @@ std::optional<int64_t> Preferences::integerValue(const std::string& key) const {
     return stored->get<int64_t>();
 }
 
-std::optional<double> Preferences::doubleValue(const std::string& key) const {
+std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
     auto stored = value(key);
     if (!stored || !stored->is_number()) {
         return std::nullopt;
@@ -93,7 +95,7 @@ std::optional<double> Preferences::doubleValue(const std::string& key) const {
     return stored->get<double>();
 }
 
-std::optional<std::string> Preferences::stringValue(const std::string& key) const {
+std::optional<std::string> UserDefaults::stringValue(const std::string& key) const {
     auto stored = value(key);
     if (!stored || !stored->is_string()) {
         return std::nullopt;

@@ -41,15 +41,15 @@ TEST_F(FakeDesktopTest, JournalKeepsEveryRequestInOrderAcrossServices) {
     platform.inputSynthesizer->postMouseEvent(
         {MouseEventType::buttonDown, {10, 20}, MouseButton::right, 2});
     platform.inputSynthesizer->postScrollEvent({-3, 0});
-    platform.preferences->setValue("orvex.macGuideAgent.enabled", true);
-    platform.preferences->removeValue("oxGuideOverlayEnabled");
+    platform.userDefaults->setValue("orvex.macGuideAgent.enabled", true);
+    platform.userDefaults->removeValue("oxGuideOverlayEnabled");
     platform.scriptRunner->run({"automation", "return 1"});
 
     EXPECT_EQ(platform.pasteboard->readString(), "from a shortcut");
     EXPECT_EQ(platform.pasteboard->changeCount(), 2);
     EXPECT_EQ(platform.inputSynthesizer->pointerLocation(), (Point{10, 20}));
-    EXPECT_EQ(platform.preferences->boolValue("orvex.macGuideAgent.enabled"), true);
-    EXPECT_EQ(platform.preferences->stringValue("orvex.macGuideAgent.enabled"), std::nullopt);
+    EXPECT_EQ(platform.userDefaults->boolValue("orvex.macGuideAgent.enabled"), true);
+    EXPECT_EQ(platform.userDefaults->stringValue("orvex.macGuideAgent.enabled"), std::nullopt);
     EXPECT_THAT(
         desktop->journalLines(),
         ElementsAre("pasteboard-write \"from a shortcut\"", "type-text \"héllo\"",

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "platform/fake/FakeDesktop.h"
 
 #include <algorithm>

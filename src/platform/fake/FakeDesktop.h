@@ -14,6 +14,24 @@
 #include <vector>
 
 #include "base/RunLoop.h"
+#include "platform/Accessibility.h"
+#include "platform/AlertPresenter.h"
+#include "platform/CloudContainer.h"
+#include "platform/InputSynthesizer.h"
+#include "platform/KeyboardTap.h"
+#include "platform/LogStore.h"
+#include "platform/NetworkEvents.h"
+#include "platform/PanelHost.h"
+#include "platform/Pasteboard.h"
+#include "platform/PowerEvents.h"
+#include "platform/ScreenCapture.h"
+#include "platform/ScriptRunner.h"
+#include "platform/SecretStore.h"
+#include "platform/SpeechRecognizer.h"
+#include "platform/SpeechSynthesizer.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakeJournal.h"
 
@@ -300,7 +318,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
         std::weak_ptr<CloudContainer> cloudContainer;
         std::weak_ptr<LogStore> logStore;
         std::weak_ptr<ScriptRunner> scriptRunner;
-        std::weak_ptr<Preferences> preferences;
+        std::weak_ptr<UserDefaults> userDefaults;
     };
 
     // Queues `deliver` for the service on the loop; nothing happens when the service is gone by

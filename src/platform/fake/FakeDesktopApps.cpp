@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/fake/FakeDesktop.h"
 
 namespace orvex::fake {

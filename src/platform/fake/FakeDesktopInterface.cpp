@@ -3,6 +3,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/fake/FakeDesktop.h"
 
 namespace orvex::fake {

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "platform/fake/FakeJournal.h"
 
 #include <fmt/format.h>

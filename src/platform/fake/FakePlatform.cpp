@@ -2,6 +2,8 @@
 // interface. All state and behaviour live in the desktop, so every service sees every other's
 // effects (an application opened through the workspace owns windows, is frontmost for the
 // accessibility focus, and so on).
+#include <nlohmann/json.hpp>
+
 #include "platform/fake/FakeDesktop.h"
 #include "platform/fake/MemorySecretStore.h"
 
@@ -282,9 +284,9 @@ class FakeScriptRunner final : public ScriptRunner {
     DesktopPtr desktop_;
 };
 
-class FakePreferences final : public Preferences {
+class FakeUserDefaults final : public UserDefaults {
   public:
-    explicit FakePreferences(DesktopPtr desktop) : desktop_(std::move(desktop)) {}
+    explicit FakeUserDefaults(DesktopPtr desktop) : desktop_(std::move(desktop)) {}
     std::optional<nlohmann::json> value(const std::string& key) const override {
         return desktop_->preference(key);
     }
@@ -340,7 +342,7 @@ Platform FakeDesktop::platform() {
         reuseOrMake<CloudContainer, FakeCloudContainer>(s.cloudContainer, self);
     platform.logStore = reuseOrMake<LogStore, FakeLogStore>(s.logStore, self);
     platform.scriptRunner = reuseOrMake<ScriptRunner, FakeScriptRunner>(s.scriptRunner, self);
-    platform.preferences = reuseOrMake<Preferences, FakePreferences>(s.preferences, self);
+    platform.userDefaults = reuseOrMake<UserDefaults, FakeUserDefaults>(s.userDefaults, self);
     return platform;
 }
 

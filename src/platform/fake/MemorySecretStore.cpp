@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "platform/fake/MemorySecretStore.h"
 
 namespace orvex::fake {

@@ -1,25 +1,25 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace orvex {
 
-// The preferences could not be saved.
-class PreferencesError : public std::runtime_error {
+// A default could not be saved.
+class UserDefaultsError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
 // The user's defaults: small JSON values by key that outlive the process. Safe from any thread.
-class Preferences {
+class UserDefaults {
   public:
-    virtual ~Preferences() = default;
+    virtual ~UserDefaults() = default;
 
     virtual std::optional<nlohmann::json> value(const std::string& key) const = 0;
-    // Throws PreferencesError when the value cannot be stored.
+    // Throws UserDefaultsError when the value cannot be stored.
     virtual void setValue(const std::string& key, const nlohmann::json& value) = 0;
     virtual void removeValue(const std::string& key) = 0;
 

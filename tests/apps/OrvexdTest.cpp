@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "support/ChildProcess.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+using testing::ChildProcess;
+using testing::TemporaryHome;
+
+std::map<std::string, std::string> environmentFor(const TemporaryHome& home) {
+    return {{"HOME", home.root().string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"XDG_STATE_HOME", (home / "state").string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()}};
+}
+
+TEST(OrvexdTest, SaysItRunsOnTheSimulatedDesktopAndStopsCleanlyOnEachSignal) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TemporaryHome home;
+        ChildProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+        const auto first = daemon.readStderrLine();
+        ASSERT_TRUE(first);
+        EXPECT_NE(first->find("[orvexd] Running on the simulated desktop"), std::string::npos)
+            << *first;
+        ASSERT_TRUE(daemon.waitForStderrContaining("Data home: " + (home / "data").string()));
+        daemon.sendSignal(signal);
+        EXPECT_TRUE(daemon.waitForStderrContaining("[orvexd] Stopped"));
+        EXPECT_EQ(daemon.wait(), 0);
+    }
+}
+
+TEST(OrvexdTest, DataHomeOptionWinsOverTheEnvironment) {
+    TemporaryHome home;
+    ChildProcess daemon(ORVEXD_PATH, {"--data-home", (home / "elsewhere").string()},
+                        environmentFor(home));
+    EXPECT_TRUE(daemon.waitForStderrContaining("Data home: " + (home / "elsewhere").string()));
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+}
+
+TEST(OrvexdTest, UnknownPlatformIsRefusedWithAClearError) {
+    TemporaryHome home;
+    ChildProcess daemon(ORVEXD_PATH, {"--platform", "amiga"}, environmentFor(home));
+    const auto line = daemon.waitForStderrContaining("amiga");
+    ASSERT_TRUE(line);
+    EXPECT_NE(daemon.wait(), 0);
+}
+
+}  // namespace
+}  // namespace orvex
