@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "PipedProcess.h"
+#include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {

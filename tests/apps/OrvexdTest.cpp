@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "support/ChildProcess.h"
+#include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
 namespace {
 
-using testing::ChildProcess;
+using testing::PipedProcess;
 using testing::TemporaryHome;
 
 std::map<std::string, std::string> environmentFor(const TemporaryHome& home) {
@@ -21,7 +21,7 @@ TEST(OrvexdTest, SaysItRunsOnTheSimulatedDesktopAndStopsCleanlyOnEachSignal) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         TemporaryHome home;
-        ChildProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+        PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
         const auto first = daemon.readStderrLine();
         ASSERT_TRUE(first);
         EXPECT_NE(first->find("[orvexd] Running on the simulated desktop"), std::string::npos)
@@ -35,7 +35,7 @@ TEST(OrvexdTest, SaysItRunsOnTheSimulatedDesktopAndStopsCleanlyOnEachSignal) {
 
 TEST(OrvexdTest, DataHomeOptionWinsOverTheEnvironment) {
     TemporaryHome home;
-    ChildProcess daemon(ORVEXD_PATH, {"--data-home", (home / "elsewhere").string()},
+    PipedProcess daemon(ORVEXD_PATH, {"--data-home", (home / "elsewhere").string()},
                         environmentFor(home));
     EXPECT_TRUE(daemon.waitForStderrContaining("Data home: " + (home / "elsewhere").string()));
     daemon.sendSignal(SIGTERM);
@@ -44,7 +44,7 @@ TEST(OrvexdTest, DataHomeOptionWinsOverTheEnvironment) {
 
 TEST(OrvexdTest, UnknownPlatformIsRefusedWithAClearError) {
     TemporaryHome home;
-    ChildProcess daemon(ORVEXD_PATH, {"--platform", "amiga"}, environmentFor(home));
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "amiga"}, environmentFor(home));
     const auto line = daemon.waitForStderrContaining("amiga");
     ASSERT_TRUE(line);
     EXPECT_NE(daemon.wait(), 0);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "PipedProcess.h"
+#include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {

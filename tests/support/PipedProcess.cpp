@@ -1,4 +1,4 @@
-#include "PipedProcess.h"
+#include "support/PipedProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -159,6 +159,20 @@ int PipedProcess::wait() {
     }
     status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
     return *status_;
+}
+
+std::optional<std::string> PipedProcess::waitForStderrContaining(
+    const std::string& text, std::chrono::milliseconds safetyLimit) {
+    while (auto line = readStderrLine(safetyLimit)) {
+        if (line->find(text) != std::string::npos) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+void PipedProcess::sendSignal(int signal) {
+    ::kill(pid_, signal);
 }
 
 }  // namespace orvex::testing

@@ -33,6 +33,13 @@ class PipedProcess {
     std::optional<std::string> readStderrLine(
         std::chrono::milliseconds safetyLimit = std::chrono::seconds(60));
 
+    // Reads standard error until a line contains `text` and returns that line; nothing when the
+    // output ends first.
+    std::optional<std::string> waitForStderrContaining(
+        const std::string& text, std::chrono::milliseconds safetyLimit = std::chrono::seconds(60));
+
+    void sendSignal(int signal);
+
     // Waits for the process to end: its exit status, or minus the signal that ended it.
     int wait();
 
