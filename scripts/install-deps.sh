@@ -25,6 +25,12 @@ for package in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
 
+# The MCP client integration test runs on Node.js. A machine that has node from elsewhere keeps
+# it: Debian's npm package would pull Debian's older nodejs over it.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
 if ((${#missing[@]} == 0)); then
   exit 0
 fi
