@@ -1,0 +1,202 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/RunLoop.h"
+#include "engine/PluginRunner.h"
+#include "platform/fake/FakeDesktop.h"
+
+namespace orvex {
+namespace {
+
+// Answers with a fixed result and keeps every parameter map it was given.
+class RecordingPlugin final : public ActionPlugin {
+  public:
+    explicit RecordingPlugin(PluginResult answer = PluginResult::done()) : answer_(answer) {}
+    PluginResult execute(const Parameters& params) override {
+        received.push_back(params);
+        return answer_;
+    }
+    std::vector<Parameters> received;
+
+  private:
+    PluginResult answer_;
+};
+
+class ThrowingPlugin final : public ActionPlugin {
+  public:
+    explicit ThrowingPlugin(bool standardException) : standard_(standardException) {}
+    PluginResult execute(const Parameters&) override {
+        if (standard_) {
+            throw std::runtime_error("disk on fire");
+        }
+        throw 42;
+    }
+
+  private:
+    bool standard_;
+};
+
+// A wall clock that moves one second every time it is read, so that a second reading within
+// one text value would show.
+class TickingClock final : public Clock {
+  public:
+    MonotonicTime now() const override { return {}; }
+    WallTime wallNow() const override {
+        return ManualClock::defaultWallStart() + std::chrono::seconds(reads_++);
+    }
+    bool isReal() const override { return false; }
+
+  private:
+    mutable std::atomic<int> reads_{0};
+};
+
+class PluginRunnerTest : public ::testing::Test {
+  protected:
+    ManualClock clock;  // 2026-01-01T00:00:00Z
+    RunLoop loop{clock};
+    std::shared_ptr<fake::FakeDesktop> desktop;
+    Platform platform = fake::makeFakePlatform(loop, &desktop);
+
+    TemplateSources sources(std::string locale = "en_US", std::string zone = "UTC") {
+        return TemplateSources{platform.pasteboard, &clock, locale, zone};
+    }
+    AnyCodable resolve(const AnyCodable& value, const std::string& previous = "") {
+        return PluginRunner::resolveTemplates(value, previous, sources());
+    }
+    static Action action(std::string pluginClass, Parameters params = {}) {
+        return Action{.id = 7,
+                      .name = "Step",
+                      .pluginClass = std::move(pluginClass),
+                      .params = std::move(params)};
+    }
+};
+
+TEST_F(PluginRunnerTest, RunRawHandsStoredParametersToTheLatestRegistration) {
+    PluginRunner runner(sources());
+    auto first = std::make_shared<RecordingPlugin>();
+    auto second = std::make_shared<RecordingPlugin>(PluginResult::success("typed"));
+    runner.registerPlugin(first, "KeyboardShortcut");
+    runner.registerPlugin(second, "KeyboardShortcut");
+    desktop->copyText("clip");
+
+    const Parameters stored{{"text", "{{clipboard}}"}};
+    EXPECT_EQ(runner.runRaw(action("KeyboardShortcut", stored)), PluginResult::success("typed"));
+    EXPECT_TRUE(first->received.empty());
+    ASSERT_EQ(second->received.size(), 1u);
+    EXPECT_EQ(second->received[0], stored);
+    EXPECT_EQ(runner.plugins().size(), 1u);
+}
+
+TEST_F(PluginRunnerTest, UnknownClassNamesFailWithoutRunningAnything) {
+    PluginRunner runner(sources());
+    auto plugin = std::make_shared<RecordingPlugin>();
+    runner.registerPlugin(plugin, "KeyboardShortcut");
+    for (const std::string name : {"keyboardshortcut", "KeyboardShortcut ", "", "Missing"}) {
+        EXPECT_EQ(runner.run(action(name)),
+                  PluginResult::failure("No plugin registered for class: " + name));
+    }
+    EXPECT_TRUE(plugin->received.empty());
+}
+
+TEST_F(PluginRunnerTest, PluginExceptionsBecomeFailures) {
+    PluginRunner runner(sources());
+    runner.registerPlugin(std::make_shared<ThrowingPlugin>(true), "Standard");
+    runner.registerPlugin(std::make_shared<ThrowingPlugin>(false), "Other");
+    EXPECT_EQ(runner.run(action("Standard")), PluginResult::failure("disk on fire"));
+    EXPECT_EQ(runner.runRaw(action("Other")),
+              PluginResult::failure("Plugin Other failed with an unknown error"));
+}
+
+TEST_F(PluginRunnerTest, RunAddsThePreviousResultAndFillsEveryParameter) {
+    PluginRunner runner(sources());
+    auto plugin = std::make_shared<RecordingPlugin>();
+    runner.registerPlugin(plugin, "Echo");
+    const Parameters stored{
+        {"text", "Hello {{previousResult}}"}, {"count", 3}, {"_previousResult", "stale"}};
+
+    runner.run(action("Echo", stored), "World");
+    runner.run(action("Echo", stored));
+
+    ASSERT_EQ(plugin->received.size(), 2u);
+    EXPECT_EQ(plugin->received[0],
+              (Parameters{{"text", "Hello World"}, {"count", 3}, {"_previousResult", "World"}}));
+    // The first step of a shortcut has no previous output: the key is still there, empty.
+    EXPECT_EQ(plugin->received[1],
+              (Parameters{{"text", "Hello "}, {"count", 3}, {"_previousResult", ""}}));
+}
+
+TEST_F(PluginRunnerTest, TextPlaceholdersAreFilled) {
+    desktop->copyText("from clipboard");
+    struct Case {
+        std::string text;
+        std::string previous;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Hello {{previousResult}}", "World", "Hello World"},
+        {"Hello {{previousResult}}", "", "Hello "},
+        {"{{clipboard}}|{{clipboard}}", "", "from clipboard|from clipboard"},
+        {"{{previousResult}}{{previousResult}}", "{{previousResult}}",
+         "{{previousResult}}{{previousResult}}"},
+        {"{{date:yyyy}}-{{date:MM}}", "", "2026-01"},
+        {"{{date:yyyy-MM-dd HH:mm}}", "", "2026-01-01 00:00"},
+        {"[{{date:}}]", "", "[{{date:}}]"},
+        {"{{date:{yyyy}}}", "", "{{date:{yyyy}}}"},
+        {"{{date:yyyy}} and {{Date:yyyy}}", "", "2026 and {{Date:yyyy}}"},
+        {"no placeholders", "x", "no placeholders"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(resolve(c.text, c.previous), AnyCodable(c.expected)) << c.text;
+    }
+}
+
+TEST_F(PluginRunnerTest, ClipboardWithoutTextReadsAsEmpty) {
+    desktop->copyNonText({"image/png"});
+    EXPECT_EQ(resolve("[{{clipboard}}]"), AnyCodable("[]"));
+    EXPECT_EQ(PluginRunner::resolveTemplates("[{{clipboard}}]", "", TemplateSources{}),
+              AnyCodable("[]"));
+}
+
+TEST_F(PluginRunnerTest, DatesFollowTheGivenLocaleAndTimeZone) {
+    const AnyCodable text = "{{date:EEEE d. MMMM yyyy, HH:mm}}";
+    EXPECT_EQ(PluginRunner::resolveTemplates(text, "", sources("de_CH", "Europe/Zurich")),
+              AnyCodable("Donnerstag 1. Januar 2026, 01:00"));
+    EXPECT_EQ(PluginRunner::resolveTemplates(text, "", sources("en_US", "America/New_York")),
+              AnyCodable("Wednesday 31. December 2025, 19:00"));
+}
+
+TEST_F(PluginRunnerTest, AllDatePlaceholdersOfOneValueShareOneInstant) {
+    TickingClock ticking;
+    TemplateSources ticked{nullptr, &ticking, "en_US", "UTC"};
+    EXPECT_EQ(PluginRunner::resolveTemplates("{{date:ss}} {{date:ss}} {{date:ss}}", "", ticked),
+              AnyCodable("00 00 00"));
+    // The next value takes its own, later instant.
+    EXPECT_EQ(PluginRunner::resolveTemplates("{{date:ss}}", "", ticked), AnyCodable("01"));
+}
+
+TEST_F(PluginRunnerTest, ContainersAreFilledThroughoutAndOtherValuesKept) {
+    const AnyCodable nested = AnyCodable::Array{
+        AnyCodable::Map{{"a", "x{{previousResult}}"},
+                        {"b", AnyCodable::Array{"{{previousResult}}", 1}}},
+        AnyCodable::Map{{"c", true}},
+        "{{date:yyyy}}",
+    };
+    const AnyCodable expected = AnyCodable::Array{
+        AnyCodable::Map{{"a", "xP"}, {"b", AnyCodable::Array{"P", 1}}},
+        AnyCodable::Map{{"c", true}},
+        "2026",
+    };
+    EXPECT_EQ(resolve(nested, "P"), expected);
+    for (const AnyCodable& other :
+         {AnyCodable(), AnyCodable(true), AnyCodable(5), AnyCodable(2.5)}) {
+        EXPECT_EQ(resolve(other, "P"), other);
+    }
+}
+
+}  // namespace
+}  // namespace orvex
