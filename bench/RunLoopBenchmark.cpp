@@ -38,7 +38,8 @@ void BM_TimerFirings(benchmark::State& state) {
     for (auto _ : state) {
         // Deadlines spread over a second, scheduled out of order as debounces and holds are.
         for (int64_t i = 0; i < batch; ++i) {
-            loop.asyncAfter(std::chrono::microseconds((i * 7919) % 1'000'000), [&fired] { ++fired; });
+            loop.asyncAfter(std::chrono::microseconds((i * 7919) % 1'000'000),
+                            [&fired] { ++fired; });
         }
         driver.advance(1s);
     }

@@ -6,8 +6,8 @@ namespace orvex {
 
 // What the daemon was asked for on its command line.
 struct DaemonOptions {
-    std::string dataHome;          // empty: the XDG data home
-    std::string platform = "fake"; // the only backend until the Linux desktop backends land
+    std::string dataHome;           // empty: the XDG data home
+    std::string platform = "fake";  // the only backend until the Linux desktop backends land
 };
 
 }  // namespace orvex

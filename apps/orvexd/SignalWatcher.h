@@ -11,7 +11,7 @@ namespace orvex {
 // signals in the calling thread, and so in every thread started after it; the watcher thread
 // takes them with sigwait. Construct it first thing in main.
 class SignalWatcher {
-public:
+  public:
     explicit SignalWatcher(std::initializer_list<int> signals);
     ~SignalWatcher();
     SignalWatcher(const SignalWatcher&) = delete;
@@ -20,7 +20,7 @@ public:
     // Starts watching; `onSignal` runs on the watcher thread for every signal taken.
     void start(std::function<void(int)> onSignal);
 
-private:
+  private:
     sigset_t signals_{};
     std::thread thread_;
 };

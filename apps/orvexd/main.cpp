@@ -1,11 +1,10 @@
 // orvexd: the daemon that hosts the Orvex engine. It builds the desktop platform, runs the main
 // loop on the main thread and stops cleanly on SIGINT or SIGTERM.
 #include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <cstdlib>
-#include <iostream>
 #include <cstring>
+#include <iostream>
 
 #include "DaemonOptions.h"
 #include "PlatformChoice.h"

@@ -14,10 +14,10 @@ namespace {
 
 // Closes a descriptor and removes the temporary file unless the write went through.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const std::filesystem::path& target) {
-        pattern_ = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX"))
-                       .string();
+        pattern_ =
+            (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
         std::vector<char> buffer(pattern_.begin(), pattern_.end());
         buffer.push_back('\0');
         fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
@@ -43,7 +43,7 @@ public:
     }
     void commit() { committed_ = true; }
 
-private:
+  private:
     std::string pattern_;
     int fd_ = -1;
     bool committed_ = false;
@@ -68,7 +68,8 @@ void writeAll(int fd, std::string_view contents, const std::filesystem::path& ta
 void syncFolder(const std::filesystem::path& folder) {
     // Makes the rename itself durable; a folder that cannot be opened for this is not an error
     // of the write, which has already succeeded.
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -77,8 +78,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-FileError::FileError(const std::filesystem::path& path, const std::string& action,
-                     int errorNumber)
+FileError::FileError(const std::filesystem::path& path, const std::string& action, int errorNumber)
     : std::runtime_error("Could not " + action + " " + path.string() + ": " +
                          std::strerror(errorNumber)),
       path_(path),

@@ -9,12 +9,12 @@ namespace orvex {
 
 // A file operation that failed; the message names the file and the system's reason.
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(const std::filesystem::path& path, const std::string& action, int errorNumber);
     const std::filesystem::path& path() const { return path_; }
     int errorNumber() const { return errorNumber_; }
 
-private:
+  private:
     std::filesystem::path path_;
     int errorNumber_;
 };

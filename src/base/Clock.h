@@ -18,7 +18,7 @@ inline Duration durationFromSeconds(double value) {
 }
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual MonotonicTime now() const = 0;
     virtual WallTime wallNow() const = 0;
@@ -28,7 +28,7 @@ public:
 
 // The clocks of the machine. Safe from any thread.
 class SystemClock final : public Clock {
-public:
+  public:
     MonotonicTime now() const override { return std::chrono::steady_clock::now(); }
     WallTime wallNow() const override { return std::chrono::system_clock::now(); }
     bool isReal() const override { return true; }
@@ -40,7 +40,7 @@ public:
 // A clock that moves only when advanced. Wall time moves with monotonic time and can also be
 // set on its own (a user changing the date or time zone). Safe from any thread.
 class ManualClock final : public Clock {
-public:
+  public:
     explicit ManualClock(WallTime wallStart = defaultWallStart());
 
     MonotonicTime now() const override;
@@ -57,7 +57,7 @@ public:
     // 2026-01-01T00:00:00Z: a fixed, recognisable start so that test output is stable.
     static WallTime defaultWallStart();
 
-private:
+  private:
     mutable std::mutex mutex_;
     MonotonicTime now_;
     WallTime wall_;

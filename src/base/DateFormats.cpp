@@ -14,19 +14,18 @@ double referenceSeconds(WallTime time) {
 }
 
 WallTime fromReferenceSeconds(double seconds) {
-    return WallTime{duration_cast<WallTime::duration>(
-        duration<double>(seconds + kReferenceDateUnixSeconds))};
+    return WallTime{
+        duration_cast<WallTime::duration>(duration<double>(seconds + kReferenceDateUnixSeconds))};
 }
 
 std::string formatISO8601(WallTime time, bool withFractionalSeconds) {
     const auto dayStart = floor<days>(time);
     const year_month_day date{dayStart};
     const hh_mm_ss clock{floor<milliseconds>(time - dayStart)};
-    std::string text = fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}",
-                                   static_cast<int>(date.year()),
-                                   static_cast<unsigned>(date.month()),
-                                   static_cast<unsigned>(date.day()), clock.hours().count(),
-                                   clock.minutes().count(), clock.seconds().count());
+    std::string text =
+        fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", static_cast<int>(date.year()),
+                    static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                    clock.hours().count(), clock.minutes().count(), clock.seconds().count());
     if (withFractionalSeconds) {
         text += fmt::format(".{:03d}", clock.subseconds().count());
     }
@@ -66,17 +65,23 @@ bool expect(std::string_view text, size_t& position, char c) {
 std::optional<WallTime> parseISO8601(std::string_view text) {
     size_t at = 0;
     const auto y = digits(text, at, 4);
-    if (!y || !expect(text, at, '-')) return std::nullopt;
+    if (!y || !expect(text, at, '-'))
+        return std::nullopt;
     const auto mo = digits(text, at, 2);
-    if (!mo || !expect(text, at, '-')) return std::nullopt;
+    if (!mo || !expect(text, at, '-'))
+        return std::nullopt;
     const auto d = digits(text, at, 2);
-    if (!d || !(expect(text, at, 'T') || expect(text, at, 't'))) return std::nullopt;
+    if (!d || !(expect(text, at, 'T') || expect(text, at, 't')))
+        return std::nullopt;
     const auto h = digits(text, at, 2);
-    if (!h || !expect(text, at, ':')) return std::nullopt;
+    if (!h || !expect(text, at, ':'))
+        return std::nullopt;
     const auto mi = digits(text, at, 2);
-    if (!mi || !expect(text, at, ':')) return std::nullopt;
+    if (!mi || !expect(text, at, ':'))
+        return std::nullopt;
     const auto s = digits(text, at, 2);
-    if (!s) return std::nullopt;
+    if (!s)
+        return std::nullopt;
 
     const year_month_day date{year{*y}, month{static_cast<unsigned>(*mo)},
                               day{static_cast<unsigned>(*d)}};
@@ -93,7 +98,8 @@ std::optional<WallTime> parseISO8601(std::string_view text) {
             scale /= 10;
             ++at;
         }
-        if (at == start) return std::nullopt;
+        if (at == start)
+            return std::nullopt;
     }
 
     minutes offset{0};
@@ -103,12 +109,14 @@ std::optional<WallTime> parseISO8601(std::string_view text) {
         const int sign = text[at] == '-' ? -1 : 1;
         ++at;
         const auto oh = digits(text, at, 2);
-        if (!oh || *oh > 23) return std::nullopt;
+        if (!oh || *oh > 23)
+            return std::nullopt;
         int om = 0;
         if (at < text.size()) {
             expect(text, at, ':');
             const auto parsed = digits(text, at, 2);
-            if (!parsed || *parsed > 59) return std::nullopt;
+            if (!parsed || *parsed > 59)
+                return std::nullopt;
             om = *parsed;
         }
         offset = minutes{sign * (*oh * 60 + om)};
@@ -119,7 +127,8 @@ std::optional<WallTime> parseISO8601(std::string_view text) {
         return std::nullopt;
     }
 
-    const auto local = sys_days{date} + hours{*h} + minutes{*mi} + std::chrono::seconds{*s} + fraction;
+    const auto local =
+        sys_days{date} + hours{*h} + minutes{*mi} + std::chrono::seconds{*s} + fraction;
     return time_point_cast<WallTime::duration>(local - offset);
 }
 

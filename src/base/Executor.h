@@ -14,7 +14,7 @@ using Task = std::function<void()>;
 // the executor they run on as a parameter, so a test can hand them the main loop and keep the
 // whole run on one deterministic thread.
 class Executor {
-public:
+  public:
     virtual ~Executor() = default;
     // Queues the task; it runs later, never inside this call. Safe from any thread.
     virtual void post(Task task) = 0;

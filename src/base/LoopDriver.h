@@ -10,7 +10,7 @@ namespace orvex {
 // deadline (the clock reads that deadline while it runs), in deadline order, ties in the order
 // they were scheduled, each followed by the tasks it queued.
 class LoopDriver {
-public:
+  public:
     LoopDriver(RunLoop& loop, ManualClock& clock) : loop_(loop), clock_(clock) {}
 
     // Runs queued tasks and due timers until nothing is ready. Returns how many units ran.
@@ -24,7 +24,7 @@ public:
     RunLoop& loop() { return loop_; }
     ManualClock& clock() { return clock_; }
 
-private:
+  private:
     RunLoop& loop_;
     ManualClock& clock_;
 };

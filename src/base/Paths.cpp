@@ -1,14 +1,16 @@
 #include "base/Paths.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace orvex {
 
 namespace {
 
-std::filesystem::path homeDirectory(const std::function<std::optional<std::string>(const char*)>& lookup) {
+std::filesystem::path homeDirectory(
+    const std::function<std::optional<std::string>(const char*)>& lookup) {
     if (auto home = lookup("HOME"); home && !home->empty()) {
         return *home;
     }

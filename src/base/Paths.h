@@ -20,11 +20,12 @@ struct PathRoots {
     // the XDG defaults under HOME. Relative XDG values are ignored, as the XDG rules require.
     static PathRoots fromEnvironment();
     // The same, reading variables through `lookup` (for tests).
-    static PathRoots fromEnvironment(const std::function<std::optional<std::string>(const char*)>& lookup);
+    static PathRoots fromEnvironment(
+        const std::function<std::optional<std::string>(const char*)>& lookup);
 };
 
 class Paths {
-public:
+  public:
     explicit Paths(PathRoots roots) : roots_(std::move(roots)) {}
     static Paths fromEnvironment() { return Paths(PathRoots::fromEnvironment()); }
 
@@ -52,7 +53,7 @@ public:
         return roots_.cloudDirectory;
     }
 
-private:
+  private:
     PathRoots roots_;
 };
 

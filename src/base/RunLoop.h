@@ -19,7 +19,7 @@ namespace orvex {
 // A handle on a timer of a RunLoop. Copies share the timer; dropping every handle does not cancel
 // it (owners cancel their timers when they stop, as the engine does in stop()).
 class TimerHandle {
-public:
+  public:
     TimerHandle() = default;
 
     // Stops the timer; a callback already running finishes. Safe from any thread, idempotent.
@@ -27,7 +27,7 @@ public:
     // True until the timer is cancelled or, for a one-shot timer, has fired.
     bool isActive() const;
 
-private:
+  private:
     friend class RunLoop;
     struct State {
         Task task;
@@ -47,7 +47,7 @@ private:
 // order they were scheduled. A repeating timer keeps its phase: each deadline is the previous one
 // plus the interval, skipping deadlines that a busy real loop has already missed.
 class RunLoop final : public Executor {
-public:
+  public:
     explicit RunLoop(Clock& clock = SystemClock::instance());
     ~RunLoop() override;
     RunLoop(const RunLoop&) = delete;
@@ -80,7 +80,7 @@ public:
     // Number of timers neither cancelled nor finished.
     size_t activeTimerCount() const;
 
-private:
+  private:
     struct TimerEntry {
         MonotonicTime deadline;
         uint64_t sequence;

@@ -10,7 +10,7 @@ namespace orvex {
 // go to standard error with a local time stamp; the host may send them elsewhere (the journal)
 // and tests capture them. Safe from any thread. Never give it a secret.
 class SystemLog {
-public:
+  public:
     using Sink = std::function<void(std::string_view line)>;
 
     static void write(std::string_view component, std::string_view message);
@@ -20,12 +20,12 @@ public:
 
 // A writer bound to one component, so call sites only say what happened.
 class Logger {
-public:
+  public:
     explicit Logger(std::string component) : component_(std::move(component)) {}
     void log(std::string_view message) const { SystemLog::write(component_, message); }
     const std::string& component() const { return component_; }
 
-private:
+  private:
     std::string component_;
 };
 

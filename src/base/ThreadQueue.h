@@ -15,7 +15,7 @@ namespace orvex {
 // serial queue; with several, a concurrent pool. Tasks may be posted from any thread. The
 // destructor runs what is already queued, then joins the workers.
 class ThreadQueue : public Executor {
-public:
+  public:
     ThreadQueue(std::string label, unsigned threadCount);
     ~ThreadQueue() override;
     ThreadQueue(const ThreadQueue&) = delete;
@@ -27,7 +27,7 @@ public:
     const std::string& label() const { return label_; }
     unsigned threadCount() const { return static_cast<unsigned>(workers_.size()); }
 
-private:
+  private:
     void work();
 
     std::string label_;
@@ -40,13 +40,13 @@ private:
 
 // A labelled serial queue ("com.orvex.channelmanager"): one task at a time, in order.
 class SerialQueue final : public ThreadQueue {
-public:
+  public:
     explicit SerialQueue(std::string label) : ThreadQueue(std::move(label), 1) {}
 };
 
 // The shared concurrent pool that stands for the system's global user-initiated queue.
 class ConcurrentPool final : public ThreadQueue {
-public:
+  public:
     ConcurrentPool(std::string label, unsigned threadCount)
         : ThreadQueue(std::move(label), threadCount) {}
 

@@ -35,9 +35,12 @@ constexpr bool isHyphenPosition(size_t i) {
     return i == 8 || i == 13 || i == 18 || i == 23;
 }
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 }  // namespace
@@ -50,13 +53,15 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     size_t byte = 0;
     for (size_t i = 0; i < text.size();) {
         if (isHyphenPosition(i)) {
-            if (text[i] != '-') return std::nullopt;
+            if (text[i] != '-')
+                return std::nullopt;
             ++i;
             continue;
         }
         const int high = hexValue(text[i]);
         const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
+        if (high < 0 || low < 0)
+            return std::nullopt;
         uuid.bytes_[byte++] = static_cast<uint8_t>(high << 4 | low);
         i += 2;
     }

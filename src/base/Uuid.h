@@ -10,7 +10,7 @@ namespace orvex {
 
 // A random (version 4) UUID. Its text is upper-case, the form stored documents and peers use.
 class Uuid {
-public:
+  public:
     static Uuid random();
     // Accepts the 36-character hyphenated form in either case.
     static std::optional<Uuid> parse(std::string_view text);
@@ -19,7 +19,7 @@ public:
     const std::array<uint8_t, 16>& bytes() const { return bytes_; }
     bool operator==(const Uuid&) const = default;
 
-private:
+  private:
     std::array<uint8_t, 16> bytes_{};
 };
 

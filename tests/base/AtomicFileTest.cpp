@@ -1,10 +1,9 @@
-#include "base/AtomicFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
+#include "base/AtomicFile.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {

@@ -1,6 +1,6 @@
-#include "base/DateFormats.h"
-
 #include <gtest/gtest.h>
+
+#include "base/DateFormats.h"
 
 namespace orvex {
 namespace {
@@ -13,8 +13,7 @@ WallTime unixSeconds(int64_t value) {
 
 TEST(DateFormatsTest, ReferenceDateIsTheStartOf2001) {
     EXPECT_EQ(referenceSeconds(unixSeconds(978307200)), 0.0);
-    EXPECT_DOUBLE_EQ(referenceSeconds(unixSeconds(978307200 + 86400) + milliseconds{500}),
-                     86400.5);
+    EXPECT_DOUBLE_EQ(referenceSeconds(unixSeconds(978307200 + 86400) + milliseconds{500}), 86400.5);
     EXPECT_EQ(fromReferenceSeconds(-1.0), unixSeconds(978307199));
     EXPECT_EQ(fromReferenceSeconds(referenceSeconds(ManualClock::defaultWallStart())),
               ManualClock::defaultWallStart());
@@ -50,10 +49,10 @@ TEST(DateFormatsTest, ParsesZonesAndFractions) {
 }
 
 TEST(DateFormatsTest, RefusesMalformedAndImpossibleDates) {
-    for (const char* text : {"", "2026-12-12", "2026-12-12T15:31:01", "2026-12-12 15:31:01Z",
-                             "2026-13-01T00:00:00Z", "2025-02-29T00:00:00Z",
-                             "2026-12-12T24:00:00Z", "2026-12-12T15:31:01Zjunk",
-                             "2026-12-12T15:31:01.Z", "2026-12-12T15:31:01+2"}) {
+    for (const char* text :
+         {"", "2026-12-12", "2026-12-12T15:31:01", "2026-12-12 15:31:01Z", "2026-13-01T00:00:00Z",
+          "2025-02-29T00:00:00Z", "2026-12-12T24:00:00Z", "2026-12-12T15:31:01Zjunk",
+          "2026-12-12T15:31:01.Z", "2026-12-12T15:31:01+2"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parseISO8601(text).has_value());
     }

@@ -1,8 +1,8 @@
-#include "base/Paths.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "base/Paths.h"
 
 namespace orvex {
 namespace {

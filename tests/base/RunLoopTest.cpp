@@ -1,5 +1,3 @@
-#include "base/RunLoop.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "base/LoopDriver.h"
+#include "base/RunLoop.h"
 #include "base/SystemLog.h"
 
 namespace orvex {
@@ -16,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class RunLoopTest : public ::testing::Test {
-protected:
+  protected:
     ManualClock clock;
     RunLoop loop{clock};
     LoopDriver driver{loop, clock};

@@ -1,9 +1,9 @@
-#include "base/SystemLog.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
+
+#include "base/SystemLog.h"
 
 namespace orvex {
 namespace {

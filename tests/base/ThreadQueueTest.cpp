@@ -1,11 +1,11 @@
-#include "base/ThreadQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <latch>
 #include <thread>
 #include <vector>
+
+#include "base/ThreadQueue.h"
 
 namespace orvex {
 namespace {

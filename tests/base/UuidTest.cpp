@@ -1,8 +1,8 @@
-#include "base/Uuid.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "base/Uuid.h"
 
 namespace orvex {
 namespace {
@@ -25,8 +25,9 @@ TEST(UuidTest, ParsesEitherCaseAndRefusesOtherText) {
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->string(), "0F8FAD5B-D9CB-469F-A165-70867728950E");
     EXPECT_EQ(Uuid::parse(parsed->string()), parsed);
-    for (const char* bad : {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5bd9cb-469f-a165-70867728950e0",
-                            "0f8fad5b-d9cb-469f-a165-70867728950g"}) {
+    for (const char* bad :
+         {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5bd9cb-469f-a165-70867728950e0",
+          "0f8fad5b-d9cb-469f-a165-70867728950g"}) {
         EXPECT_FALSE(Uuid::parse(bad)) << bad;
     }
 }

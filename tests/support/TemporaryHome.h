@@ -11,7 +11,7 @@ namespace orvex::testing {
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // test ends. Tests root every file they write here, never in the real home.
 class TemporaryHome {
-public:
+  public:
     TemporaryHome() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "orvex-test-XXXXXX").string();
@@ -41,7 +41,7 @@ public:
         return Paths(roots);
     }
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
