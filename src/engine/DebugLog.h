@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/Clock.h"
+#include "base/Paths.h"
+
+namespace orvex {
+
+// The plain-text debug file: one line per event, "[2026-01-01T00:00:00Z] message", with every
+// secret the redaction recognises masked before the line leaves the process. The file is moved
+// aside to a single previous generation once it passes about 2 MB.
+//
+// `write` may be called from any thread, through any number of DebugLog objects; the static
+// helpers are pure and thread-safe. Writing never reports a failure: a log that cannot be written
+// must not disturb the run that is being logged.
+class DebugLog {
+  public:
+    // The engine's debug file.
+    static constexpr std::string_view kEngineFileName = "orvex_debug.log";
+    // A file larger than this is moved aside before the next line is written.
+    static constexpr std::uintmax_t kRotationSize = 2000000;
+
+    // Writes into `folder`. An empty or relative folder means the user's log folder could not be
+    // found; the lines then go to "Logs/OrvexPro" under the temporary directory.
+    explicit DebugLog(std::filesystem::path folder, const Clock& clock = SystemClock::instance());
+    // Writes into the product's log folder.
+    explicit DebugLog(const Paths& paths, const Clock& clock = SystemClock::instance());
+
+    // Appends one time-stamped line holding the redacted `message` to `fileName` in the folder.
+    void write(std::string_view message, std::string_view fileName = kEngineFileName) const;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // Masks the values of key-value pairs whose key names a secret ("password=...",
+    // "\"api_key\": \"...\"") and the tokens after the word "Bearer".
+    static std::string redactSecrets(std::string_view text);
+    // True when a key names something secret (an API key, token, password...).
+    static bool isSensitiveKey(std::string_view key);
+    // A short stand-in for a secret value: bullets for a short one, the first and last two
+    // characters around an ellipsis for a longer one, which is enough to recognise which value
+    // was used without writing it out.
+    static std::string mask(std::string_view value);
+
+  private:
+    std::filesystem::path folder_;
+    const Clock* clock_;
+};
+
+}  // namespace orvex

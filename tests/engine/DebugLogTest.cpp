@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/AtomicFile.h"
+#include "base/Clock.h"
+#include "engine/DebugLog.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+struct TextCase {
+    std::string input;
+    std::string expected;
+};
+
+TEST(DebugLogTest, RedactionMasksEveryKeyValueFormAndBearerToken) {
+    const std::vector<TextCase> cases = {
+        {"password=hunter2secret", "password=hu…et"},
+        {"token=abc", "token=•••"},
+        {"apikey=abcdefghij", "apikey=ab…ij"},
+        {"api_key: abcdefghij", "api_key: ab…ij"},
+        {"api-key => abcdefghij", "api-key => ab…ij"},
+        {"secret:abcdefghij", "secret:ab…ij"},
+        {"BEARER=abcdefghij", "BEARER=ab…ij"},
+        {"X-Api-Key: abcdefghij", "X-Api-Key: ab…ij"},
+        {"client.secret_v2=abcdefghij", "client.secret_v2=ab…ij"},
+        {"access_token=abc123xyz&scope=all", "access_token=ab…ll"},
+        {R"({"api_key": "sk-1234567890"})", R"({"api_key": "sk…90"})"},
+        {R"({'Password':'abcdefghij'})", R"({'Password':'ab…ij'})"},
+        {"password=abcdefghij, user=bob", "password=ab…ij, user=bob"},
+        {"(secret=abcdefghij) [token=abcdefghij]; tail", "(secret=ab…ij) [token=ab…ij]; tail"},
+        {"token=aaaaaaaaaa password=bbbbbbbbbb", "token=aa…aa password=bb…bb"},
+        {"Authorization: Bearer abcdefghijkl", "Authorization: Bearer ab…kl"},
+        {"authorization=bearer", "authorization=bearer"},
+        {"sent bearer abcdef", "sent bearer ••••••"},
+        {"header Bearer\tabc.def/ghi+jkl=", "header Bearer\tab…l="},
+        {"tokené=abcdefghij", "tokené=ab…ij"},
+        {"password=пароль-секрет", "password=па…ет"},
+        {"password=abc\xFF"
+         "defghij",
+         "password=ab…ij"},
+        // Text without a secret stays exactly as it was.
+        {"no secrets here", "no secrets here"},
+        {"password reset requested", "password reset requested"},
+        {"the tokenizer: done", "the tokenizer: ••••"},
+        {"token expired at 12:00", "token expired at 12:00"},
+        {"password: ", "password: "},
+        {"Bearer abcde", "Bearer abcde"},
+        {"bearerabcdefgh", "bearerabcdefgh"},
+        {"key=value, user=bob", "key=value, user=bob"},
+        {"", ""},
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(DebugLog::redactSecrets(c.input), c.expected) << c.input;
+    }
+}
+
+TEST(DebugLogTest, ALineTooTangledToSearchIsWithheldRatherThanWrittenUnchecked) {
+    // Thousands of key words without a separator make the search give up at its match limit.
+    std::string text = "start ";
+    for (int i = 0; i < 5000; ++i) {
+        text += "tokentoken.-";
+    }
+    text += " password=abcdefghij";
+    const std::string redacted = DebugLog::redactSecrets(text);
+    EXPECT_EQ(redacted.find("cdefgh"), std::string::npos);
+    EXPECT_TRUE(redacted.ends_with("[rest of message withheld: not checked for secrets]"));
+}
+
+TEST(DebugLogTest, MaskShowsBulletsForShortValuesAndTheEndsOfLongOnes) {
+    const std::vector<TextCase> cases = {
+        {"", ""},
+        {" \n\t", ""},
+        {"a", "•••"},
+        {"abc", "•••"},
+        {"abcd", "••••"},
+        {"abcdefg", "•••••••"},
+        {"abcdefgh", "ab…gh"},
+        {"  abcdefgh\n", "ab…gh"},
+        {"\u00A0abc\u2028", "•••"},
+        {"пароль12", "па…12"},
+        {"e\u0301e\u0301e\u0301e\u0301", "••••"},
+        {"🔑🔑abcd🔐🔐", "🔑🔑…🔐🔐"},
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(DebugLog::mask(c.input), c.expected) << c.input;
+    }
+}
+
+TEST(DebugLogTest, SensitiveKeysNameASecretInAnyCase) {
+    for (const char* key : {"apiKey", "API_KEY", "x-api-key", "accessToken", "client_secret",
+                            "Password", "Authorization", "bearer"}) {
+        EXPECT_TRUE(DebugLog::isSensitiveKey(key)) << key;
+    }
+    for (const char* key : {"", "username", "key", "api key", "pass", "auth"}) {
+        EXPECT_FALSE(DebugLog::isSensitiveKey(key)) << key;
+    }
+}
+
+class DebugLogFileTest : public ::testing::Test {
+  protected:
+    std::filesystem::path file(const std::string& name = std::string(DebugLog::kEngineFileName)) {
+        return home.paths().logsFolder() / name;
+    }
+
+    testing::TemporaryHome home;
+    ManualClock clock;
+    DebugLog log{home.paths(), clock};
+};
+
+TEST_F(DebugLogFileTest, AppendsStampedRedactedLinesInTheLogsFolder) {
+    log.write("starting with password=hunter2secret");
+    clock.advance(std::chrono::milliseconds(1500));
+    log.write("second");
+    EXPECT_EQ(readFile(file()),
+              "[2026-01-01T00:00:00Z] starting with password=hu…et\n"
+              "[2026-01-01T00:00:01Z] second\n");
+}
+
+TEST_F(DebugLogFileTest, MovesAFileAboveTwoMillionBytesAsideBeforeWriting) {
+    struct Case {
+        std::string name;
+        std::string previousName;
+        std::uintmax_t size;
+        bool rotated;
+    };
+    for (const Case& c : {Case{"orvex_debug.log", "orvex_debug.old.log", 2000000, false},
+                          Case{"orvex_debug.log", "orvex_debug.old.log", 2000001, true},
+                          Case{"trace.txt", "trace.old.log", 2000001, true}}) {
+        createDirectories(file().parent_path());
+        writeFileAtomically(file(c.name), std::string(c.size, 'x'));
+        writeFileAtomically(file(c.previousName), "older generation\n");
+
+        log.write("next", c.name);
+
+        const std::string line = "[2026-01-01T00:00:00Z] next\n";
+        if (c.rotated) {
+            EXPECT_EQ(readFile(file(c.name)), line) << c.name;
+            EXPECT_EQ(std::filesystem::file_size(file(c.previousName)), c.size) << c.name;
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(file(c.name)), c.size + line.size());
+            EXPECT_EQ(readFile(file(c.previousName)), "older generation\n");
+        }
+        std::filesystem::remove_all(file().parent_path());
+    }
+}
+
+TEST_F(DebugLogFileTest, LinesWrittenFromSeveralThreadsStayWholeAcrossARotation) {
+    // 4 × 1500 lines of about 400 bytes pass the rotation size once, so both generations must
+    // together hold every line exactly once.
+    constexpr int kThreads = 4;
+    constexpr int kLines = 1500;
+    const std::string padding(380, '.');
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            // Each thread has its own writer, as the engine and its workers do.
+            const DebugLog writer(home.paths(), clock);
+            for (int line = 0; line < kLines; ++line) {
+                writer.write(std::to_string(thread) + "-" + std::to_string(line) + padding);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+
+    std::set<std::string> seen;
+    for (const auto& name : {"orvex_debug.old.log", "orvex_debug.log"}) {
+        std::ifstream input(file(name));
+        ASSERT_TRUE(input) << name;
+        for (std::string line; std::getline(input, line);) {
+            const std::string prefix = "[2026-01-01T00:00:00Z] ";
+            ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+            ASSERT_TRUE(line.ends_with(padding)) << line;
+            const std::string tag =
+                line.substr(prefix.size(), line.size() - prefix.size() - padding.size());
+            EXPECT_TRUE(seen.insert(tag).second) << "repeated " << tag;
+        }
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+TEST(DebugLogTest, WithoutAUsableLogFolderItWritesUnderTheTemporaryDirectory) {
+    EXPECT_EQ(DebugLog(std::filesystem::path()).folder(),
+              std::filesystem::temp_directory_path() / "Logs" / "OrvexPro");
+    EXPECT_EQ(DebugLog(std::filesystem::path("relative")).folder(),
+              std::filesystem::temp_directory_path() / "Logs" / "OrvexPro");
+}
+
+TEST(DebugLogTest, AFolderThatCannotBeCreatedLosesTheLineQuietly) {
+    testing::TemporaryHome home;
+    writeFileAtomically(home / "plain-file", "not a folder");
+    const DebugLog log(home / "plain-file" / "Logs");
+    EXPECT_NO_THROW(log.write("lost"));
+    EXPECT_FALSE(std::filesystem::exists(home / "plain-file" / "Logs"));
+}
+
+}  // namespace
+}  // namespace orvex
