@@ -31,10 +31,11 @@ void expectWellFormed(const nlohmann::json& descriptor) {
     ASSERT_TRUE(schema.at("required").is_array()) << name;
     const auto& properties = schema.at("properties");
     ASSERT_TRUE(properties.is_object()) << name;
-    for (const auto& [property, spec] : properties.items()) {
-        EXPECT_TRUE(types.contains(spec.at("type").get<std::string>())) << name << "." << property;
-        if (spec["type"] == "array") {
-            EXPECT_TRUE(spec.at("items").contains("type")) << name << "." << property;
+    for (const auto& [property, definition] : properties.items()) {
+        EXPECT_TRUE(types.contains(definition.at("type").get<std::string>()))
+            << name << "." << property;
+        if (definition["type"] == "array") {
+            EXPECT_TRUE(definition.at("items").contains("type")) << name << "." << property;
         }
     }
     for (const auto& required : schema["required"]) {
