@@ -63,11 +63,13 @@ bool HotkeyManager::deliver(const KeyEvent& event) {
             return false;
         case KeyEventType::keyDown:
         case KeyEventType::keyUp:
-            // Auto-repeat key downs reach the handler like any other key down.
+            // Auto-repeat key downs reach the handler like any other key down, marked as such so
+            // that pending hold timers can tell them from a new press.
             if (!handler_) {
                 return false;
             }
-            return handler_(event.keyCode, event.flags, event.type == KeyEventType::keyUp);
+            return handler_(event.keyCode, event.flags, event.type == KeyEventType::keyUp,
+                            event.isAutorepeat);
     }
     return false;
 }

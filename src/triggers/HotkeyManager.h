@@ -26,9 +26,10 @@ class Accessibility;
 // deliver. Create it through create(), since the tap and the permission poll hold it weakly.
 class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
   public:
-    // Called with the key code, the event's raw flags and whether the key went up. True swallows
-    // the event.
-    using Handler = std::function<bool(int64_t keycode, uint64_t flags, bool isKeyUp)>;
+    // Called with the key code, the event's raw flags, whether the key went up and whether the
+    // key down is one the keyboard repeats for a held key. True swallows the event.
+    using Handler =
+        std::function<bool(int64_t keycode, uint64_t flags, bool isKeyUp, bool isAutorepeat)>;
 
     // How often the permission poll looks again after a start without Accessibility.
     static constexpr Duration accessibilityRetryInterval = std::chrono::seconds(3);

@@ -19,6 +19,7 @@ struct HandledKey {
     int64_t keycode;
     uint64_t flags;
     bool isKeyUp;
+    bool isAutorepeat = false;
     bool operator==(const HandledKey&) const = default;
 };
 
@@ -35,8 +36,8 @@ class HotkeyManagerTest : public ::testing::Test {
 
     // Swallows K whatever the modifiers, like a handler with a K hotkey; passes everything else.
     HotkeyManager::Handler swallowingK() {
-        return [this](int64_t keycode, uint64_t flags, bool isKeyUp) {
-            handled.push_back({keycode, flags, isKeyUp});
+        return [this](int64_t keycode, uint64_t flags, bool isKeyUp, bool isAutorepeat) {
+            handled.push_back({keycode, flags, isKeyUp, isAutorepeat});
             return keycode == KeyCodes::k;
         };
     }
@@ -74,9 +75,9 @@ TEST_F(HotkeyManagerTest, ModifierChangesAreTrackedAndRawFlagsReachTheHandler) {
     desktop->keyDown(KeyCodes::f5);
     desktop->autorepeat(KeyCodes::f5);
     runLoop();
-    // Auto-repeat downs are delivered like the first one.
-    EXPECT_THAT(handled, ElementsAre(HandledKey{KeyCodes::f5, flags, false},
-                                     HandledKey{KeyCodes::f5, flags, false}));
+    // Auto-repeat downs are delivered like the first one, marked.
+    EXPECT_THAT(handled, ElementsAre(HandledKey{KeyCodes::f5, flags, false, false},
+                                     HandledKey{KeyCodes::f5, flags, false, true}));
 
     desktop->setModifierFlags(0);
     runLoop();
