@@ -1,0 +1,526 @@
+#include "engine/ShortcutExecutor.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "plugins/PluginClassNames.h"
+
+namespace orvex {
+namespace {
+
+// How much of an output a report may carry, in user-perceived characters.
+constexpr int32_t kReportedOutputLimit = 2000;
+
+// The first `limit` user-perceived characters of a UTF-8 text, never cutting a character apart.
+std::string firstCharacters(const std::string& text, int32_t limit) {
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    if (unicode.length() <= limit) {
+        return text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    int32_t end = 0;
+    if (U_FAILURE(status)) {
+        end = unicode.moveIndex32(0, limit);
+    } else {
+        characters->setText(unicode);
+        end = characters->first();
+        for (int32_t count = 0; count < limit; ++count) {
+            const int32_t next = characters->next();
+            if (next == icu::BreakIterator::DONE) {
+                return text;
+            }
+            end = next;
+        }
+    }
+    std::string prefix;
+    unicode.tempSubString(0, end).toUTF8String(prefix);
+    return prefix;
+}
+
+std::string joinedKeys(const Parameters& params) {
+    std::string keys;
+    for (const auto& [key, value] : params) {
+        if (!keys.empty()) {
+            keys += ",";
+        }
+        keys += key;
+    }
+    return keys;
+}
+
+}  // namespace
+
+// One run of one shortcut, carried from phase to phase and from thread to thread. Only the
+// thread currently advancing the run touches it; each hand-over goes through a queue.
+struct ShortcutExecutor::Run {
+    enum class Phase {
+        startChain,
+        nextStep,
+        repetition,
+        routeOutput,
+        applyPolicy,
+        finishRepetition,
+        finishStep,
+        finishChain,
+        finish,
+    };
+
+    Shortcut shortcut;
+    DataStore dataStore;
+    Completion completion;
+    Phase phase = Phase::startChain;
+
+    // Whole-shortcut repetition.
+    int64_t chainRuns = 0;
+    ExecutionOutcome outcome{};
+
+    // The chain in progress.
+    std::vector<ActionReference> steps{};
+    size_t index = 0;
+    std::string previousOutput{};
+    std::optional<std::string> error{};
+
+    // The step in progress: its action, how often it runs (-1 until stopped), the wait after
+    // each run, how often it has run, and whether its last condition came out false.
+    Action action{};
+    int64_t repetitions = 1;
+    Duration delay{};
+    int64_t repetitionsDone = 0;
+    bool lastConditionFalse = false;
+
+    // What the repetition that just ran still has to do.
+    std::optional<std::string> outputToRoute{};
+    std::optional<StepPolicy> policy{};
+    std::optional<std::string> errorToReport{};
+};
+
+std::shared_ptr<ShortcutExecutor> ShortcutExecutor::create(
+    std::shared_ptr<PluginRunner> pluginRunner, const Platform& platform, RunLoop& mainLoop,
+    Executor& worker) {
+    return std::shared_ptr<ShortcutExecutor>(
+        new ShortcutExecutor(std::move(pluginRunner), platform, mainLoop, worker));
+}
+
+ShortcutExecutor::ShortcutExecutor(std::shared_ptr<PluginRunner> pluginRunner,
+                                   const Platform& platform, RunLoop& mainLoop, Executor& worker)
+    : pluginRunner_(std::move(pluginRunner)),
+      pasteboard_(platform.pasteboard),
+      alertPresenter_(platform.alertPresenter),
+      mainLoop_(mainLoop),
+      worker_(worker) {}
+
+ExecutionState ShortcutExecutor::state() const {
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+void ShortcutExecutor::setState(const ExecutionState& state) {
+    {
+        std::lock_guard lock(stateMutex_);
+        state_ = state;
+    }
+    if (onStateChanged) {
+        onStateChanged(state);
+    }
+}
+
+void ShortcutExecutor::debug(const std::string& line) const {
+    if (onDebugLine) {
+        onDebugLine(line);
+    }
+}
+
+void ShortcutExecutor::report(EntityID shortcutID, const std::string& message) const {
+    if (onReport) {
+        onReport(shortcutID, message);
+    }
+}
+
+void ShortcutExecutor::postError(EntityID shortcutID, std::string message) {
+    mainLoop_.post([weak = weak_from_this(), shortcutID, message = std::move(message)] {
+        auto self = weak.lock();
+        if (self && self->onError) {
+            self->onError(shortcutID, message);
+        }
+    });
+}
+
+void ShortcutExecutor::execute(const Shortcut& shortcut, DataStore dataStore,
+                               Completion completion) {
+    if (state().isRunning()) {
+        // The earlier run is not cancelled: both go on, sharing the stop flag and the state.
+        debug("executor: WARNING — still running, forcing reset to execute '" + shortcut.name +
+              "'");
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        state_ = ExecutionState::running(shortcut.id, 0);
+    }
+    shouldStop_ = false;
+    if (onStateChanged) {
+        onStateChanged(ExecutionState::running(shortcut.id, 0));
+    }
+    if (onShortcutWillRun) {
+        onShortcutWillRun(shortcut);
+    }
+
+    auto run = std::make_shared<Run>();
+    run->shortcut = shortcut;
+    run->dataStore = std::move(dataStore);
+    run->completion = std::move(completion);
+    worker_.post([weak = weak_from_this(), run] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        // A negative count runs nothing; a stop that came before the worker picked the run up
+        // is noticed by the first chain run before any step.
+        run->phase = run->shortcut.repeatCount < 0 ? Run::Phase::finish : Run::Phase::startChain;
+        self->resume(run);
+    });
+}
+
+void ShortcutExecutor::forceStop() {
+    {
+        std::lock_guard lock(stateMutex_);
+        state_ = ExecutionState::stopped();
+    }
+    shouldStop_ = true;
+    if (onStateChanged) {
+        onStateChanged(ExecutionState::stopped());
+    }
+}
+
+void ShortcutExecutor::resume(const std::shared_ptr<Run>& run) {
+    using Phase = Run::Phase;
+    for (;;) {
+        switch (run->phase) {
+            case Phase::startChain:
+                startChain(*run);
+                break;
+            case Phase::nextStep:
+                startNextStep(*run);
+                break;
+            case Phase::repetition:
+                runRepetition(*run);
+                break;
+            case Phase::routeOutput:
+                if (routeOutput(run) == Suspension::suspended) {
+                    return;
+                }
+                break;
+            case Phase::applyPolicy:
+                if (applyPolicy(run) == Suspension::suspended) {
+                    return;
+                }
+                break;
+            case Phase::finishRepetition:
+                if (finishRepetition(run) == Suspension::suspended) {
+                    return;
+                }
+                break;
+            case Phase::finishStep:
+                finishStep(*run);
+                break;
+            case Phase::finishChain:
+                if (finishChain(run) == Suspension::suspended) {
+                    return;
+                }
+                break;
+            case Phase::finish:
+                finishRun(run);
+                return;
+        }
+    }
+}
+
+void ShortcutExecutor::startChain(Run& run) {
+    // A stop during the pause between two chain runs ends the repetition; the outcome stays
+    // that of the chain run before the pause.
+    if (shouldStop_) {
+        run.phase = Run::Phase::finish;
+        return;
+    }
+    run.steps.clear();
+    for (const ActionReference& reference : run.shortcut.actions) {
+        if (reference.isEnabled) {
+            run.steps.push_back(reference);
+        }
+    }
+    debug("executor: runActionChain '" + run.shortcut.name + "' — " +
+          std::to_string(run.steps.size()) + " active actions");
+    run.index = 0;
+    run.previousOutput.clear();
+    run.error.reset();
+    run.phase = Run::Phase::nextStep;
+}
+
+void ShortcutExecutor::startNextStep(Run& run) {
+    if (run.index >= run.steps.size() || shouldStop_) {
+        run.phase = Run::Phase::finishChain;
+        return;
+    }
+    const ActionReference& reference = run.steps[run.index];
+    const Action* action = run.dataStore.action(reference.id);
+    if (action == nullptr) {
+        debug("executor: action " + description(reference.id) + " NOT FOUND in dataStore");
+        std::string message = "Action " + description(reference.id) + " not found";
+        postError(run.shortcut.id, message);
+        run.error = std::move(message);
+        run.index += 1;
+        return;
+    }
+    run.action = *action;
+    debug("executor: action[" + std::to_string(run.index) + "] '" + action->name +
+          "' class=" + action->pluginClass + " keys=" + joinedKeys(action->params));
+    mainLoop_.post([weak = weak_from_this(), shortcutID = run.shortcut.id,
+                    index = static_cast<int64_t>(run.index)] {
+        if (auto self = weak.lock()) {
+            self->setState(ExecutionState::running(shortcutID, index));
+        }
+    });
+
+    // A stored count of -1 repeats until the shortcut stops; 0 and 1 both mean one run. Counts
+    // below -1 have no meaning of their own and run once too.
+    run.repetitions = 1;
+    run.delay = Duration::zero();
+    if (reference.repeat) {
+        run.repetitions =
+            reference.repeat->count == -1 ? -1 : std::max<int64_t>(reference.repeat->count, 1);
+        run.delay = durationFromSeconds(reference.repeat->delay);
+    }
+    run.repetitionsDone = 0;
+    run.lastConditionFalse = false;
+    run.phase = Run::Phase::repetition;
+}
+
+void ShortcutExecutor::runRepetition(Run& run) {
+    const bool finished = run.repetitions >= 0 && run.repetitionsDone >= run.repetitions;
+    if (finished || shouldStop_) {
+        run.phase = Run::Phase::finishStep;
+        return;
+    }
+    run.repetitionsDone += 1;
+    const PluginResult result = pluginRunner_->run(run.action, run.previousOutput);
+    debug("executor: result for '" + run.action.name + "' → " + result.description());
+
+    // Without settings of its own a step continues after a success and stops after a failure.
+    const StepCompletion completion = run.steps[run.index].completion.value_or(StepCompletion{});
+    run.phase = Run::Phase::routeOutput;
+    if (const auto* success = result.as<PluginResult::Success>()) {
+        run.previousOutput = success->output;
+        run.outputToRoute = success->output;
+        run.policy = completion.onSuccess;
+    } else if (const auto* condition = result.as<PluginResult::Condition>()) {
+        run.previousOutput = condition->value ? "true" : "false";
+        run.lastConditionFalse = !condition->value;
+        run.policy = completion.onSuccess;
+    } else if (const auto* failure = result.as<PluginResult::Failure>()) {
+        std::string message = run.action.name + ": " + failure->message;
+        run.error = message;
+        run.policy = completion.onFailure;
+        run.errorToReport = std::move(message);
+    } else if (result.is<PluginResult::Done>()) {
+        run.policy = completion.onSuccess;
+    } else {
+        shouldStop_ = true;
+    }
+}
+
+ShortcutExecutor::Suspension ShortcutExecutor::routeOutput(const std::shared_ptr<Run>& run) {
+    run->phase = Run::Phase::applyPolicy;
+    if (!run->outputToRoute) {
+        return Suspension::none;
+    }
+    const std::string output = std::move(*run->outputToRoute);
+    run->outputToRoute.reset();
+
+    const auto found = run->action.params.find("outputDestination");
+    const std::string* named =
+        found != run->action.params.end() ? found->second.stringValue() : nullptr;
+    const std::string destination = named ? *named : "next";
+
+    if (destination == "clipboard") {
+        if (pasteboard_) {
+            mainLoop_.sync([this, &output] { pasteboard_->writeString(output); });
+        }
+    } else if (destination == "type") {
+        const Action typeAction{
+            .id = 0,
+            .name = "Type action result",
+            .pluginClass = std::string(plugin_class::typeText),
+            .params = {{"actionType", 1}, {"text", output}, {"usePaste", true}},
+        };
+        const PluginResult typed = pluginRunner_->runRaw(typeAction);
+        if (const auto* failure = typed.as<PluginResult::Failure>()) {
+            postError(run->shortcut.id, "Could not type result: " + failure->message);
+        }
+    } else if (destination == "report") {
+        report(run->shortcut.id, "Result from " + run->action.name + ": " +
+                                     firstCharacters(output, kReportedOutputLimit));
+    } else if (destination == "alert") {
+        // The run waits for the user to close the alert, as a modal alert holds its caller.
+        resumeAfterAlert(run, AlertRequest{run->action.name, output, {"OK"}},
+                         [](const AlertResponse&) {});
+        return Suspension::suspended;
+    } else if (destination != "none" && destination != "next") {
+        debug("executor: unknown output destination '" + destination + "'");
+    }
+    return Suspension::none;
+}
+
+ShortcutExecutor::Suspension ShortcutExecutor::applyPolicy(const std::shared_ptr<Run>& run) {
+    run->phase = Run::Phase::finishRepetition;
+    if (!run->policy) {
+        return Suspension::none;
+    }
+    const StepPolicy policy = *run->policy;
+    run->policy.reset();
+    const EntityID shortcutID = run->shortcut.id;
+    const std::string& name = run->action.name;
+    switch (policy) {
+        case StepPolicy::continueRun:
+            break;
+        case StepPolicy::reportCompleted:
+            report(shortcutID, "Completed: " + name);
+            break;
+        case StepPolicy::reportMessage:
+            report(shortcutID, "Message: " + name);
+            break;
+        case StepPolicy::stop:
+            shouldStop_ = true;
+            break;
+        case StepPolicy::reportCompletedAndStop:
+            report(shortcutID, "Completed: " + name);
+            shouldStop_ = true;
+            break;
+        case StepPolicy::reportMessageAndStop:
+            report(shortcutID, "Message: " + name);
+            shouldStop_ = true;
+            break;
+        case StepPolicy::ask: {
+            AlertRequest question{
+                "Continue shortcut?",
+                "Action '" + name + "' completed. Continue running the shortcut?",
+                {"Continue", "Stop"},
+            };
+            // Only the first button goes on; "Stop" and an alert closed without an answer stop.
+            resumeAfterAlert(run, std::move(question),
+                             [weak = weak_from_this()](const AlertResponse& response) {
+                                 auto self = weak.lock();
+                                 if (self && response.buttonIndex != std::optional<size_t>(0)) {
+                                     self->shouldStop_ = true;
+                                 }
+                             });
+            return Suspension::suspended;
+        }
+    }
+    return Suspension::none;
+}
+
+ShortcutExecutor::Suspension ShortcutExecutor::finishRepetition(const std::shared_ptr<Run>& run) {
+    if (run->errorToReport) {
+        postError(run->shortcut.id, std::move(*run->errorToReport));
+        run->errorToReport.reset();
+    }
+    run->phase = Run::Phase::repetition;
+    if (run->delay > Duration::zero() && !shouldStop_) {
+        resumeAfter(run, run->delay);
+        return Suspension::suspended;
+    }
+    return Suspension::none;
+}
+
+void ShortcutExecutor::finishStep(Run& run) {
+    run.phase = Run::Phase::nextStep;
+    if (run.lastConditionFalse && run.index + 1 < run.steps.size()) {
+        const EntityID nextID = run.steps[run.index + 1].id;
+        const Action* next = run.dataStore.action(nextID);
+        debug("executor: condition false — skipping next active action '" +
+              (next ? next->name : "Action " + description(nextID)) + "'");
+        run.index += 2;
+    } else {
+        run.index += 1;
+    }
+}
+
+ShortcutExecutor::Suspension ShortcutExecutor::finishChain(const std::shared_ptr<Run>& run) {
+    run->outcome = ExecutionOutcome{run->previousOutput, run->error};
+    run->chainRuns += 1;
+    const int64_t count = run->shortcut.repeatCount;
+    if (shouldStop_ || (count > 0 && run->chainRuns >= count)) {
+        run->phase = Run::Phase::finish;
+        return Suspension::none;
+    }
+    run->phase = Run::Phase::startChain;
+    if (run->shortcut.repeatPause > 0) {
+        resumeAfter(run, durationFromSeconds(run->shortcut.repeatPause));
+        return Suspension::suspended;
+    }
+    return Suspension::none;
+}
+
+void ShortcutExecutor::finishRun(const std::shared_ptr<Run>& run) {
+    mainLoop_.post([weak = weak_from_this(), run] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        self->setState(ExecutionState::idle());
+        if (run->completion) {
+            run->completion(run->outcome);
+        }
+    });
+}
+
+Task ShortcutExecutor::resumption(const std::shared_ptr<Run>& run) {
+    return [weak = weak_from_this(), run] {
+        if (auto self = weak.lock()) {
+            self->resume(run);
+        }
+    };
+}
+
+void ShortcutExecutor::resumeAfter(const std::shared_ptr<Run>& run, Duration delay) {
+    mainLoop_.asyncAfter(delay, [weak = weak_from_this(), run] {
+        if (auto self = weak.lock()) {
+            self->worker_.post(self->resumption(run));
+        }
+    });
+}
+
+void ShortcutExecutor::resumeAfterAlert(const std::shared_ptr<Run>& run, AlertRequest request,
+                                        std::function<void(const AlertResponse&)> onAnswer) {
+    mainLoop_.post([weak = weak_from_this(), run, request = std::move(request),
+                    onAnswer = std::move(onAnswer)]() mutable {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        auto answered = [weak, run, onAnswer = std::move(onAnswer)](const AlertResponse& response) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            onAnswer(response);
+            self->worker_.post(self->resumption(run));
+        };
+        if (self->alertPresenter_) {
+            self->alertPresenter_->present(request, std::move(answered));
+        } else {
+            answered(AlertResponse{});
+        }
+    });
+}
+
+}  // namespace orvex
