@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+
+#include "base/Paths.h"
+
+namespace orvex {
+
+// Where the document lives. The active directory holds the authoritative copy: the synced
+// folder when one is configured, else the local folder. While a synced folder is in use, every
+// save also leaves a copy in the local folder so that the user's data survives losing the sync.
+struct DataDirectories {
+    std::filesystem::path active;
+    std::filesystem::path local;
+    // True when a synced folder is configured, which is what stands for a signed-in account.
+    bool cloudSignedIn = false;
+
+    static DataDirectories fromPaths(const Paths& paths) {
+        const auto& cloud = paths.cloudDirectory();
+        return DataDirectories{
+            .active = cloud ? *cloud : paths.documentFolder(),
+            .local = paths.documentFolder(),
+            .cloudSignedIn = cloud.has_value(),
+        };
+    }
+};
+
+}  // namespace orvex

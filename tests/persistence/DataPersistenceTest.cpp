@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/AtomicFile.h"
+#include "base/SystemLog.h"
+#include "model/DocumentCodec.h"
+#include "persistence/DataPersistence.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryHome;
+
+// A store of `actions` actions and `launchers` launchers with one shortcut referring to all of
+// them, plus `extraShortcuts` empty shortcuts.
+DataStore makeStore(int actions, int launchers, int extraShortcuts = 0) {
+    DataStore store;
+    Shortcut shortcut;
+    shortcut.id = 1;
+    shortcut.name = "Main";
+    for (int index = 1; index <= actions; ++index) {
+        store.actions.push_back(
+            Action{.id = static_cast<EntityID>(index), .name = "Action " + std::to_string(index)});
+        shortcut.actions.push_back(ActionReference{.id = static_cast<EntityID>(index)});
+    }
+    for (int index = 1; index <= launchers; ++index) {
+        Launcher launcher;
+        launcher.id = static_cast<EntityID>(index);
+        launcher.name = "Launcher " + std::to_string(index);
+        store.launchers.push_back(launcher);
+        shortcut.launchers.push_back(LauncherReference{.id = static_cast<EntityID>(index)});
+    }
+    store.shortcuts.push_back(shortcut);
+    for (int index = 0; index < extraShortcuts; ++index) {
+        Shortcut empty;
+        empty.id = static_cast<EntityID>(index + 2);
+        store.shortcuts.push_back(empty);
+    }
+    return store;
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const fs::path& path) {
+    return readFile(path);
+}
+
+// Captures the system log for the life of the test.
+class LogCapture {
+  public:
+    LogCapture() {
+        SystemLog::setSink([this](std::string_view line) { lines_.emplace_back(line); });
+    }
+    ~LogCapture() { SystemLog::setSink(nullptr); }
+    const std::vector<std::string>& lines() const { return lines_; }
+    size_t count(std::string_view prefix) const {
+        return static_cast<size_t>(std::count_if(
+            lines_.begin(), lines_.end(), [&](const auto& l) { return l.starts_with(prefix); }));
+    }
+
+  private:
+    std::vector<std::string> lines_;
+};
+
+class DataPersistenceTest : public ::testing::Test {
+  protected:
+    // A synced folder is configured, so the active and local copies are different files.
+    DataDirectories synced() const {
+        return DataDirectories{
+            .active = home / "cloud", .local = home / "local", .cloudSignedIn = true};
+    }
+    fs::path activeFile() const { return home / "cloud" / "DataStore.json"; }
+    fs::path localFile() const { return home / "local" / "DataStore.json"; }
+    fs::path marker() const { return home / "cloud" / ".orvexpro-established"; }
+
+    TemporaryHome home;
+};
+
+TEST(DataPersistenceScoreTest, ScoresActionsLaunchersShortcutsAndReferences) {
+    DataStore contextsOnly;
+    contextsOnly.contexts.push_back(Context{});
+    contextsOnly.menus.push_back(OXMenu{});
+    contextsOnly.palettes.push_back(Palette{});
+    struct Row {
+        const char* name;
+        DataStore store;
+        int64_t score;
+    };
+    const std::vector<Row> rows{
+        {"empty", DataStore(), 0},
+        {"contexts, menus and palettes do not count", contextsOnly, 0},
+        {"shortcut without references", makeStore(0, 0), 4},
+        {"two actions, one launcher", makeStore(2, 1), 44},
+        {"three actions, one launcher", makeStore(3, 1), 56},
+        {"an extra empty shortcut", makeStore(2, 1, 1), 48},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DataPersistence::contentScore(row.store), row.score) << row.name;
+    }
+}
+
+TEST(DataPersistenceScoreTest, PicksTheRicherStore) {
+    const DataStore poorer = makeStore(2, 1);
+    const DataStore richer = makeStore(3, 1);
+    EXPECT_EQ(&DataPersistence::pickRicher(poorer, richer), &richer);
+    EXPECT_EQ(&DataPersistence::pickRicher(richer, poorer), &richer);
+
+    // Equal scores of 8: the store with more shortcuts wins, and on a full tie the first one.
+    DataStore fewShortcuts;
+    fewShortcuts.actions.resize(1);  // 8
+    DataStore moreShortcuts;
+    moreShortcuts.shortcuts.resize(2);  // 8
+    ASSERT_EQ(DataPersistence::contentScore(fewShortcuts),
+              DataPersistence::contentScore(moreShortcuts));
+    EXPECT_EQ(&DataPersistence::pickRicher(fewShortcuts, moreShortcuts), &moreShortcuts);
+    EXPECT_EQ(&DataPersistence::pickRicher(moreShortcuts, fewShortcuts), &moreShortcuts);
+    const DataStore twin = fewShortcuts;
+    EXPECT_EQ(&DataPersistence::pickRicher(fewShortcuts, twin), &fewShortcuts);
+}
+
+TEST(LegacyMigrationReportTest, Summaries) {
+    struct Row {
+        LegacyMigrationReport report;
+        std::string summary;
+    };
+    const std::vector<Row> rows{
+        {{}, "No shortcuts found"},
+        {{.shortcuts = 1, .launchers = 2}, "1 shortcut, 2 triggers"},
+        {{.shortcuts = 2, .actions = 1, .launchers = 1, .contexts = 3, .menus = 1, .palettes = 2},
+         "2 shortcuts, 1 action, 1 trigger, 3 contexts, 1 menu, 2 palettes"},
+        {{.palettes = 1}, "1 palette"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.report.summary(), row.summary);
+    }
+    EXPECT_FALSE(LegacyMigrationReport{.launchers = 3}.hasContent());
+    EXPECT_TRUE(LegacyMigrationReport{.actions = 1}.hasContent());
+    EXPECT_EQ(LegacyMigrationReport::from(makeStore(2, 1)),
+              (LegacyMigrationReport{.shortcuts = 1, .actions = 2, .launchers = 1}));
+}
+
+TEST_F(DataPersistenceTest, MissingActiveCopyIsRestoredFromTheLocalOne) {
+    const DataStore local = makeStore(2, 1);
+    writeText(localFile(), encodeJsonText(local));
+
+    DataPersistence persistence(synced());
+    EXPECT_EQ(persistence.loadOrMigrate(), local);
+    EXPECT_EQ(decodeJsonText<DataStore>(readText(activeFile())), local);
+    EXPECT_TRUE(fs::exists(marker()));
+}
+
+TEST_F(DataPersistenceTest, RicherLocalCopyWinsAndIsWrittenIntoTheActiveDirectory) {
+    LogCapture log;
+    const DataStore local = makeStore(3, 1);
+    writeText(activeFile(), encodeJsonText(makeStore(2, 1)));
+    writeText(localFile(), encodeJsonText(local));
+
+    DataPersistence persistence(synced());
+    EXPECT_EQ(persistence.loadOrMigrate(), local);
+    EXPECT_EQ(decodeJsonText<DataStore>(readText(activeFile())), local);
+    EXPECT_EQ(log.count("[DataPersistence] Recovered richer local DataStore into active directory"),
+              1u);
+}
+
+TEST_F(DataPersistenceTest, RicherOrEqualActiveCopyIsKept) {
+    struct Row {
+        const char* name;
+        DataStore active;
+        DataStore local;
+    };
+    const std::vector<Row> rows{
+        {"richer active", makeStore(3, 1), makeStore(2, 1)},
+        {"identical copies", makeStore(2, 1), makeStore(2, 1)},
+    };
+    for (const Row& row : rows) {
+        TemporaryHome fresh;
+        DataDirectories directories{
+            .active = fresh / "cloud", .local = fresh / "local", .cloudSignedIn = true};
+        writeText(directories.active / "DataStore.json", encodeJsonText(row.active));
+        writeText(directories.local / "DataStore.json", encodeJsonText(row.local));
+        EXPECT_EQ(DataPersistence(directories).loadOrMigrate(), row.active) << row.name;
+    }
+}
+
+// An active copy that cannot be read whole never counts: the readable local copy replaces it,
+// and where there is nothing readable the damaged file is left for the user to rescue.
+TEST_F(DataPersistenceTest, UnreadableActiveCopyCountsAsAbsent) {
+    const std::string good = encodeJsonText(makeStore(3, 1));
+    const std::vector<std::pair<const char*, std::string>> damaged{
+        {"empty", ""},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"not JSON", "\x01garbage"},
+        {"wrong shape", "[1, 2, 3]"},
+    };
+    for (const auto& [name, text] : damaged) {
+        TemporaryHome fresh;
+        DataDirectories directories{
+            .active = fresh / "cloud", .local = fresh / "local", .cloudSignedIn = true};
+        const fs::path active = directories.active / "DataStore.json";
+
+        writeText(active, text);
+        EXPECT_EQ(DataPersistence(directories).loadOrMigrate(), DataStore()) << name;
+        EXPECT_EQ(readText(active), text) << name;
+        EXPECT_FALSE(fs::exists(directories.active / ".orvexpro-established")) << name;
+
+        const DataStore local = makeStore(1, 0);
+        writeText(directories.local / "DataStore.json", encodeJsonText(local));
+        EXPECT_EQ(DataPersistence(directories).loadOrMigrate(), local) << name;
+        EXPECT_EQ(decodeJsonText<DataStore>(readText(active)), local) << name;
+    }
+}
+
+// A damaged local copy never replaces a good active one, and the start-up does not touch it.
+TEST_F(DataPersistenceTest, UnreadableLocalCopyNeverOverwritesTheActiveOne) {
+    const DataStore active = makeStore(1, 1);
+    const std::string activeText = encodeJsonText(active);
+    writeText(activeFile(), activeText);
+    writeText(localFile(), "");
+
+    EXPECT_EQ(DataPersistence(synced()).loadOrMigrate(), active);
+    EXPECT_EQ(readText(activeFile()), activeText);
+    EXPECT_EQ(readText(localFile()), "");
+}
+
+TEST_F(DataPersistenceTest, NoCopyGivesAnEmptyStoreAndNoMarker) {
+    DataPersistence persistence(synced());
+    EXPECT_EQ(persistence.loadOrMigrate(), DataStore());
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_FALSE(fs::exists(activeFile()));
+    EXPECT_FALSE(persistence.lastMigrationReport().has_value());
+}
+
+TEST_F(DataPersistenceTest, EffectivelyEmptyActiveCopyIsRepairedFromTheLocalOne) {
+    LogCapture log;
+    // Contexts score nothing, so only the empty-store repair can bring this copy back.
+    DataStore local;
+    local.contexts.push_back(Context{.id = 1, .name = "Editor"});
+    writeText(activeFile(), encodeJsonText(DataStore()));
+    writeText(localFile(), encodeJsonText(local));
+
+    EXPECT_EQ(DataPersistence(synced()).loadOrMigrate(), local);
+    EXPECT_EQ(decodeJsonText<DataStore>(readText(activeFile())), local);
+    EXPECT_EQ(log.count("[DataPersistence] Recovered local DataStore into active directory"), 1u);
+}
+
+TEST_F(DataPersistenceTest, MarkerIsCreatedByASaveOrANonEmptyLoadAndNeverChanged) {
+    // An empty document loaded at start does not establish the installation.
+    writeText(activeFile(), encodeJsonText(DataStore()));
+    DataPersistence persistence(synced());
+    persistence.loadOrMigrate();
+    EXPECT_FALSE(fs::exists(marker()));
+
+    // A non-empty one does.
+    writeText(activeFile(), encodeJsonText(makeStore(1, 0)));
+    persistence.loadOrMigrate();
+    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_EQ(fs::file_size(marker()), 0u);
+
+    // A save creates it too, and leaves an existing one as it is.
+    TemporaryHome other;
+    DataPersistence saver(DataDirectories{.active = other / "a", .local = other / "a"});
+    saver.save(DataStore());
+    EXPECT_TRUE(fs::exists(other / "a" / ".orvexpro-established"));
+    writeText(other / "a" / ".orvexpro-established", "kept");
+    saver.save(makeStore(1, 0));
+    EXPECT_EQ(readText(other / "a" / ".orvexpro-established"), "kept");
+}
+
+TEST_F(DataPersistenceTest, SaveRunsTheSecretMigrationOnACopyAndBacksUpLocally) {
+    DataStore seen;
+    DataPersistence persistence(synced(), [&](DataStore& store) {
+        store.actions.front().name = "scrubbed";
+        seen = store;
+    });
+    fs::create_directories(home / "local");
+    const DataStore original = makeStore(1, 0);
+    persistence.save(original);
+
+    EXPECT_EQ(original.actions.front().name, "Action 1");
+    EXPECT_EQ(decodeJsonText<DataStore>(readText(activeFile())), seen);
+    EXPECT_EQ(decodeJsonText<DataStore>(readText(localFile())), seen);
+    EXPECT_EQ(seen.actions.front().name, "scrubbed");
+}
+
+TEST_F(DataPersistenceTest, MissingLocalFolderDoesNotFailASave) {
+    DataPersistence persistence(synced());
+    persistence.save(makeStore(1, 0));
+    EXPECT_TRUE(fs::exists(activeFile()));
+    EXPECT_FALSE(fs::exists(home / "local"));
+}
+
+TEST_F(DataPersistenceTest, SaveCreatesAMissingActiveFolder) {
+    DataPersistence persistence(DataDirectories{.active = home / "a" / "b", .local = home / "a"});
+    persistence.save(makeStore(1, 0));
+    EXPECT_TRUE(fs::exists(home / "a" / "b" / "DataStore.json"));
+}
+
+TEST_F(DataPersistenceTest, FailedSaveThrowsAndLeavesTheOldFile) {
+    // The active folder cannot be created under a regular file.
+    writeText(home / "blocker", "not a folder");
+    DataPersistence blocked(
+        DataDirectories{.active = home / "blocker" / "docs", .local = home / "local"});
+    EXPECT_THROW(blocked.save(makeStore(1, 0)), FileError);
+
+    // An encoding failure (text that is not UTF-8) and a failing secret migration both stop the
+    // save before the file is touched.
+    const std::string old = encodeJsonText(makeStore(2, 1));
+    writeText(activeFile(), old);
+    DataStore unencodable = makeStore(1, 0);
+    unencodable.actions.front().name = "\xff\xfe";
+    EXPECT_ANY_THROW(DataPersistence(synced()).save(unencodable));
+    EXPECT_EQ(readText(activeFile()), old);
+
+    DataPersistence failing(synced(), [](DataStore&) { throw std::runtime_error("keychain"); });
+    EXPECT_THROW(failing.save(makeStore(1, 0)), std::runtime_error);
+    EXPECT_EQ(readText(activeFile()), old);
+}
+
+TEST_F(DataPersistenceTest, ModificationDateOfTheActiveCopy) {
+    DataPersistence persistence(synced());
+    EXPECT_FALSE(persistence.storeModificationDate().has_value());
+    persistence.save(makeStore(1, 0));
+    const auto written = fs::last_write_time(activeFile());
+    const auto date = persistence.storeModificationDate();
+    ASSERT_TRUE(date.has_value());
+    EXPECT_EQ(std::chrono::time_point_cast<std::chrono::seconds>(*date),
+              std::chrono::time_point_cast<std::chrono::seconds>(
+                  std::chrono::file_clock::to_sys(written)));
+}
+
+}  // namespace
+}  // namespace orvex
