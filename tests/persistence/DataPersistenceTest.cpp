@@ -72,6 +72,23 @@ class LogCapture {
     std::vector<std::string> lines_;
 };
 
+// Legacy data the test describes: a folder, an item count and the store it converts to.
+class FakeLegacyData final : public LegacyDataSource {
+  public:
+    FakeLegacyData(int64_t items, DataStore store, std::vector<LegacySkippedItem> skipped = {})
+        : items_(items), store_(std::move(store)), skipped_(std::move(skipped)) {}
+    std::optional<fs::path> legacyDirectory() const override { return fs::path("/legacy"); }
+    int64_t countLegacyItems(const fs::path&) const override { return items_; }
+    LegacyMigrationDetail loadDataStoreWithDetail() const override {
+        return LegacyMigrationDetail(store_, skipped_);
+    }
+
+  private:
+    int64_t items_;
+    DataStore store_;
+    std::vector<LegacySkippedItem> skipped_;
+};
+
 class DataPersistenceTest : public ::testing::Test {
   protected:
     // A synced folder is configured, so the active and local copies are different files.
@@ -336,6 +353,87 @@ TEST_F(DataPersistenceTest, ModificationDateOfTheActiveCopy) {
     EXPECT_EQ(std::chrono::time_point_cast<std::chrono::seconds>(*date),
               std::chrono::time_point_cast<std::chrono::seconds>(
                   std::chrono::file_clock::to_sys(written)));
+}
+
+TEST_F(DataPersistenceTest, LegacyMigrationDecision) {
+    DataStore actionsOnly;
+    actionsOnly.actions.push_back(Action{.id = 1, .name = "Lone"});
+    DataStore shortcutOnly;
+    shortcutOnly.shortcuts.push_back(Shortcut{.id = 1, .name = "Lone"});
+    struct Row {
+        const char* name;
+        std::optional<DataStore> current;
+        int64_t legacyItems;
+        DataStore legacy;
+        bool marker;
+        bool migrates;
+    };
+    const std::vector<Row> rows{
+        {"no current store", std::nullopt, 3, makeStore(1, 1), false, true},
+        {"empty current store", DataStore(), 3, makeStore(1, 1), false, true},
+        {"no legacy items", std::nullopt, 0, makeStore(1, 1), false, false},
+        {"marker present", DataStore(), 3, makeStore(1, 1), true, false},
+        {"current without shortcuts", actionsOnly, 3, makeStore(1, 1), false, true},
+        {"current without actions, legacy with shortcuts", shortcutOnly, 3, makeStore(1, 1), false,
+         true},
+        {"current without actions, legacy without shortcuts", shortcutOnly, 3, actionsOnly, false,
+         false},
+        {"current complete", makeStore(1, 1), 3, makeStore(4, 1), false, false},
+        {"legacy without shortcuts or actions", std::nullopt, 3, DataStore(), false, false},
+    };
+    for (const Row& row : rows) {
+        TemporaryHome fresh;
+        DataDirectories directories{.active = fresh / "a", .local = fresh / "a"};
+        if (row.current) {
+            writeText(directories.active / "DataStore.json", encodeJsonText(*row.current));
+        }
+        if (row.marker) {
+            writeText(directories.active / ".orvexpro-established", "");
+        }
+        DataPersistence persistence(directories, {},
+                                    std::make_shared<FakeLegacyData>(row.legacyItems, row.legacy));
+        const DataStore result = persistence.loadOrMigrate();
+        EXPECT_EQ(persistence.lastMigrationReport().has_value(), row.migrates) << row.name;
+        if (row.migrates) {
+            EXPECT_EQ(result, row.legacy) << row.name;
+            EXPECT_EQ(decodeJsonText<DataStore>(readText(directories.active / "DataStore.json")),
+                      row.legacy)
+                << row.name;
+        } else {
+            EXPECT_EQ(result, row.current.value_or(DataStore())) << row.name;
+        }
+    }
+}
+
+TEST_F(DataPersistenceTest, LegacyMigrationReportsAndLogsAtMost25SkippedItems) {
+    LogCapture log;
+    std::vector<LegacySkippedItem> skipped;
+    for (int index = 0; index < 30; ++index) {
+        skipped.push_back(LegacySkippedItem{.category = "launcher",
+                                            .name = "L" + std::to_string(index),
+                                            .reason = "Unsupported or invalid launcher trigger"});
+    }
+    const DataStore legacy = makeStore(2, 1);
+    DataPersistence persistence(synced(), {}, std::make_shared<FakeLegacyData>(5, legacy, skipped));
+    EXPECT_EQ(persistence.loadOrMigrate(), legacy);
+
+    ASSERT_TRUE(persistence.lastMigrationReport().has_value());
+    EXPECT_EQ(*persistence.lastMigrationReport(), LegacyMigrationReport::from(legacy));
+    ASSERT_TRUE(persistence.lastMigrationDetail().has_value());
+    EXPECT_EQ(persistence.lastMigrationDetail()->skippedCount(), 30);
+    EXPECT_EQ(log.count("[DataPersistence] Migrated legacy Orvex data: "
+                        "1 shortcut, 2 actions, 1 trigger; 30 items skipped"),
+              1u);
+    EXPECT_EQ(log.count("[LegacyMigration] skipped "), 25u);
+    EXPECT_EQ(log.count("[LegacyMigration] skipped launcher 'L0': "
+                        "Unsupported or invalid launcher trigger"),
+              1u);
+    EXPECT_TRUE(fs::exists(marker()));
+
+    // The next start finds the marker: nothing is migrated and the last results are cleared.
+    EXPECT_EQ(persistence.loadOrMigrate(), legacy);
+    EXPECT_FALSE(persistence.lastMigrationReport().has_value());
+    EXPECT_FALSE(persistence.lastMigrationDetail().has_value());
 }
 
 }  // namespace
