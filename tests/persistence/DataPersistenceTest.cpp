@@ -166,6 +166,20 @@ TEST(LegacyMigrationReportTest, Summaries) {
               (LegacyMigrationReport{.shortcuts = 1, .actions = 2, .launchers = 1}));
 }
 
+TEST_F(DataPersistenceTest, DirectoriesFollowTheConfiguredSyncedFolder) {
+    PathRoots roots = home.paths().roots();
+    const DataDirectories localOnly = DataDirectories::fromPaths(Paths(roots));
+    EXPECT_EQ(localOnly.active, home / "data" / "Orvex2");
+    EXPECT_EQ(localOnly.local, home / "data" / "Orvex2");
+    EXPECT_FALSE(localOnly.cloudSignedIn);
+
+    roots.cloudDirectory = home / "cloud";
+    const DataDirectories withCloud = DataDirectories::fromPaths(Paths(roots));
+    EXPECT_EQ(withCloud.active, home / "cloud");
+    EXPECT_EQ(withCloud.local, home / "data" / "Orvex2");
+    EXPECT_TRUE(withCloud.cloudSignedIn);
+}
+
 TEST_F(DataPersistenceTest, MissingActiveCopyIsRestoredFromTheLocalOne) {
     const DataStore local = makeStore(2, 1);
     writeText(localFile(), encodeJsonText(local));
