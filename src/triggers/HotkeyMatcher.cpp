@@ -88,8 +88,9 @@ HotkeyDecision keyDown(const std::vector<Launcher>& launchers,
     }
     if (!buffer.empty()) {
         // The key continued no sequence: it counts as the first key of whatever it starts.
-        HotkeyDecision decision = keyDown(launchers, {}, stroke, isAutorepeat);
-        decision.steps.insert(decision.steps.begin(), hotkey::ResetSequence{});
+        HotkeyDecision fresh = keyDown(launchers, {}, stroke, isAutorepeat);
+        HotkeyDecision decision{{hotkey::ResetSequence{}}, fresh.swallow};
+        decision.steps.insert(decision.steps.end(), fresh.steps.begin(), fresh.steps.end());
         return decision;
     }
 
