@@ -18,7 +18,7 @@ enum class PanelLevel {
     overlay,   // above everything, menus included (guide overlays)
 };
 
-struct PanelSpec {
+struct PanelOptions {
     std::string title{};
     // The content area in global coordinates; decorations are the system's business.
     Rect frame{};
@@ -34,7 +34,7 @@ struct PanelSpec {
     double alpha = 1.0;
     bool transparentBackground = false;
     bool ignoresMouseEvents = false;
-    bool operator==(const PanelSpec&) const = default;
+    bool operator==(const PanelOptions&) const = default;
 };
 
 struct PanelButton {
@@ -69,7 +69,7 @@ class PanelHost {
     virtual ~PanelHost() = default;
 
     // Creates the panel hidden.
-    virtual PanelId createPanel(const PanelSpec& spec) = 0;
+    virtual PanelId createPanel(const PanelOptions& options) = 0;
     // Replaces the buttons and resizes the panel to the content's size, keeping its top-left
     // corner.
     virtual void setContent(PanelId panel, const PanelContent& content) = 0;

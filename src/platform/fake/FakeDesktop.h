@@ -80,7 +80,7 @@ struct FakeElement {
 
 struct FakePanel {
     PanelId id = 0;
-    PanelSpec spec{};
+    PanelOptions options{};
     PanelContent content{};
     Rect frame{};
     bool isVisible = false;
@@ -232,7 +232,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     int64_t pasteboardChangeCount() const;
     std::vector<std::string> pasteboardTypes() const;
     void presentAlert(AlertRequest request, std::function<void(const AlertResponse&)> onAnswered);
-    PanelId createPanel(const PanelSpec& spec);
+    PanelId createPanel(const PanelOptions& options);
     void setPanelContent(PanelId id, const PanelContent& content);
     void setPanelFrame(PanelId id, const Rect& frame);
     void showPanel(PanelId id);

@@ -92,11 +92,11 @@ FakePanel* FakeDesktop::livePanelLocked(PanelId id) {
     return &found->second;
 }
 
-PanelId FakeDesktop::createPanel(const PanelSpec& spec) {
+PanelId FakeDesktop::createPanel(const PanelOptions& options) {
     std::lock_guard lock(mutex_);
     const PanelId id = nextPanelId_++;
-    panels_[id] = FakePanel{id, spec, {}, spec.frame, false, false};
-    journal_.append(journal::PanelCreated{id, spec});
+    panels_[id] = FakePanel{id, options, {}, options.frame, false, false};
+    journal_.append(journal::PanelCreated{id, options});
     return id;
 }
 
@@ -171,7 +171,7 @@ std::vector<FakePanel> FakeDesktop::visiblePanels() const {
 bool FakeDesktop::clickPanelButton(PanelId id, const std::string& identifier) {
     std::lock_guard lock(mutex_);
     FakePanel* panel = livePanelLocked(id);
-    if (!panel || !panel->isVisible || panel->spec.ignoresMouseEvents) {
+    if (!panel || !panel->isVisible || panel->options.ignoresMouseEvents) {
         return false;
     }
     for (const PanelButton& button : panel->content.buttons) {
@@ -189,7 +189,7 @@ bool FakeDesktop::clickPanelButton(PanelId id, const std::string& identifier) {
 bool FakeDesktop::closePanel(PanelId id) {
     std::lock_guard lock(mutex_);
     FakePanel* panel = livePanelLocked(id);
-    if (!panel || !panel->isVisible || !panel->spec.hasCloseButton) {
+    if (!panel || !panel->isVisible || !panel->options.hasCloseButton) {
         return false;
     }
     panel->isVisible = false;

@@ -84,8 +84,8 @@ std::string describe(const JournalEntry& entry) {
                                                           : std::string("none"));
             },
             [](const PanelCreated& r) {
-                return fmt::format("panel-created {} {} {}", r.panel, quoted(r.spec.title),
-                                   describe(r.spec.frame));
+                return fmt::format("panel-created {} {} {}", r.panel, quoted(r.options.title),
+                                   describe(r.options.frame));
             },
             [](const PanelContentSet& r) {
                 std::vector<std::string> buttons;

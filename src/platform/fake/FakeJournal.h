@@ -81,7 +81,7 @@ struct AlertAnswered {
 };
 struct PanelCreated {
     PanelId panel;
-    PanelSpec spec;
+    PanelOptions options;
 };
 struct PanelContentSet {
     PanelId panel;

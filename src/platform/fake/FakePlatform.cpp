@@ -100,7 +100,7 @@ class FakeAlertPresenter final : public AlertPresenter {
 class FakePanelHost final : public PanelHost {
   public:
     explicit FakePanelHost(DesktopPtr desktop) : desktop_(std::move(desktop)) {}
-    PanelId createPanel(const PanelSpec& spec) override { return desktop_->createPanel(spec); }
+    PanelId createPanel(const PanelOptions& options) override { return desktop_->createPanel(options); }
     void setContent(PanelId panel, const PanelContent& content) override {
         desktop_->setPanelContent(panel, content);
     }
