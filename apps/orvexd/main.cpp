@@ -1,5 +1,6 @@
-// orvexd: the daemon that hosts the Orvex engine. It builds the desktop platform, runs the main
-// loop on the main thread and stops cleanly on SIGINT or SIGTERM.
+// orvexd: the daemon that hosts the Orvex engine. It builds the desktop platform and the engine,
+// runs the main loop on the main thread, prints the activity log as it grows, and stops the
+// engine and then the loop cleanly on SIGINT or SIGTERM.
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include "base/Paths.h"
 #include "base/RunLoop.h"
 #include "base/SystemLog.h"
+#include "engine/OXEngine.h"
+#include "plugins/KeychainSecretBackend.h"
+#include "plugins/SecretBackend.h"
 
 int main(int argc, char** argv) {
     using namespace orvex;
@@ -47,14 +51,30 @@ int main(int argc, char** argv) {
     log.log(platformBanner(platform));
     log.log("Data home: " + paths.applicationSupport().string());
 
-    signals.start([&loop](int signal) {
-        loop.post([&loop, signal] {
+    // Credentials taken out of the document go to the platform's secret store; the engine moves
+    // plaintext ones there as it is built, so the store must be in place first.
+    SecretBackend::setShared(std::make_shared<KeychainSecretBackend>(platform.secretStore));
+
+    // The document stays in memory until the persistence library is attached to the engine.
+    std::shared_ptr<OXEngine> engine = OXEngine::create(loop, platform, paths);
+    const Logger activity("Activity");
+    engine->onLogEntryAppended = [&activity](const OXEngine::LogEntry& entry) {
+        activity.log(entry.shortcutName + ": " + entry.message + (entry.isError ? " (error)" : ""));
+    };
+
+    signals.start([&loop, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
+        loop.post([&loop, weak, signal] {
             SystemLog::write("orvexd", std::string("Stopping on ") + strsignal(signal));
-            loop.stop();
+            if (auto engine = weak.lock(); engine && engine->isRunning()) {
+                engine->stop();
+            }
+            // Queued behind what stop() queued, so that its last log entry is still printed.
+            loop.post([&loop] { loop.stop(); });
         });
     });
 
     loop.run();
+    engine.reset();
     log.log("Stopped");
     return EXIT_SUCCESS;
 }

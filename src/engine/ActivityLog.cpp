@@ -4,7 +4,7 @@
 
 namespace orvex {
 
-void ActivityLog::append(LogEntry entry) {
+void ActivityLog::append(ActivityLogEntry entry) {
     entries_.push_front(std::move(entry));
     if (entries_.size() > kCapacity) {
         entries_.resize(kKeptAfterTrim);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "engine/LogEntry.h"
+#include "engine/ActivityLogEntry.h"
 
 namespace orvex {
 
@@ -19,17 +19,17 @@ class ActivityLog {
     static constexpr std::size_t kKeptAfterTrim = 500;
 
     // Puts `entry` first and trims the log when it has gone past its capacity.
-    void append(LogEntry entry);
+    void append(ActivityLogEntry entry);
 
     // Newest first. A deque, so that putting an entry first does not move the thousand behind it.
-    const std::deque<LogEntry>& entries() const { return entries_; }
+    const std::deque<ActivityLogEntry>& entries() const { return entries_; }
     std::size_t size() const { return entries_.size(); }
     bool isEmpty() const { return entries_.empty(); }
 
     bool operator==(const ActivityLog&) const = default;
 
   private:
-    std::deque<LogEntry> entries_;
+    std::deque<ActivityLogEntry> entries_;
 };
 
 }  // namespace orvex

@@ -17,7 +17,7 @@ std::map<std::string, std::string> environmentFor(const TemporaryHome& home) {
             {"XDG_CONFIG_HOME", (home / "config").string()}};
 }
 
-TEST(OrvexdTest, SaysItRunsOnTheSimulatedDesktopAndStopsCleanlyOnEachSignal) {
+TEST(OrvexdTest, SaysItRunsOnTheSimulatedDesktopStartsTheEngineAndStopsCleanlyOnEachSignal) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         TemporaryHome home;
@@ -27,7 +27,9 @@ TEST(OrvexdTest, SaysItRunsOnTheSimulatedDesktopAndStopsCleanlyOnEachSignal) {
         EXPECT_NE(first->find("[orvexd] Running on the simulated desktop"), std::string::npos)
             << *first;
         ASSERT_TRUE(daemon.waitForStderrContaining("Data home: " + (home / "data").string()));
+        ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
         daemon.sendSignal(signal);
+        EXPECT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Stopped"));
         EXPECT_TRUE(daemon.waitForStderrContaining("[orvexd] Stopped"));
         EXPECT_EQ(daemon.wait(), 0);
     }

@@ -8,15 +8,17 @@
 namespace orvex {
 namespace {
 
-LogEntry numbered(int number) {
-    return LogEntry::make("Engine", std::to_string(number), false, ManualClock::defaultWallStart());
+ActivityLogEntry numbered(int number) {
+    return ActivityLogEntry::make("Engine", std::to_string(number), false,
+                                  ManualClock::defaultWallStart());
 }
 
 TEST(ActivityLogTest, NewestEntryComesFirst) {
     ActivityLog log;
     EXPECT_TRUE(log.isEmpty());
-    log.append(LogEntry::make("Shortcut", "Triggered", false, ManualClock::defaultWallStart()));
-    log.append(LogEntry::make("Engine", "Failed", true, ManualClock::defaultWallStart()));
+    log.append(
+        ActivityLogEntry::make("Shortcut", "Triggered", false, ManualClock::defaultWallStart()));
+    log.append(ActivityLogEntry::make("Engine", "Failed", true, ManualClock::defaultWallStart()));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log.entries()[0].message, "Failed");
     EXPECT_TRUE(log.entries()[0].isError);

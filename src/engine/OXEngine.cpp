@@ -1,0 +1,354 @@
+#include "engine/OXEngine.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+#include "base/SystemLog.h"
+#include "base/ThreadQueue.h"
+#include "engine/UnavailablePlugin.h"
+#include "platform/Accessibility.h"
+#include "platform/KeyboardTap.h"
+#include "plugins/AIActionKeyStore.h"
+#include "plugins/NetworkCredentialStore.h"
+#include "plugins/OrvexPlugin.h"
+#include "plugins/PausePlugin.h"
+#include "plugins/PluginClassNames.h"
+#include "triggers/HotkeyManager.h"
+
+namespace orvex {
+namespace {
+
+std::mutex sharedMutex;
+std::weak_ptr<OXEngine> sharedEngine;
+
+}  // namespace
+
+std::function<void(const std::exception& error)> OXEngine::onPersistFailure;
+
+OXEngine::OXEngine(RunLoop& loop, Platform platform, Paths paths,
+                   OXEngineConfiguration configuration)
+    : loop_(loop),
+      platform_(std::move(platform)),
+      paths_(std::move(paths)),
+      configuration_(std::move(configuration)),
+      debugLog_(paths_, loop.clock()),
+      hotkeyManager_(HotkeyManager::create(loop, platform_.keyboardTap, platform_.accessibility)),
+      pluginRunner_(std::make_shared<PluginRunner>(
+          TemplateSources{.pasteboard = platform_.pasteboard, .clock = &loop.clock()})),
+      lastLocalEditTime_(loop.clock().wallNow()) {}
+
+OXEngine::~OXEngine() = default;
+
+std::shared_ptr<OXEngine> OXEngine::create(RunLoop& loop, Platform platform, Paths paths,
+                                           OXEngineConfiguration configuration) {
+    std::shared_ptr<OXEngine> engine(
+        new OXEngine(loop, std::move(platform), std::move(paths), std::move(configuration)));
+    engine->construct();
+    return engine;
+}
+
+void OXEngine::construct() {
+    dataStore_ =
+        configuration_.storage.loadAtStart ? configuration_.storage.loadAtStart() : DataStore{};
+    dataStore_.ensureMainMenu();
+
+    {
+        std::lock_guard lock(sharedMutex);
+        sharedEngine = weak_from_this();
+    }
+
+    // Every action kind gets a plug-in, so that a step never fails with "no plug-in registered";
+    // the kinds this build cannot perform yet fail with a message that says so.
+    for (std::string_view name : plugin_class::registrationOrder) {
+        std::shared_ptr<ActionPlugin> plugin;
+        if (name == plugin_class::pause) {
+            plugin = std::make_shared<PausePlugin>();
+        } else if (name == plugin_class::orvexControl) {
+            auto control = std::make_shared<OrvexPlugin>();
+            // The plug-in calls this on the worker that runs the action; the command is carried
+            // out on the main loop, where the engine's state lives.
+            control->setControlHandler(
+                [weak = weak_from_this(), &loop = loop_](
+                    const std::string& command, const std::optional<std::string>& shortcutName) {
+                    loop.post([weak, command, shortcutName] {
+                        if (auto engine = weak.lock()) {
+                            engine->handleOrvexControl(command, shortcutName);
+                        }
+                    });
+                });
+            plugin = control;
+        } else {
+            plugin = std::make_shared<UnavailablePlugin>(std::string(name));
+        }
+        pluginRunner_->registerPlugin(std::move(plugin), std::string(name));
+    }
+
+    if (migrateSecretsToKeychain(dataStore_)) {
+        if (configuration_.storage.save) {
+            try {
+                configuration_.storage.save(dataStore_);
+            } catch (const std::exception&) {
+                // The credentials are safe in the keychain already; the next save writes the
+                // markers, so a failure here loses nothing.
+            }
+        }
+        debug("Migrated action credentials from DataStore.json into the Keychain");
+    }
+
+    loop_.post([weak = weak_from_this()] {
+        auto engine = weak.lock();
+        if (!engine || engine->isRunning()) {
+            return;
+        }
+        if (engine->configuration_.isLegacyAppRunning &&
+            engine->configuration_.isLegacyAppRunning()) {
+            if (engine->configuration_.showLegacyConflictAlert) {
+                engine->configuration_.showLegacyConflictAlert();
+            }
+            return;
+        }
+        engine->start();
+    });
+}
+
+std::shared_ptr<OXEngine> OXEngine::shared() {
+    std::lock_guard lock(sharedMutex);
+    return sharedEngine.lock();
+}
+
+void OXEngine::resetShared() {
+    std::lock_guard lock(sharedMutex);
+    sharedEngine.reset();
+}
+
+void OXEngine::persistSharedStore() {
+    if (auto engine = shared()) {
+        engine->persistChanges();
+    }
+}
+
+void OXEngine::commitSharedStore() {
+    if (auto engine = shared()) {
+        engine->commitPendingEditsAndPersist();
+    }
+}
+
+void OXEngine::noteSharedStoreEdited() {
+    if (auto engine = shared()) {
+        engine->noteDataStoreEdited();
+    }
+}
+
+bool OXEngine::migrateSecretsToKeychain(DataStore& store) {
+    bool changed = false;
+    for (Action& action : store.actions) {
+        if (action.pluginClass == plugin_class::aiAction) {
+            changed = AIActionKeyStore::migrate(action.params) || changed;
+        } else if (action.pluginClass == plugin_class::network) {
+            changed = NetworkCredentialStore::migrate(action.params) || changed;
+        }
+    }
+    return changed;
+}
+
+void OXEngine::start() {
+    if (isRunning()) {
+        return;
+    }
+
+    const bool tapStarted =
+        hotkeyManager_->start([weak = weak_from_this()](int64_t keycode, uint64_t flags,
+                                                        bool isKeyUp, bool isAutorepeat) {
+            auto engine = weak.lock();
+            return engine && engine->handleHotkey(keycode, flags, isKeyUp, isAutorepeat);
+        });
+    if (!tapStarted) {
+        // The hotkey manager polls for the permission by itself when it is missing; the engine
+        // tells the user once, and again when the poll succeeds.
+        appendLog(kEngineLogName, std::string(HotkeyManager::startFailedMessage), true);
+        hotkeyManager_->onRecoveredAfterAccessibilityGrant = [weak = weak_from_this()] {
+            if (auto engine = weak.lock()) {
+                engine->hotkeyManager_->onRecoveredAfterAccessibilityGrant = nullptr;
+                engine->appendLog(kEngineLogName,
+                                  std::string(HotkeyManager::accessibilityGrantedMessage), false);
+                engine->debug(std::string(HotkeyManager::recoveredDebugLine));
+            }
+        };
+    }
+
+    // The process and system monitors, the date scheduler, the link handler and the channel
+    // manager attach as event sources; they start here, before the contexts are evaluated.
+    for (const auto& source : eventSources_) {
+        source->start(*this);
+    }
+
+    updateActiveContexts();
+    fireStartupLaunchers();
+    executor();
+
+    isRunning_ = true;
+    appendLog(kEngineLogName, "Started", false);
+}
+
+void OXEngine::stop() {
+    hotkeyManager_->stop();
+    for (const auto& source : eventSources_) {
+        source->stop();
+    }
+
+    for (auto& [id, timer] : hotkeyRepeatTimers_) {
+        timer.cancel();
+    }
+    hotkeyRepeatTimers_.clear();
+    for (auto& [id, timer] : holdTimers_) {
+        timer.cancel();
+    }
+    holdTimers_.clear();
+    holdFiredLauncherIDs_.clear();
+    deferredTapLauncherIDs_.clear();
+    deferredTapSessionKey_.reset();
+    hotkeyManager_->resetSequence();
+
+    isRunning_ = false;
+    appendLog(kEngineLogName, "Stopped", false);
+}
+
+void OXEngine::addEventSource(std::shared_ptr<EngineEventSource> source) {
+    eventSources_.push_back(std::move(source));
+}
+
+const std::shared_ptr<ShortcutExecutor>& OXEngine::executor() {
+    if (!executor_) {
+        executor_ = ShortcutExecutor::create(pluginRunner_, platform_, loop_, worker());
+        // The executor wants its callbacks before its first run, so they are installed as it
+        // is made rather than at the next start.
+        installExecutorCallbacks(*executor_);
+    }
+    return executor_;
+}
+
+Executor& OXEngine::worker() const {
+    return configuration_.worker ? *configuration_.worker : ConcurrentPool::shared();
+}
+
+void OXEngine::setDataStore(DataStore store) {
+    dataStore_ = std::move(store);
+}
+
+void OXEngine::reloadFromDisk() {
+    if (!configuration_.storage.load) {
+        return;
+    }
+    std::optional<DataStore> loaded = configuration_.storage.load();
+    if (!loaded) {
+        return;
+    }
+    if (configuration_.storage.modificationDate) {
+        if (auto modified = configuration_.storage.modificationDate();
+            modified && *modified <= lastLocalEditTime_) {
+            debug("reloadFromDisk: skipped — in-memory edits are newer than disk");
+            return;
+        }
+    }
+    loaded->ensureMainMenu();
+    loop_.post([weak = weak_from_this(), store = std::move(*loaded)]() mutable {
+        if (auto engine = weak.lock()) {
+            engine->dataStore_ = std::move(store);
+        }
+    });
+}
+
+void OXEngine::save() {
+    DataStore copy = dataStore_;
+    if (migrateSecretsToKeychain(copy)) {
+        dataStore_ = copy;
+    }
+    if (configuration_.storage.save) {
+        configuration_.storage.save(copy);
+        lastLocalEditTime_ = loop_.clock().wallNow();
+    }
+}
+
+void OXEngine::persistChanges() {
+    try {
+        save();
+    } catch (const std::exception& error) {
+        SystemLog::write("OXEngine", std::string("Failed to persist changes: ") + error.what());
+        if (onPersistFailure) {
+            onPersistFailure(error);
+        }
+    }
+}
+
+void OXEngine::schedulePersistChanges() {
+    if (persistWorkItem_) {
+        persistWorkItem_->cancel();
+    }
+    persistWorkItem_ = loop_.asyncAfter(persistDebounce, [weak = weak_from_this()] {
+        if (auto engine = weak.lock()) {
+            engine->persistWorkItem_.reset();
+            engine->persistChanges();
+        }
+    });
+}
+
+void OXEngine::noteDataStoreEdited() {
+    lastLocalEditTime_ = loop_.clock().wallNow();
+    if (onWillChange) {
+        onWillChange();
+    }
+    persistChanges();
+}
+
+void OXEngine::commitPendingEditsAndPersist() {
+    // The host's views commit what they hold when told that the document will change, so there
+    // is no window to end editing in here.
+    loop_.sync([this] {
+        if (onWillChange) {
+            onWillChange();
+        }
+        persistChanges();
+    });
+}
+
+void OXEngine::debug(const std::string& line) const {
+    debugLog_.write(line);
+}
+
+void OXEngine::appendLog(std::string shortcutName, std::string message, bool isError) {
+    LogEntry entry = LogEntry::make(std::move(shortcutName), std::move(message), isError,
+                                    loop_.clock().wallNow());
+    loop_.post([weak = weak_from_this(), entry = std::move(entry)]() mutable {
+        if (auto engine = weak.lock()) {
+            engine->publishLogEntry(std::move(entry));
+        }
+    });
+}
+
+void OXEngine::publishLogEntry(LogEntry entry) {
+    executionLog_.append(entry);
+    if (onLogEntryAppended) {
+        onLogEntryAppended(entry);
+    }
+}
+
+void OXEngine::noteRecentApp(const std::optional<std::string>& bundleID) {
+    if (!bundleID || bundleID->empty() || *bundleID == configuration_.hostBundleIdentifier) {
+        return;
+    }
+    loop_.post([weak = weak_from_this(), id = *bundleID] {
+        auto engine = weak.lock();
+        if (!engine) {
+            return;
+        }
+        auto& recent = engine->recentAppBundleIDs_;
+        std::erase(recent, id);
+        recent.insert(recent.begin(), id);
+        if (recent.size() > maxRecentApps) {
+            recent.resize(maxRecentApps);
+        }
+    });
+}
+
+}  // namespace orvex

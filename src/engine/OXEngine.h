@@ -1,0 +1,253 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/Executor.h"
+#include "base/Paths.h"
+#include "base/RunLoop.h"
+#include "engine/ActivityLog.h"
+#include "engine/DebugLog.h"
+#include "engine/DocumentStorage.h"
+#include "engine/EngineEventSource.h"
+#include "engine/ExecutionOutcome.h"
+#include "engine/PluginRunner.h"
+#include "engine/ShortcutExecutor.h"
+#include "engine/ShortcutRunHistory.h"
+#include "model/DataStore.h"
+#include "model/EntityID.h"
+#include "model/TriggerType.h"
+#include "platform/Platform.h"
+#include "plugins/PluginResult.h"
+#include "triggers/AppInfo.h"
+#include "triggers/ContextHotkeyPolicy.h"
+#include "triggers/SystemEvent.h"
+
+namespace orvex {
+
+class HotkeyManager;
+
+// What the host decides about one engine beyond the loop, the desktop and the folders.
+struct OXEngineConfiguration {
+    DocumentStorage storage{};
+    // Where shortcut runs and delayed run requests go; the shared concurrent pool when absent.
+    // Tests hand in the main loop, so that a whole run happens on the test's thread.
+    Executor* worker = nullptr;
+    // True while the older edition of the application runs; the engine then stays stopped after
+    // construction. Absent: the older edition is never found.
+    std::function<bool()> isLegacyAppRunning{};
+    // Tells the user why the engine did not start itself.
+    std::function<void()> showLegacyConflictAlert{};
+    // The host application's own bundle identifier, which never counts as a recent application.
+    std::string hostBundleIdentifier{};
+};
+
+// The object that makes the user's document live: it owns the document, keeps it saved, routes
+// launcher events to the shortcuts that use them, hands those shortcuts to the executor, carries
+// out run requests and control commands, and keeps the activity log and the run history.
+//
+// Threads: the engine belongs to the main loop. Create it, call it and destroy it there; its
+// published state (running flag, document, front application, activity log, recent applications,
+// coach prompt) is written only there. Other threads may call appendLog(), and the executor's
+// workers reach the engine only through closures that hold it weakly and hop to the main loop.
+// The static members may be called from the main thread at any time.
+class OXEngine : public std::enable_shared_from_this<OXEngine> {
+  public:
+    using Completion = ShortcutExecutor::Completion;
+    // The desktop's system log has entries of its own; the activity log's are the engine's.
+    using LogEntry = ActivityLogEntry;
+
+    static constexpr std::size_t maxRecentApps = 15;
+    static constexpr std::size_t runHistoryLimit = 10;
+    // A burst of edits is saved once, this long after the last of them.
+    static constexpr Duration persistDebounce = std::chrono::milliseconds(400);
+    // Run requests start this long after they were made, so that the menu or palette that asked
+    // has closed and the application the shortcut acts on is in front again.
+    static constexpr Duration runRequestDelay = std::chrono::milliseconds(200);
+
+    static constexpr const char* kEngineLogName = "Engine";
+    static constexpr const char* kControlLogName = "Orvex Control";
+    static constexpr const char* kUnknownShortcutName = "Unknown";
+
+    // Builds the engine: loads the document, makes sure it has a main menu, becomes the shared
+    // engine, registers the plug-ins, moves plaintext credentials into the keychain and queues
+    // its own start on the main loop. Never fails. The engine must stay owned by the returned
+    // pointer: every closure it hands out holds it weakly.
+    static std::shared_ptr<OXEngine> create(RunLoop& loop, Platform platform, Paths paths,
+                                            OXEngineConfiguration configuration = {});
+    ~OXEngine();
+    OXEngine(const OXEngine&) = delete;
+    OXEngine& operator=(const OXEngine&) = delete;
+
+    // The most recently constructed engine while the host keeps it.
+    static std::shared_ptr<OXEngine> shared();
+    // Forgets the shared engine, for tests that construct several.
+    static void resetShared();
+    // Told of every failed save; set by the host.
+    static std::function<void(const std::exception& error)> onPersistFailure;
+    // persistChanges(), commitPendingEditsAndPersist() and noteDataStoreEdited() on the shared
+    // engine; nothing when there is none.
+    static void persistSharedStore();
+    static void commitSharedStore();
+    static void noteSharedStoreEdited();
+    // Moves the plaintext credentials of AI and network actions into the keychain, leaving
+    // markers in the document; true when the document changed.
+    static bool migrateSecretsToKeychain(DataStore& store);
+
+    // Lifecycle.
+    void start();
+    void stop();
+    bool isRunning() const { return isRunning_.load(); }
+
+    // The document and its saving.
+    const DataStore& dataStore() const { return dataStore_; }
+    // Publishes an edited document; the caller then saves it (noteDataStoreEdited() or
+    // schedulePersistChanges()).
+    void setDataStore(DataStore store);
+    void reloadFromDisk();
+    // Throws the storage's error when the document could not be written.
+    void save();
+    void persistChanges();
+    void schedulePersistChanges();
+    void noteDataStoreEdited();
+    void commitPendingEditsAndPersist();
+    WallTime lastLocalEditTime() const { return lastLocalEditTime_; }
+
+    // Published state.
+    const std::optional<AppInfo>& frontApp() const { return frontApp_; }
+    const ActivityLog& executionLog() const { return executionLog_; }
+    const std::vector<std::string>& recentAppBundleIDs() const { return recentAppBundleIDs_; }
+    const std::optional<std::string>& pendingCoachPrompt() const { return pendingCoachPrompt_; }
+    // The host calls this once it has handed the prompt to the coach.
+    void clearPendingCoachPrompt() { pendingCoachPrompt_.reset(); }
+
+    // Observers, set by the host on the main thread.
+    // Every failed shortcut: its identifier, its name and the error message.
+    std::function<void(EntityID shortcutID, const std::string& name, const std::string& message)>
+        onShortcutExecutionError;
+    // Every entry once it is in the activity log.
+    std::function<void(const LogEntry& entry)> onLogEntryAppended;
+    // Fired before the document is saved after an edit, so that views commit what they hold.
+    std::function<void()> onWillChange;
+
+    // Components and state the other parts of the system read.
+    const std::set<EntityID>& activeContextIDs() const { return activeContextIDs_; }
+    const ContextHotkeyPolicy& hotkeyPolicy() const { return hotkeyPolicy_; }
+    const ShortcutRunHistory& runHistory() const { return runHistory_; }
+    const std::optional<EntityID>& editedShortcutID() const { return editedShortcutID_; }
+    void setEditedShortcutID(std::optional<EntityID> id) { editedShortcutID_ = id; }
+    const std::shared_ptr<PluginRunner>& pluginRunner() const { return pluginRunner_; }
+    // Created on first use, with the engine's reactions installed.
+    const std::shared_ptr<ShortcutExecutor>& executor();
+    HotkeyManager& hotkeyManager() const { return *hotkeyManager_; }
+    const DebugLog& debugLog() const { return debugLog_; }
+    RunLoop& loop() const { return loop_; }
+    const Platform& platform() const { return platform_; }
+    // Adds a source that start() starts after the keyboard tap and stop() stops.
+    void addEventSource(std::shared_ptr<EngineEventSource> source);
+
+    // Launcher dispatch.
+    void handleFrontAppChanged(const std::optional<AppInfo>& previous, const AppInfo& current);
+    void handleAppLaunched(const AppInfo& app);
+    void handleAppTerminated(const AppInfo& app);
+    void fireApplicationLaunchers(ApplicationEvent kind, const AppInfo& app);
+    void handleSystemEvent(SystemEvent event);
+    void updateActiveContexts();
+    void fireShortcutsForLauncher(EntityID launcherID);
+    bool isShortcutEligible(const Shortcut& shortcut, EntityID launcherID);
+    // Key events from the keyboard tap; true swallows the event.
+    bool handleHotkey(int64_t keycode, uint64_t flags, bool isKeyUp, bool isAutorepeat);
+    void noteRecentApp(const std::optional<std::string>& bundleID);
+    // Adds an entry to the activity log on the main loop. Safe from any thread; the entry is
+    // dated when this is called.
+    void appendLog(std::string shortcutName, std::string message, bool isError);
+
+    // Run requests and control commands.
+    // True when a run was scheduled; `completion` gets the outcome on the main loop, or the
+    // refusal when the shortcut needs Accessibility and the permission is missing.
+    bool runShortcut(EntityID shortcutID, Completion completion = {});
+    // The first shortcut whose name equals `name`, ignoring case; nothing when none does.
+    void runShortcut(const std::string& name);
+    void runAction(EntityID actionID);
+    PluginResult testSingleAction(const Action& action);
+    void handleOrvexControl(const std::string& command,
+                            const std::optional<std::string>& shortcutName);
+    bool shortcutNeedsAccessibility(const Shortcut& shortcut) const;
+    // The link handler's requests: the first shortcut whose name contains `name` ignoring case,
+    // and a shortcut by identifier; both run at once, without the run-request delay.
+    void handleLinkRunByName(const std::string& name);
+    void handleLinkRunByID(EntityID shortcutID);
+    // Asks the user whether an external link may do what `description` says.
+    void confirmExternalRun(const std::string& description, std::function<void(bool)> reply);
+
+    // The messages of the run requests, for hosts and tests.
+    static constexpr const char* kAccessibilityRequiredMessage =
+        "Requires Accessibility — enable Orvex Pro in System Settings → Privacy & Security → "
+        "Accessibility";
+
+  private:
+    OXEngine(RunLoop& loop, Platform platform, Paths paths, OXEngineConfiguration configuration);
+
+    void construct();
+    void debug(const std::string& line) const;
+    void publishLogEntry(LogEntry entry);
+    void installExecutorCallbacks(ShortcutExecutor& executor);
+    void fireLaunchersWhere(const std::function<bool(const TriggerType&)>& matches);
+    void fireStartupLaunchers();
+    void fireContextLaunchers();
+    bool isApplicationRunning(const std::string& path) const;
+    Executor& worker() const;
+
+    void runActionValue(const Action& action);
+    void recordActionRun(const Action& action);
+    void recordShortcutRun(const Shortcut& shortcut);
+    void runFromHistory(std::ptrdiff_t index);
+    void executorFailed(EntityID shortcutID, const std::string& message);
+    const Shortcut* shortcutNamed(const std::string& name) const;
+    std::string shortcutName(EntityID shortcutID) const;
+    void debugDescribeAction(const std::string& prefix, const Action& action) const;
+
+    RunLoop& loop_;
+    Platform platform_;
+    Paths paths_;
+    OXEngineConfiguration configuration_;
+    DebugLog debugLog_;
+
+    std::atomic<bool> isRunning_{false};
+    DataStore dataStore_{};
+    std::optional<AppInfo> frontApp_{};
+    ActivityLog executionLog_{};
+    std::vector<std::string> recentAppBundleIDs_{};
+    std::optional<std::string> pendingCoachPrompt_{};
+
+    std::shared_ptr<HotkeyManager> hotkeyManager_;
+    std::vector<std::shared_ptr<EngineEventSource>> eventSources_{};
+    std::shared_ptr<PluginRunner> pluginRunner_;
+    std::shared_ptr<ShortcutExecutor> executor_{};
+    std::set<EntityID> activeContextIDs_{};
+    std::set<EntityID> previouslyActiveContextIDs_{};
+    ContextHotkeyPolicy hotkeyPolicy_{};
+    // The hotkey handler's timers and press state, reset by stop().
+    std::map<EntityID, TimerHandle> hotkeyRepeatTimers_{};
+    std::map<EntityID, TimerHandle> holdTimers_{};
+    std::set<EntityID> holdFiredLauncherIDs_{};
+    std::set<EntityID> deferredTapLauncherIDs_{};
+    std::optional<std::string> deferredTapSessionKey_{};
+    WallTime lastLocalEditTime_{};
+    std::optional<TimerHandle> persistWorkItem_{};
+    ShortcutRunHistory runHistory_{runHistoryLimit};
+    std::optional<EntityID> editedShortcutID_{};
+};
+
+}  // namespace orvex

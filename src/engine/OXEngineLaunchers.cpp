@@ -1,0 +1,234 @@
+// The engine's launcher dispatch: which launchers an application, system or context event fires,
+// which contexts are active, and which shortcuts of a fired launcher run.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+
+#include "engine/OXEngine.h"
+#include "platform/Workspace.h"
+
+namespace orvex {
+namespace {
+
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+}  // namespace
+
+void OXEngine::handleFrontAppChanged(const std::optional<AppInfo>& previous,
+                                     const AppInfo& current) {
+    frontApp_ = current;
+    noteRecentApp(current.bundleIdentifier);
+    updateActiveContexts();
+    // The new front application's launchers fire before the old one's, so that a shortcut bound
+    // to "became frontmost" acts on the application the user just switched to.
+    fireApplicationLaunchers(ApplicationEvent::becameFrontmost, current);
+    if (previous) {
+        fireApplicationLaunchers(ApplicationEvent::stoppedBeingFrontmost, *previous);
+    }
+}
+
+void OXEngine::handleAppLaunched(const AppInfo& app) {
+    fireApplicationLaunchers(ApplicationEvent::launched, app);
+}
+
+void OXEngine::handleAppTerminated(const AppInfo& app) {
+    fireApplicationLaunchers(ApplicationEvent::quit, app);
+}
+
+void OXEngine::fireApplicationLaunchers(ApplicationEvent kind, const AppInfo& app) {
+    if (!app.bundleURL) {
+        return;
+    }
+    const std::string path = app.bundleURL->string();
+    fireLaunchersWhere([kind, &path](const TriggerType& trigger) {
+        const auto* application = std::get_if<ApplicationTrigger>(&trigger);
+        return application && application->event == kind && application->applicationPath == path;
+    });
+}
+
+void OXEngine::handleSystemEvent(SystemEvent event) {
+    auto fireSystem = [this](SystemEventKind kind) {
+        fireLaunchersWhere([kind](const TriggerType& trigger) {
+            const auto* system = std::get_if<SystemTrigger>(&trigger);
+            return system && system->event == kind;
+        });
+    };
+    auto fireNetwork = [this](NetworkEventKind kind) {
+        fireLaunchersWhere([kind](const TriggerType& trigger) {
+            const auto* network = std::get_if<NetworkTrigger>(&trigger);
+            return network && network->event == kind;
+        });
+    };
+    switch (event) {
+        case SystemEvent::willSleep:
+            fireSystem(SystemEventKind::willSleep);
+            break;
+        case SystemEvent::didWake:
+            fireSystem(SystemEventKind::didWake);
+            break;
+        case SystemEvent::willShutdown:
+            fireSystem(SystemEventKind::willShutdown);
+            break;
+        case SystemEvent::willRestart:
+            break;
+        case SystemEvent::networkGained:
+            fireNetwork(NetworkEventKind::connected);
+            break;
+        case SystemEvent::networkLost:
+            fireNetwork(NetworkEventKind::disconnected);
+            break;
+    }
+}
+
+void OXEngine::fireStartupLaunchers() {
+    fireLaunchersWhere([](const TriggerType& trigger) {
+        const auto* system = std::get_if<SystemTrigger>(&trigger);
+        return system && system->event == SystemEventKind::atLogin;
+    });
+}
+
+void OXEngine::fireContextLaunchers() {
+    fireLaunchersWhere(
+        [](const TriggerType& trigger) { return std::holds_alternative<ContextTrigger>(trigger); });
+}
+
+void OXEngine::fireLaunchersWhere(const std::function<bool(const TriggerType&)>& matches) {
+    // The identifiers are collected first: a fired shortcut may not change the document, but the
+    // walk must not depend on that.
+    std::vector<EntityID> fired;
+    for (const Launcher& launcher : dataStore_.launchers) {
+        if (matches(launcher.trigger)) {
+            fired.push_back(launcher.id);
+        }
+    }
+    for (EntityID id : fired) {
+        fireShortcutsForLauncher(id);
+    }
+}
+
+bool OXEngine::isApplicationRunning(const std::string& path) const {
+    for (const RunningApplication& application : platform_.workspace->runningApplications()) {
+        if (application.path == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void OXEngine::updateActiveContexts() {
+    std::optional<std::string> front;
+    if (frontApp_ && frontApp_->bundleURL) {
+        front = frontApp_->bundleURL->string();
+    }
+
+    std::set<EntityID> active;
+    std::vector<Context> activeContexts;
+    for (const Context& context : dataStore_.contexts) {
+        std::optional<std::string> app;
+        if (!context.applicationPath.empty()) {
+            app = context.applicationPath;
+        }
+        // Without an application, "frontmost" means that some application is in front, and
+        // "not frontmost" that none is; the two conditions are each other's opposite.
+        const bool appIsFrontmost = front && (!app || *app == *front);
+        bool isActive = false;
+        switch (static_cast<int32_t>(context.condition)) {
+            case 0:
+                isActive = true;
+                break;
+            case 1:
+                isActive = appIsFrontmost;
+                break;
+            case 2:
+                isActive = !appIsFrontmost;
+                break;
+            case 3:
+                isActive = app && isApplicationRunning(*app);
+                break;
+            default:
+                isActive = app && !isApplicationRunning(*app);
+                break;
+        }
+        if (isActive) {
+            active.insert(context.id);
+            activeContexts.push_back(context);
+        }
+    }
+
+    bool anyNewlyActive = false;
+    for (EntityID id : active) {
+        anyNewlyActive = anyNewlyActive || !previouslyActiveContextIDs_.contains(id);
+    }
+    previouslyActiveContextIDs_ = active;
+    activeContextIDs_ = std::move(active);
+    hotkeyPolicy_ = ContextHotkeyPolicy::compute(activeContexts);
+
+    if (anyNewlyActive) {
+        fireContextLaunchers();
+    }
+}
+
+void OXEngine::fireShortcutsForLauncher(EntityID launcherID) {
+    debug(fmt::format("fireShortcutsForLauncher: launcher={}, total shortcuts={}", launcherID,
+                      dataStore_.shortcuts.size()));
+
+    std::vector<Shortcut> eligible;
+    for (const Shortcut& shortcut : dataStore_.shortcuts) {
+        if (isShortcutEligible(shortcut, launcherID)) {
+            eligible.push_back(shortcut);
+        }
+    }
+    debug(fmt::format("eligible shortcuts: {}", eligible.size()));
+
+    for (const Shortcut& shortcut : eligible) {
+        debug(fmt::format("  executing: '{}' (active={}, actions={})", shortcut.name,
+                          boolText(shortcut.isActive), shortcut.actions.size()));
+        appendLog(shortcut.name, "Triggered", false);
+        executor()->execute(shortcut, dataStore_);
+    }
+}
+
+bool OXEngine::isShortcutEligible(const Shortcut& shortcut, EntityID launcherID) {
+    const bool usesLauncher =
+        std::any_of(shortcut.launchers.begin(), shortcut.launchers.end(),
+                    [launcherID](const LauncherReference& reference) {
+                        return reference.id == launcherID && reference.isEnabled;
+                    });
+    if (!usesLauncher) {
+        return false;
+    }
+    if (!shortcut.isActive) {
+        debug("  shortcut '" + shortcut.name + "' — SKIPPED (not active)");
+        appendLog(shortcut.name, "Skipped — shortcut is inactive", false);
+        return false;
+    }
+    if (shortcut.contexts.empty()) {
+        debug("  shortcut '" + shortcut.name + "' — eligible (no context restrictions)");
+        return true;
+    }
+
+    debug(fmt::format("  activeContextIDs: [{}]", fmt::join(activeContextIDs_, ", ")));
+    const bool eligible =
+        std::any_of(shortcut.contexts.begin(), shortcut.contexts.end(),
+                    [this](const ContextReference& reference) {
+                        return reference.isEnabled && activeContextIDs_.contains(reference.id);
+                    });
+    if (!eligible) {
+        for (const ContextReference& reference : shortcut.contexts) {
+            debug(fmt::format("  context {}: reference enabled={}, exists={}, active={}",
+                              reference.id, boolText(reference.isEnabled),
+                              boolText(dataStore_.context(reference.id) != nullptr),
+                              boolText(activeContextIDs_.contains(reference.id))));
+        }
+    }
+    debug(fmt::format("  context check result: {}", boolText(eligible)));
+    if (!eligible) {
+        appendLog(shortcut.name, "Skipped — required context is not active", false);
+    }
+    return eligible;
+}
+
+}  // namespace orvex

@@ -1,0 +1,368 @@
+// The engine's run requests (by identifier, by name, single actions, tests of one action), the
+// engine-control commands, and its answers to the executor's callbacks.
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "engine/OXEngine.h"
+#include "platform/Accessibility.h"
+#include "platform/AlertPresenter.h"
+#include "plugins/OrvexPlugin.h"
+#include "plugins/PausePlugin.h"
+#include "plugins/PluginClassNames.h"
+
+namespace orvex {
+namespace {
+
+// Names compare by Unicode case folding, so that "Straße" and "STRASSE" or "Ärger" and "ärger"
+// are the same name whatever the script.
+icu::UnicodeString folded(const std::string& text) {
+    icu::UnicodeString value = icu::UnicodeString::fromUTF8(text);
+    value.foldCase(U_FOLD_CASE_DEFAULT);
+    return value;
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+    return folded(a) == folded(b);
+}
+
+bool containsIgnoringCase(const std::string& text, const std::string& part) {
+    return folded(text).indexOf(folded(part)) >= 0;
+}
+
+std::string parameterNames(const Parameters& params) {
+    std::vector<std::string> names;
+    for (const auto& [key, value] : params) {
+        names.push_back(key);
+    }
+    return fmt::format("{}", fmt::join(names, ","));
+}
+
+bool isHistoryControlAction(const Action& action) {
+    return action.pluginClass == plugin_class::orvexControl &&
+           OrvexPlugin::isHistoryControl(action.params);
+}
+
+}  // namespace
+
+// Run requests
+
+bool OXEngine::runShortcut(EntityID shortcutID, Completion completion) {
+    const Shortcut* found = dataStore_.shortcut(shortcutID);
+    if (!found) {
+        debug(fmt::format("runShortcut(byID: {}) — shortcut not found!", shortcutID));
+        return false;
+    }
+    const Shortcut shortcut = *found;
+    debug(fmt::format("runShortcut: '{}' (actions={})", shortcut.name, shortcut.actions.size()));
+    for (const ActionReference& reference : shortcut.actions) {
+        if (const Action* action = dataStore_.action(reference.id)) {
+            debugDescribeAction("  action: ", *action);
+        } else {
+            debug(fmt::format("  action {} — NOT FOUND in dataStore!", reference.id));
+        }
+    }
+    appendLog(shortcut.name, "Triggered manually", false);
+
+    if (shortcutNeedsAccessibility(shortcut) && !platform_.accessibility->isTrusted()) {
+        appendLog(shortcut.name, kAccessibilityRequiredMessage, true);
+        loop_.post([weak = weak_from_this(), completion = std::move(completion)] {
+            auto engine = weak.lock();
+            if (!engine) {
+                return;
+            }
+            engine->platform_.accessibility->promptForTrust();
+            if (completion) {
+                completion(ExecutionOutcome{.output = "", .error = kAccessibilityRequiredMessage});
+            }
+        });
+        return false;
+    }
+
+    // The run starts on the main loop after the delay, with the document as it is then; the
+    // executor moves the steps to its worker. Reading the document on the main loop keeps it
+    // away from threads that do not own it.
+    loop_.asyncAfter(runRequestDelay,
+                     [weak = weak_from_this(), shortcut, completion = std::move(completion)] {
+                         if (auto engine = weak.lock()) {
+                             engine->executor()->execute(shortcut, engine->dataStore_, completion);
+                         }
+                     });
+    return true;
+}
+
+void OXEngine::runShortcut(const std::string& name) {
+    if (const Shortcut* shortcut = shortcutNamed(name)) {
+        runShortcut(shortcut->id);
+    }
+}
+
+const Shortcut* OXEngine::shortcutNamed(const std::string& name) const {
+    for (const Shortcut& shortcut : dataStore_.shortcuts) {
+        if (equalIgnoringCase(shortcut.name, name)) {
+            return &shortcut;
+        }
+    }
+    return nullptr;
+}
+
+bool OXEngine::shortcutNeedsAccessibility(const Shortcut& shortcut) const {
+    for (const ActionReference& reference : shortcut.actions) {
+        if (!reference.isEnabled) {
+            continue;
+        }
+        const Action* action = dataStore_.action(reference.id);
+        if (!action) {
+            return true;
+        }
+        const std::string& kind = action->pluginClass;
+        if (kind == plugin_class::orvexControl || kind == plugin_class::message ||
+            kind == plugin_class::sound || kind == plugin_class::speech) {
+            continue;
+        }
+        if (kind == plugin_class::pause &&
+            PausePlugin::resolvedActionType(action->params) <=
+                static_cast<int64_t>(PauseKind::untilNetworkReachable)) {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+void OXEngine::runAction(EntityID actionID) {
+    if (const Action* action = dataStore_.action(actionID)) {
+        runActionValue(*action);
+    }
+}
+
+void OXEngine::runActionValue(const Action& action) {
+    recordActionRun(action);
+    const PluginResult result = pluginRunner_->run(action);
+    if (const auto* success = result.as<PluginResult::Success>()) {
+        appendLog(action.name, "Menu action: " + success->output, false);
+    } else if (const auto* failure = result.as<PluginResult::Failure>()) {
+        appendLog(action.name, "Menu action: " + failure->message, true);
+    } else if (const auto* condition = result.as<PluginResult::Condition>()) {
+        appendLog(action.name,
+                  std::string("Menu action: condition is ") + (condition->value ? "true" : "false"),
+                  false);
+    } else if (result.is<PluginResult::Done>()) {
+        appendLog(action.name, "Menu action: success", false);
+    } else {
+        appendLog(action.name, "Menu action: stopped", false);
+    }
+}
+
+PluginResult OXEngine::testSingleAction(const Action& action) {
+    debugDescribeAction("testSingleAction: ", action);
+    recordActionRun(action);
+    const PluginResult result = pluginRunner_->run(action);
+    if (result.is<PluginResult::Success>() || result.is<PluginResult::Done>()) {
+        appendLog(action.name, "Test: success", false);
+    } else if (result.is<PluginResult::Stop>()) {
+        appendLog(action.name, "Test: stopped", false);
+    } else if (const auto* condition = result.as<PluginResult::Condition>()) {
+        appendLog(action.name,
+                  std::string("Test: condition is ") + (condition->value ? "true" : "false"),
+                  false);
+    } else if (const auto* failure = result.as<PluginResult::Failure>()) {
+        appendLog(action.name, "Test failed: " + failure->message, true);
+    }
+    return result;
+}
+
+void OXEngine::debugDescribeAction(const std::string& prefix, const Action& action) const {
+    debug(prefix + "'" + action.name + "' class=" + action.pluginClass +
+          " keys=" + parameterNames(action.params));
+}
+
+void OXEngine::recordActionRun(const Action& action) {
+    if (isHistoryControlAction(action)) {
+        return;
+    }
+    loop_.post([weak = weak_from_this(), id = action.id] {
+        if (auto engine = weak.lock()) {
+            engine->runHistory_.record(ShortcutRunHistory::Item::action(id));
+        }
+    });
+}
+
+void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
+    for (const ActionReference& reference : shortcut.actions) {
+        const Action* action = dataStore_.action(reference.id);
+        if (action && isHistoryControlAction(*action)) {
+            return;
+        }
+    }
+    runHistory_.record(ShortcutRunHistory::Item::shortcut(shortcut.id));
+}
+
+// Links
+
+void OXEngine::handleLinkRunByName(const std::string& name) {
+    for (const Shortcut& shortcut : dataStore_.shortcuts) {
+        if (containsIgnoringCase(shortcut.name, name)) {
+            executor()->execute(shortcut, dataStore_);
+            return;
+        }
+    }
+}
+
+void OXEngine::handleLinkRunByID(EntityID shortcutID) {
+    if (const Shortcut* shortcut = dataStore_.shortcut(shortcutID)) {
+        executor()->execute(*shortcut, dataStore_);
+    }
+}
+
+void OXEngine::confirmExternalRun(const std::string& description, std::function<void(bool)> reply) {
+    loop_.post([weak = weak_from_this(), description, reply = std::move(reply)] {
+        auto engine = weak.lock();
+        if (!engine) {
+            return;
+        }
+        AlertRequest request{
+            .messageText = "Allow external link to control Orvex?",
+            .informativeText =
+                "An external app or page asked Orvex to " + description + ". Allow this?",
+            .buttonTitles = {"Allow", "Deny"},
+            .style = AlertStyle::warning,
+        };
+        engine->platform_.alertPresenter->present(request, [reply](const AlertResponse& answer) {
+            if (reply) {
+                reply(answer.buttonIndex == 0);
+            }
+        });
+    });
+}
+
+// Control commands
+
+void OXEngine::handleOrvexControl(const std::string& command,
+                                  const std::optional<std::string>& shortcutName) {
+    if (command == "toggleEngine") {
+        if (isRunning()) {
+            stop();
+        } else {
+            start();
+        }
+    } else if (command == "lastAction" || command == "previousAction") {
+        const std::ptrdiff_t index = command == "lastAction" ? 0 : 1;
+        loop_.post([weak = weak_from_this(), index] {
+            if (auto engine = weak.lock()) {
+                engine->runFromHistory(index);
+            }
+        });
+    } else if (command == "testEdited") {
+        if (editedShortcutID_ && dataStore_.shortcut(*editedShortcutID_)) {
+            runShortcut(*editedShortcutID_);
+        } else {
+            appendLog(kControlLogName, "Select a shortcut in the editor first.", true);
+        }
+    } else if (command == "runByName") {
+        if (!shortcutName || shortcutName->empty()) {
+            return;
+        }
+        if (shortcutNamed(*shortcutName)) {
+            runShortcut(*shortcutName);
+        } else {
+            appendLog(kControlLogName, "No shortcut named “" + *shortcutName + "”.", true);
+        }
+    }
+}
+
+void OXEngine::runFromHistory(std::ptrdiff_t index) {
+    const std::optional<ShortcutRunHistory::Item> item = runHistory_.item(index);
+    if (!item) {
+        appendLog(kControlLogName,
+                  index == 0 ? "No recently run shortcut. Run another shortcut first, then try "
+                               "again."
+                             : "No previous shortcut.",
+                  true);
+        return;
+    }
+    if (item->kind == ShortcutRunHistory::Item::Kind::shortcut) {
+        runShortcut(item->id);
+        return;
+    }
+    // The action is looked up on the main loop, which owns the document, and runs on the worker,
+    // where waiting for the plug-in blocks nobody.
+    loop_.asyncAfter(runRequestDelay, [weak = weak_from_this(), id = item->id] {
+        auto engine = weak.lock();
+        if (!engine) {
+            return;
+        }
+        const Action* action = engine->dataStore_.action(id);
+        if (!action) {
+            return;
+        }
+        engine->worker().post([weak, action = *action] {
+            if (auto engine = weak.lock()) {
+                engine->runActionValue(action);
+            }
+        });
+    });
+}
+
+// Executor callbacks
+
+void OXEngine::installExecutorCallbacks(ShortcutExecutor& executor) {
+    executor.onError = [weak = weak_from_this()](EntityID shortcutID, const std::string& message) {
+        if (auto engine = weak.lock()) {
+            engine->executorFailed(shortcutID, message);
+        }
+    };
+    executor.onReport = [weak = weak_from_this(), &loop = loop_](EntityID shortcutID,
+                                                                 const std::string& message) {
+        // Reports come from the worker; the name is looked up where the document lives.
+        const WallTime date = loop.clock().wallNow();
+        loop.post([weak, shortcutID, message, date] {
+            if (auto engine = weak.lock()) {
+                engine->publishLogEntry(
+                    LogEntry::make(engine->shortcutName(shortcutID), message, false, date));
+            }
+        });
+    };
+    executor.onShortcutWillRun = [weak = weak_from_this(),
+                                  &loop = loop_](const Shortcut& shortcut) {
+        auto record = [weak, shortcut] {
+            if (auto engine = weak.lock()) {
+                engine->recordShortcutRun(shortcut);
+            }
+        };
+        if (loop.isCurrent()) {
+            record();
+        } else {
+            loop.post(std::move(record));
+        }
+    };
+    // Debug lines come from any thread; the writer is a copy, so that no worker ever holds the
+    // engine itself.
+    executor.onDebugLine = [debugLog = debugLog_](const std::string& line) {
+        debugLog.write(line);
+    };
+}
+
+std::string OXEngine::shortcutName(EntityID shortcutID) const {
+    const Shortcut* shortcut = dataStore_.shortcut(shortcutID);
+    return shortcut ? shortcut->name : kUnknownShortcutName;
+}
+
+void OXEngine::executorFailed(EntityID shortcutID, const std::string& message) {
+    const std::string name = shortcutName(shortcutID);
+    appendLog(name, message, true);
+    std::string prompt =
+        "My shortcut \"" + name + "\" failed with this error: " + message + ". How can I fix it?";
+    loop_.post([weak = weak_from_this(), shortcutID, name, message, prompt = std::move(prompt)] {
+        auto engine = weak.lock();
+        if (!engine) {
+            return;
+        }
+        engine->pendingCoachPrompt_ = prompt;
+        if (engine->onShortcutExecutionError) {
+            engine->onShortcutExecutionError(shortcutID, name, message);
+        }
+    });
+}
+
+}  // namespace orvex

@@ -1,0 +1,290 @@
+#include "OXEngineFixture.h"
+#include "plugins/PluginClassNames.h"
+
+namespace orvex {
+namespace engine_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+using Item = ShortcutRunHistory::Item;
+using OXEngineRunRequestsTest = OXEngineFixture;
+
+std::string cls(std::string_view name) {
+    return std::string(name);
+}
+
+TEST_F(OXEngineRunRequestsTest, UnknownShortcutIsNotRunAndNeverCallsTheCompletion) {
+    makeEngine();
+    bool called = false;
+    EXPECT_FALSE(engine->runShortcut(42, [&called](const ExecutionOutcome&) { called = true; }));
+    driver.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(called);
+    EXPECT_THAT(debugLines(), Contains("runShortcut(byID: 42) — shortcut not found!"));
+    EXPECT_THAT(log(), ElementsAre("Engine: Started"));
+}
+
+TEST_F(OXEngineRunRequestsTest, RunByIDStartsAfterTheDelayWithTheDocumentOfThatMoment) {
+    const EntityID first = addAction("first", kRecord, Parameters{{"b", 1}, {"a", 2}});
+    const EntityID id = addShortcut("Morning", {first, 99});
+    makeEngine();
+    std::vector<ExecutionOutcome> outcomes;
+
+    EXPECT_TRUE(engine->runShortcut(
+        id, [&outcomes](const ExecutionOutcome& outcome) { outcomes.push_back(outcome); }));
+    // An edit made before the run starts is what the run sees.
+    DataStore edited = engine->dataStore();
+    edited.actions[0].params["label"] = "edited";
+    engine->setDataStore(edited);
+    driver.advance(OXEngine::runRequestDelay - std::chrono::milliseconds(1));
+    EXPECT_THAT(ran, IsEmpty());
+    driver.advance(std::chrono::milliseconds(1));
+
+    EXPECT_THAT(ran, ElementsAre("edited"));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].error.has_value());  // the missing action 99
+    EXPECT_THAT(history(), ElementsAre(Item::shortcut(id)));
+    const auto lines = debugLines();
+    EXPECT_THAT(lines, Contains("runShortcut: 'Morning' (actions=2)"));
+    EXPECT_THAT(lines, Contains("  action: 'first' class=Record keys=a,b,label"));
+    EXPECT_THAT(lines, Contains("  action 99 — NOT FOUND in dataStore!"));
+    EXPECT_THAT(log(), Contains("Morning: Triggered manually"));
+}
+
+TEST_F(OXEngineRunRequestsTest, RunByNameIgnoresCaseAndTakesTheFirstMatch) {
+    addShortcut("Other", {addAction("other")});
+    addShortcut("Straße", {addAction("first")});
+    addShortcut("STRASSE", {addAction("second")});
+    makeEngine();
+    engine->runShortcut(std::string("strasse"));
+    engine->runShortcut(std::string("Stra"));  // names must match whole
+    driver.advance(std::chrono::seconds(1));
+    EXPECT_THAT(ran, ElementsAre("first"));
+}
+
+TEST_F(OXEngineRunRequestsTest, LinksRunTheFirstShortcutWhoseNameContainsTheText) {
+    addShortcut("Open mail", {addAction("mail")});
+    const EntityID notes = addShortcut("Open notes", {addAction("notes")});
+    makeEngine();
+    engine->handleLinkRunByName("MAIL");
+    engine->handleLinkRunByID(notes);
+    engine->handleLinkRunByID(77);
+    driver.runUntilIdle();
+    EXPECT_THAT(ran, ElementsAre("mail", "notes"));
+}
+
+TEST_F(OXEngineRunRequestsTest, OnlyKeyboardMouseInterfaceAndUnknownStepsNeedAccessibility) {
+    struct Case {
+        std::string pluginClass;
+        Parameters params;
+        bool needsAccessibility;
+    };
+    const std::vector<Case> cases = {
+        {cls(plugin_class::sound), {}, false},
+        {cls(plugin_class::speech), {}, false},
+        {cls(plugin_class::message), {}, false},
+        {cls(plugin_class::orvexControl), {}, false},
+        {cls(plugin_class::pause), {}, false},
+        {cls(plugin_class::pause), {{"actionType", 8}}, false},
+        {cls(plugin_class::pause), {{"actionType", 9}}, true},
+        {cls(plugin_class::keyShortcut), {}, true},
+        {cls(plugin_class::mouse), {}, true},
+    };
+    for (const Case& c : cases) {
+        addAction(c.pluginClass, c.pluginClass, c.params);
+    }
+    makeEngine();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].pluginClass + " " + std::to_string(i));
+        const Shortcut shortcut{.id = 1, .name = "S", .actions = {{.id = store.actions[i].id}}};
+        EXPECT_EQ(engine->shortcutNeedsAccessibility(shortcut), cases[i].needsAccessibility);
+    }
+    EXPECT_TRUE(engine->shortcutNeedsAccessibility(Shortcut{.actions = {{.id = 500}}}));
+    EXPECT_FALSE(engine->shortcutNeedsAccessibility(Shortcut{}));
+    // A disabled step needs nothing.
+    EXPECT_FALSE(engine->shortcutNeedsAccessibility(
+        Shortcut{.actions = {{.id = store.actions[7].id, .isEnabled = false}}}));
+}
+
+TEST_F(OXEngineRunRequestsTest, ShortcutNeedingAccessibilityIsRefusedWhileThePermissionIsMissing) {
+    const EntityID speak = addAction("speak", cls(plugin_class::speech));
+    const EntityID press = addAction("press", cls(plugin_class::keyShortcut));
+    const EntityID quiet = addShortcut("Quiet", {speak});
+    const EntityID loud = addShortcut("Keys", {speak, press});
+    makeEngine();
+    desktop->setPermission(fake::Permission::accessibility, false);
+    std::vector<ExecutionOutcome> outcomes;
+    auto collect = [&outcomes](const ExecutionOutcome& outcome) { outcomes.push_back(outcome); };
+
+    EXPECT_TRUE(engine->runShortcut(quiet, collect));
+    EXPECT_FALSE(engine->runShortcut(loud, collect));
+    driver.advance(std::chrono::seconds(1));
+
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0],
+              (ExecutionOutcome{.output = "", .error = OXEngine::kAccessibilityRequiredMessage}));
+    EXPECT_EQ(std::string(OXEngine::kAccessibilityRequiredMessage),
+              "Requires Accessibility — enable Orvex Pro in System Settings → Privacy & "
+              "Security → Accessibility");
+    EXPECT_THAT(log(), Contains("Keys: " + std::string(OXEngine::kAccessibilityRequiredMessage) +
+                                " (error)"));
+    EXPECT_EQ(desktop->journal().of<fake::journal::AccessibilityPrompted>().size(), 1u);
+    EXPECT_THAT(history(), ElementsAre(Item::shortcut(quiet)));
+}
+
+TEST_F(OXEngineRunRequestsTest, FailingStepLogsAnErrorAndPreparesTheCoachQuestion) {
+    const EntityID id = addShortcut("Backup", {addFailingAction("copy", "disk full")});
+    makeEngine();
+    std::vector<std::string> told;
+    engine->onShortcutExecutionError = [&told](EntityID shortcut, const std::string& name,
+                                               const std::string& message) {
+        told.push_back(std::to_string(shortcut) + " " + name + " " + message);
+    };
+    engine->runShortcut(id);
+    driver.advance(std::chrono::seconds(1));
+
+    EXPECT_EQ(engine->pendingCoachPrompt(),
+              "My shortcut \"Backup\" failed with this error: copy: disk full. How can I fix it?");
+    EXPECT_THAT(told, ElementsAre("1 Backup copy: disk full"));
+    EXPECT_EQ(log().front(), "Backup: copy: disk full (error)");
+}
+
+TEST_F(OXEngineRunRequestsTest, ReportsOfAShortcutThatNoLongerExistsAreLoggedAsUnknown) {
+    makeEngine();
+    engine->executor()->onReport(5, "Completed");
+    driver.runUntilIdle();
+    EXPECT_EQ(log().front(), "Unknown: Completed");
+}
+
+TEST_F(OXEngineRunRequestsTest, SingleActionsLogTheirResultAndJoinTheHistory) {
+    struct Case {
+        std::string result;
+        std::string menuEntry;
+        std::string testEntry;
+    };
+    const std::vector<Case> cases = {
+        {"", "a: Menu action: a", "a: Test: success"},
+        {"done", "a: Menu action: success", "a: Test: success"},
+        {"stop", "a: Menu action: stopped", "a: Test: stopped"},
+        {"condition-true", "a: Menu action: condition is true", "a: Test: condition is true"},
+        {"condition-false", "a: Menu action: condition is false", "a: Test: condition is false"},
+        {"fail", "a: Menu action: no way (error)", "a: Test failed: no way (error)"},
+    };
+    for (const Case& c : cases) {
+        addAction("a", kRecord, Parameters{{"result", c.result}, {"message", "no way"}});
+    }
+    makeEngine();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].result);
+        const Action& action = store.actions[i];
+        engine->runAction(action.id);
+        driver.runUntilIdle();
+        EXPECT_EQ(log().front(), cases[i].menuEntry);
+        engine->testSingleAction(action);
+        driver.runUntilIdle();
+        EXPECT_EQ(log().front(), cases[i].testEntry);
+        EXPECT_EQ(history().front(), Item::action(action.id));
+    }
+    engine->runAction(99);  // unknown: nothing
+    EXPECT_THAT(debugLines(),
+                Contains("testSingleAction: 'a' class=Record keys=label,message,result"));
+}
+
+TEST_F(OXEngineRunRequestsTest, ControlCommandsReportTheirRefusalsUnderOrvexControl) {
+    addShortcut("Known", {addAction("known")});
+    makeEngine();
+    struct Case {
+        std::string command;
+        std::optional<std::string> name;
+        std::string entry;
+    };
+    const std::vector<Case> cases = {
+        {"lastAction",
+         {},
+         "Orvex Control: No recently run shortcut. Run another shortcut first, then try again. "
+         "(error)"},
+        {"previousAction", {}, "Orvex Control: No previous shortcut. (error)"},
+        {"testEdited", {}, "Orvex Control: Select a shortcut in the editor first. (error)"},
+        {"runByName", "Missing", "Orvex Control: No shortcut named “Missing”. (error)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        engine->handleOrvexControl(c.command, c.name);
+        driver.runUntilIdle();
+        EXPECT_EQ(log().front(), c.entry);
+    }
+    const size_t entries = log().size();
+    engine->handleOrvexControl("runByName", std::string(""));
+    engine->handleOrvexControl("runByName", std::nullopt);
+    engine->handleOrvexControl("dance", std::nullopt);
+    driver.advance(std::chrono::seconds(1));
+    EXPECT_EQ(log().size(), entries);
+    EXPECT_THAT(ran, IsEmpty());
+
+    engine->handleOrvexControl("runByName", std::string("KNOWN"));
+    driver.advance(std::chrono::seconds(1));
+    EXPECT_THAT(ran, ElementsAre("known"));
+}
+
+TEST_F(OXEngineRunRequestsTest, ToggleEngineStopsAndStartsAndTestEditedRunsTheEditedShortcut) {
+    const EntityID id = addShortcut("Edited", {addAction("edited")});
+    makeEngine();
+    engine->handleOrvexControl("toggleEngine", std::nullopt);
+    EXPECT_FALSE(engine->isRunning());
+    engine->handleOrvexControl("toggleEngine", std::nullopt);
+    EXPECT_TRUE(engine->isRunning());
+
+    engine->setEditedShortcutID(id);
+    engine->handleOrvexControl("testEdited", std::nullopt);
+    driver.advance(std::chrono::seconds(1));
+    EXPECT_THAT(ran, ElementsAre("edited"));
+}
+
+TEST_F(OXEngineRunRequestsTest, ReplayingTheLastShortcutThroughTheControlPlugInKeepsTheHistory) {
+    const EntityID replay =
+        addAction("replay", cls(plugin_class::orvexControl), Parameters{{"command", "lastAction"}});
+    const EntityID work = addShortcut("Work", {addAction("work")});
+    const EntityID again = addShortcut("Again", {replay});
+    const EntityID single = addAction("single");
+    makeEngine();
+
+    engine->runShortcut(work);
+    driver.advance(std::chrono::seconds(1));
+    engine->runShortcut(again);
+    driver.advance(std::chrono::seconds(1));
+    EXPECT_THAT(ran, ElementsAre("work", "work"));
+    EXPECT_THAT(history(), ElementsAre(Item::shortcut(work)));
+
+    // An action at the front of the history is replayed on the worker after the delay.
+    engine->runAction(single);
+    driver.runUntilIdle();
+    engine->handleOrvexControl("lastAction", std::nullopt);
+    driver.advance(std::chrono::seconds(1));
+    EXPECT_THAT(ran, ElementsAre("work", "work", "single", "single"));
+    EXPECT_THAT(history(), ElementsAre(Item::action(single), Item::shortcut(work)));
+}
+
+TEST_F(OXEngineRunRequestsTest, ExternalLinkConfirmationAllowsOnlyWithTheFirstButton) {
+    makeEngine();
+    std::vector<bool> answers;
+    desktop->queueAlertAnswers({0, 1});
+    engine->confirmExternalRun("run the shortcut “Mail”",
+                               [&answers](bool allowed) { answers.push_back(allowed); });
+    engine->confirmExternalRun("stop", [&answers](bool allowed) { answers.push_back(allowed); });
+    driver.runUntilIdle();
+    EXPECT_THAT(answers, ElementsAre(true, false));
+    const auto shown = desktop->journal().of<fake::journal::AlertShown>();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].request,
+              (AlertRequest{.messageText = "Allow external link to control Orvex?",
+                            .informativeText = "An external app or page asked Orvex to run the "
+                                               "shortcut “Mail”. Allow this?",
+                            .buttonTitles = {"Allow", "Deny"},
+                            .style = AlertStyle::warning}));
+}
+
+}  // namespace
+}  // namespace engine_test
+}  // namespace orvex

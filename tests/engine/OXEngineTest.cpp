@@ -1,0 +1,384 @@
+#include "OXEngineFixture.h"
+#include "base/SystemLog.h"
+#include "plugins/AIActionKeyStore.h"
+#include "plugins/InMemorySecretBackend.h"
+#include "plugins/PluginClassNames.h"
+#include "plugins/SecretMarker.h"
+#include "triggers/HotkeyManager.h"
+
+namespace orvex::engine_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+using OXEngineTest = OXEngineFixture;
+
+AppInfo app(const std::string& path, const std::string& bundleID = "") {
+    AppInfo info;
+    info.bundleURL = path;
+    if (!bundleID.empty()) {
+        info.bundleIdentifier = bundleID;
+    }
+    return info;
+}
+
+TEST_F(OXEngineTest, StartsItselfOnTheNextLoopTurnAndStartingTwiceLogsStartedOnce) {
+    makeEngine(std::nullopt, /*runLoop=*/false);
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(OXEngine::shared(), engine);
+
+    driver.runUntilIdle();
+    EXPECT_TRUE(engine->isRunning());
+    EXPECT_TRUE(desktop->isKeyboardTapInstalled());
+    engine->start();
+    driver.runUntilIdle();
+    EXPECT_THAT(log(), ElementsAre("Engine: Started"));
+
+    engine->stop();
+    driver.runUntilIdle();
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_FALSE(desktop->isKeyboardTapInstalled());
+    EXPECT_THAT(log(), ElementsAre("Engine: Stopped", "Engine: Started"));
+}
+
+TEST_F(OXEngineTest, StaysStoppedAndShowsTheConflictWhileTheOlderEditionRuns) {
+    int alerts = 0;
+    auto config = configuration();
+    config.isLegacyAppRunning = [] { return true; };
+    config.showLegacyConflictAlert = [&alerts] { ++alerts; };
+    makeEngine(std::move(config));
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(alerts, 1);
+    EXPECT_THAT(log(), IsEmpty());
+}
+
+TEST_F(OXEngineTest, ConstructionGivesTheDocumentAMainMenuAndRegistersEveryActionKind) {
+    makeEngine();
+    EXPECT_EQ(engine->dataStore().menus.size(), 1u);
+    for (std::string_view name : plugin_class::registrationOrder) {
+        EXPECT_TRUE(engine->pluginRunner()->plugins().contains(std::string(name))) << name;
+    }
+    // Kinds without a real plug-in fail and say why; they never pretend to have worked.
+    const PluginResult result = engine->testSingleAction(
+        Action{.id = 9, .name = "Press", .pluginClass = std::string(plugin_class::keyShortcut)});
+    ASSERT_TRUE(result.is<PluginResult::Failure>());
+    EXPECT_EQ(result.as<PluginResult::Failure>()->message,
+              "The action kind \"KeyShortcut\" is not available on this system yet");
+}
+
+TEST_F(OXEngineTest, TapFailureIsLoggedAndRecoveryIsAnnouncedOnceAccessibilityIsGranted) {
+    desktop->setPermission(fake::Permission::accessibility, false);
+    makeEngine();
+    EXPECT_TRUE(engine->isRunning());
+    EXPECT_THAT(log(), ElementsAre("Engine: Started",
+                                   "Engine: Failed to start hotkey manager — grant Accessibility "
+                                   "in System Settings → Privacy & Security (error)"));
+
+    desktop->setPermission(fake::Permission::accessibility, true);
+    driver.advance(HotkeyManager::accessibilityRetryInterval);
+    EXPECT_TRUE(desktop->isKeyboardTapInstalled());
+    EXPECT_EQ(log().front(), "Engine: Accessibility granted — hotkeys are now active");
+    EXPECT_THAT(debugLines(), Contains("HotkeyManager recovered after Accessibility grant"));
+}
+
+TEST_F(OXEngineTest, FiredLauncherRunsItsEligibleShortcutsInStoredOrder) {
+    const EntityID launcher = addLauncher(SystemTrigger{SystemEventKind::willSleep});
+    const EntityID always = addContext(ContextCondition::always);
+    const EntityID elsewhere = addContext(ContextCondition::applicationFrontmost, "/apps/Mail");
+    const EntityID a1 = addAction("a1");
+    const EntityID a2 = addAction("a2");
+    const EntityID b1 = addAction("b1");
+    const EntityID x = addAction("x");
+    addShortcut("First", {a1, a2}, {{launcher, true}});
+    addShortcut("Disabled reference", {x}, {{launcher, false}});
+    addShortcut("Inactive", {x}, {{launcher, true}}, {}, /*isActive=*/false);
+    addShortcut("Wrong context", {x}, {{launcher, true}}, {{elsewhere, true}});
+    addShortcut("Disabled context", {x}, {{launcher, true}}, {{always, false}});
+    addShortcut("Second", {b1}, {{launcher, true}}, {{elsewhere, true}, {always, true}});
+    makeEngine();
+
+    engine->fireShortcutsForLauncher(launcher);
+    driver.runUntilIdle();
+
+    EXPECT_THAT(ran, ElementsAre("a1", "a2", "b1"));
+    EXPECT_THAT(log(), ElementsAre("Second: Triggered", "First: Triggered",
+                                   "Disabled context: Skipped — required context is not active",
+                                   "Wrong context: Skipped — required context is not active",
+                                   "Inactive: Skipped — shortcut is inactive", "Engine: Started"));
+    const auto lines = debugLines();
+    EXPECT_THAT(lines, Contains("fireShortcutsForLauncher: launcher=1, total shortcuts=6"));
+    EXPECT_THAT(lines, Contains("eligible shortcuts: 2"));
+    EXPECT_THAT(lines, Contains("  executing: 'First' (active=true, actions=2)"));
+    EXPECT_THAT(lines, Contains("  shortcut 'Inactive' — SKIPPED (not active)"));
+    EXPECT_THAT(lines, Contains("  shortcut 'First' — eligible (no context restrictions)"));
+    EXPECT_THAT(lines, Contains("  activeContextIDs: [1]"));
+    EXPECT_THAT(lines, Contains("  context 2: reference enabled=true, exists=true, active=false"));
+    EXPECT_THAT(lines, Contains("  context check result: false"));
+}
+
+TEST_F(OXEngineTest, FrontAppSwitchFiresTheNewAppsLaunchersBeforeTheOldOnes) {
+    const EntityID mail = addAction("mail frontmost");
+    const EntityID notes = addAction("notes left front");
+    const EntityID launched = addAction("notes launched");
+    const EntityID quit = addAction("notes quit");
+    addShortcut(
+        "M", {mail},
+        {{addLauncher(ApplicationTrigger{ApplicationEvent::becameFrontmost, "/apps/Mail"}), true}});
+    addShortcut(
+        "N", {notes},
+        {{addLauncher(ApplicationTrigger{ApplicationEvent::stoppedBeingFrontmost, "/apps/Notes"}),
+          true}});
+    addShortcut(
+        "L", {launched},
+        {{addLauncher(ApplicationTrigger{ApplicationEvent::launched, "/apps/Notes"}), true}});
+    addShortcut("Q", {quit},
+                {{addLauncher(ApplicationTrigger{ApplicationEvent::quit, "/apps/Notes"}), true}});
+    makeEngine();
+
+    engine->handleAppLaunched(app("/apps/Notes"));
+    engine->handleFrontAppChanged(app("/apps/Notes", "com.notes"), app("/apps/Mail", "com.mail"));
+    engine->handleAppTerminated(app("/apps/Notes"));
+    engine->handleAppTerminated(AppInfo{});  // an application without a path matches nothing
+    driver.runUntilIdle();
+
+    EXPECT_THAT(ran,
+                ElementsAre("notes launched", "mail frontmost", "notes left front", "notes quit"));
+    ASSERT_TRUE(engine->frontApp());
+    EXPECT_EQ(engine->frontApp()->bundleIdentifier, "com.mail");
+}
+
+TEST_F(OXEngineTest, RecentAppsPutTheNewestFirstOnceAndKeepFifteen) {
+    auto config = configuration();
+    config.hostBundleIdentifier = "com.orvex.pro";
+    makeEngine(std::move(config));
+    for (int i = 0; i < 20; ++i) {
+        engine->noteRecentApp("app" + std::to_string(i));
+    }
+    engine->noteRecentApp("app18");
+    engine->noteRecentApp("com.orvex.pro");
+    engine->noteRecentApp("");
+    engine->noteRecentApp(std::nullopt);
+    driver.runUntilIdle();
+
+    const auto& recent = engine->recentAppBundleIDs();
+    ASSERT_EQ(recent.size(), OXEngine::maxRecentApps);
+    EXPECT_EQ(recent[0], "app18");
+    EXPECT_EQ(recent[1], "app19");
+    EXPECT_EQ(recent[2], "app17");
+    EXPECT_EQ(recent.back(), "app5");
+}
+
+TEST_F(OXEngineTest, ContextsFollowTheFrontAppAndRunningApps) {
+    const EntityID always = addContext(ContextCondition::always);
+    const EntityID mailFront = addContext(ContextCondition::applicationFrontmost, "/apps/Mail");
+    const EntityID anyFront = addContext(ContextCondition::applicationFrontmost);
+    const EntityID mailNotFront =
+        addContext(ContextCondition::applicationNotFrontmost, "/apps/Mail");
+    const EntityID noneFront = addContext(ContextCondition::applicationNotFrontmost);
+    const EntityID notesRunning = addContext(ContextCondition::applicationRunning, "/apps/Notes");
+    const EntityID notesStopped =
+        addContext(ContextCondition::applicationNotRunning, "/apps/Notes");
+    makeEngine();
+    using Set = std::set<EntityID>;
+    EXPECT_EQ(engine->activeContextIDs(), (Set{always, mailNotFront, noneFront, notesStopped}));
+
+    desktop->launchApplication({.name = "Notes", .path = "/apps/Notes"}, /*activate=*/false);
+    engine->handleFrontAppChanged(std::nullopt, app("/apps/Mail"));
+    EXPECT_EQ(engine->activeContextIDs(), (Set{always, mailFront, anyFront, notesRunning}));
+
+    engine->handleFrontAppChanged(app("/apps/Mail"), app("/apps/Notes"));
+    EXPECT_EQ(engine->activeContextIDs(), (Set{always, anyFront, mailNotFront, notesRunning}));
+}
+
+TEST_F(OXEngineTest, ActiveContextsBuildTheHotkeyPolicy) {
+    store.contexts.push_back(Context{
+        .id = store.takeNextID(EntityKind::context),
+        .condition = ContextCondition::always,
+        .rules = {ContextRule{.kind = ContextRuleKind::hotkeyExclusion, .isEnabled = true}}});
+    makeEngine();
+    EXPECT_TRUE(engine->hotkeyPolicy().suppressAllHotkeys);
+}
+
+TEST_F(OXEngineTest, ContextLaunchersFireOnceWhenAContextBecomesActive) {
+    addContext(ContextCondition::applicationFrontmost, "/apps/Mail");
+    addShortcut("C", {addAction("context")}, {{addLauncher(ContextTrigger{}), true}});
+    makeEngine();
+    EXPECT_THAT(ran, IsEmpty());
+
+    engine->handleFrontAppChanged(std::nullopt, app("/apps/Mail"));
+    engine->handleFrontAppChanged(app("/apps/Mail"), app("/apps/Mail"));
+    driver.runUntilIdle();
+    EXPECT_THAT(ran, ElementsAre("context"));
+}
+
+TEST_F(OXEngineTest, StartFiresTheAtLoginLaunchersAndSystemEventsFireTheirOwnKind) {
+    struct Case {
+        std::string label;
+        TriggerType trigger;
+    };
+    const std::vector<Case> cases = {
+        {"login", SystemTrigger{SystemEventKind::atLogin}},
+        {"sleep", SystemTrigger{SystemEventKind::willSleep}},
+        {"wake", SystemTrigger{SystemEventKind::didWake}},
+        {"shutdown", SystemTrigger{SystemEventKind::willShutdown}},
+        {"online", NetworkTrigger{NetworkEventKind::connected}},
+        {"offline", NetworkTrigger{NetworkEventKind::disconnected}},
+        {"usb", UsbTrigger{}},
+    };
+    for (const Case& c : cases) {
+        addShortcut(c.label, {addAction(c.label)}, {{addLauncher(c.trigger), true}});
+    }
+    makeEngine();
+    EXPECT_THAT(ran, ElementsAre("login"));
+
+    for (SystemEvent event :
+         {SystemEvent::willRestart, SystemEvent::willSleep, SystemEvent::didWake,
+          SystemEvent::willShutdown, SystemEvent::networkGained, SystemEvent::networkLost}) {
+        engine->handleSystemEvent(event);
+    }
+    driver.runUntilIdle();
+    EXPECT_THAT(ran, ElementsAre("login", "sleep", "wake", "shutdown", "online", "offline"));
+}
+
+class RecordingSource final : public EngineEventSource {
+  public:
+    explicit RecordingSource(std::vector<std::string>& calls) : calls_(calls) {}
+    void start(OXEngine& engine) override {
+        calls_.push_back(engine.isRunning() ? "start while running" : "start");
+    }
+    void stop() override { calls_.push_back("stop"); }
+
+  private:
+    std::vector<std::string>& calls_;
+};
+
+TEST_F(OXEngineTest, EventSourcesStartBeforeTheEngineRunsAndStopWithIt) {
+    std::vector<std::string> calls;
+    makeEngine(std::nullopt, /*runLoop=*/false);
+    engine->addEventSource(std::make_shared<RecordingSource>(calls));
+    driver.runUntilIdle();
+    engine->start();
+    engine->stop();
+    EXPECT_THAT(calls, ElementsAre("start", "stop"));
+}
+
+TEST_F(OXEngineTest, ThousandAndOneAppendsLeaveTheNewestFiveHundred) {
+    makeEngine();
+    std::vector<OXEngine::LogEntry> observed;
+    engine->onLogEntryAppended = [&observed](const OXEngine::LogEntry& entry) {
+        observed.push_back(entry);
+    };
+    for (int i = 0; i < 999; ++i) {
+        engine->appendLog("S", std::to_string(i), false);
+    }
+    driver.runUntilIdle();
+    // With "Started", the log is full; the next entry is the 1001st.
+    EXPECT_EQ(engine->executionLog().size(), 1000u);
+    engine->appendLog("S", "last", true);
+    driver.runUntilIdle();
+
+    const auto& entries = engine->executionLog().entries();
+    ASSERT_EQ(entries.size(), 500u);
+    EXPECT_EQ(entries.front().message, "last");
+    EXPECT_TRUE(entries.front().isError);
+    EXPECT_EQ(entries.back().message, "500");
+    EXPECT_EQ(observed.size(), 1000u);
+    EXPECT_EQ(entries.front().date, clock.wallNow());
+}
+
+TEST_F(OXEngineTest, TenEditsWithinTheDebounceSaveOnce) {
+    makeEngine();
+    for (int i = 0; i < 10; ++i) {
+        engine->schedulePersistChanges();
+        driver.advance(std::chrono::milliseconds(30));
+    }
+    driver.advance(OXEngine::persistDebounce - std::chrono::milliseconds(31));
+    EXPECT_THAT(saved, IsEmpty());
+    driver.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(saved.size(), 1u);
+    EXPECT_EQ(engine->lastLocalEditTime(), clock.wallNow());
+    driver.advance(std::chrono::seconds(5));
+    EXPECT_EQ(saved.size(), 1u);
+}
+
+TEST_F(OXEngineTest, FailedSaveIsReportedAndSwallowed) {
+    std::vector<std::string> systemLines;
+    SystemLog::setSink([&systemLines](std::string_view line) { systemLines.emplace_back(line); });
+    std::vector<std::string> failures;
+    OXEngine::onPersistFailure = [&failures](const std::exception& error) {
+        failures.emplace_back(error.what());
+    };
+    makeEngine();
+    failSaves = true;
+
+    EXPECT_THROW(engine->save(), std::runtime_error);
+    engine->persistChanges();
+    SystemLog::setSink({});
+
+    EXPECT_THAT(failures, ElementsAre("disk full"));
+    EXPECT_THAT(systemLines,
+                Contains(::testing::HasSubstr("[OXEngine] Failed to persist changes: disk full")));
+}
+
+TEST_F(OXEngineTest, SharedStoreOperationsReachTheSharedEngineOnly) {
+    OXEngine::persistSharedStore();  // no engine: nothing happens
+    makeEngine();
+    int willChange = 0;
+    engine->onWillChange = [&willChange] { ++willChange; };
+    OXEngine::persistSharedStore();
+    OXEngine::noteSharedStoreEdited();
+    OXEngine::commitSharedStore();
+    EXPECT_EQ(saved.size(), 3u);
+    EXPECT_EQ(willChange, 2);
+    engine.reset();
+    EXPECT_EQ(OXEngine::shared(), nullptr);
+}
+
+TEST_F(OXEngineTest, ConstructionMovesPlaintextCredentialsIntoTheKeychainAndSaves) {
+    auto backend = std::make_shared<InMemorySecretBackend>();
+    SecretBackend::setShared(backend);
+    addAction("ask", std::string(plugin_class::aiAction), Parameters{{"apiKey", "sk-live-123"}});
+    makeEngine();
+    SecretBackend::setShared(nullptr);
+
+    ASSERT_EQ(saved.size(), 1u);
+    const std::string* key = saved[0].actions[0].params.at("apiKey").stringValue();
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(SecretMarker::isMarker(*key));
+    EXPECT_EQ(engine->dataStore(), saved[0]);
+    EXPECT_THAT(debugLines(),
+                Contains("Migrated action credentials from DataStore.json into the Keychain"));
+    EXPECT_EQ(backend->contents().size(), 1u);
+}
+
+TEST_F(OXEngineTest, ReloadIsSkippedAfterALocalEditAndAppliedToAnUntouchedDocument) {
+    std::optional<WallTime> modified;
+    DataStore onDisk;
+    onDisk.shortcuts.push_back(Shortcut{.id = 7, .name = "From disk"});
+    auto config = configuration();
+    config.storage.load = [&onDisk] { return std::optional<DataStore>(onDisk); };
+    config.storage.modificationDate = [&modified] { return modified; };
+    makeEngine(std::move(config));
+
+    clock.advance(std::chrono::seconds(1));
+    engine->noteDataStoreEdited();
+    modified = clock.wallNow();
+    engine->reloadFromDisk();
+    driver.runUntilIdle();
+    EXPECT_THAT(engine->dataStore().shortcuts, IsEmpty());
+    EXPECT_THAT(debugLines(),
+                Contains("reloadFromDisk: skipped — in-memory edits are newer than disk"));
+
+    clock.advance(std::chrono::seconds(1));
+    modified = clock.wallNow();
+    engine->reloadFromDisk();
+    driver.runUntilIdle();
+    ASSERT_EQ(engine->dataStore().shortcuts.size(), 1u);
+    EXPECT_EQ(engine->dataStore().menus.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvex::engine_test
