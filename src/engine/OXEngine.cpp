@@ -6,11 +6,13 @@
 
 #include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
+#include "base/Uuid.h"
 #include "engine/UnavailablePlugin.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyboardTap.h"
 #include "plugins/AIActionKeyStore.h"
 #include "plugins/NetworkCredentialStore.h"
+#include "plugins/OrvexKeychain.h"
 #include "plugins/OrvexPlugin.h"
 #include "plugins/PausePlugin.h"
 #include "plugins/PluginClassNames.h"
@@ -183,6 +185,7 @@ void OXEngine::start() {
         source->start(*this);
     }
 
+    ensureURLRunToken();
     updateActiveContexts();
     fireStartupLaunchers();
     executor();
@@ -212,6 +215,17 @@ void OXEngine::stop() {
 
     isRunning_ = false;
     appendLog(kEngineLogName, "Stopped", false);
+}
+
+void OXEngine::ensureURLRunToken() {
+    SecretStore& store = *platform_.secretStore;
+    const auto account = OrvexKeychain::Account::urlSchemeRunToken;
+    if (auto token = OrvexKeychain::load(store, account); token && !token->empty()) {
+        return;
+    }
+    std::string token = Uuid::random().string();
+    std::erase(token, '-');
+    OrvexKeychain::save(store, account, token);
 }
 
 void OXEngine::addEventSource(std::shared_ptr<EngineEventSource> source) {

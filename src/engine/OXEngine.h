@@ -200,6 +200,8 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     OXEngine(RunLoop& loop, Platform platform, Paths paths, OXEngineConfiguration configuration);
 
     void construct();
+    // Makes sure the keychain holds the token that links must carry to run shortcuts.
+    void ensureURLRunToken();
     void debug(const std::string& line) const;
     void publishLogEntry(LogEntry entry);
     void installExecutorCallbacks(ShortcutExecutor& executor);

@@ -2,6 +2,7 @@
 #include "base/SystemLog.h"
 #include "plugins/AIActionKeyStore.h"
 #include "plugins/InMemorySecretBackend.h"
+#include "plugins/OrvexKeychain.h"
 #include "plugins/PluginClassNames.h"
 #include "plugins/SecretMarker.h"
 #include "triggers/HotkeyManager.h"
@@ -42,6 +43,20 @@ TEST_F(OXEngineTest, StartsItselfOnTheNextLoopTurnAndStartingTwiceLogsStartedOnc
     EXPECT_FALSE(engine->isRunning());
     EXPECT_FALSE(desktop->isKeyboardTapInstalled());
     EXPECT_THAT(log(), ElementsAre("Engine: Stopped", "Engine: Started"));
+}
+
+TEST_F(OXEngineTest, StartMakesTheLinkRunTokenOnceAndKeepsAnExistingOne) {
+    makeEngine();
+    const auto token =
+        OrvexKeychain::load(*platform.secretStore, OrvexKeychain::Account::urlSchemeRunToken);
+    ASSERT_TRUE(token);
+    EXPECT_EQ(token->size(), 32u);
+    EXPECT_EQ(token->find_first_not_of("0123456789ABCDEF"), std::string::npos) << *token;
+
+    engine->stop();
+    engine->start();
+    EXPECT_EQ(OrvexKeychain::load(*platform.secretStore, OrvexKeychain::Account::urlSchemeRunToken),
+              token);
 }
 
 TEST_F(OXEngineTest, StaysStoppedAndShowsTheConflictWhileTheOlderEditionRuns) {
