@@ -15,6 +15,10 @@ struct DataDirectories {
     // True when a synced folder is configured, which is what stands for a signed-in account.
     bool cloudSignedIn = false;
 
+    bool operator==(const DataDirectories&) const = default;
+
+    // From the configuration alone, without looking at the disk; CloudSyncManager's directories
+    // also require the synced folder to exist.
     static DataDirectories fromPaths(const Paths& paths) {
         const auto& cloud = paths.cloudDirectory();
         return DataDirectories{

@@ -44,6 +44,12 @@ int64_t checkedTimes(size_t count, int64_t weight) {
 
 DataPersistence::DataPersistence(DataDirectories directories, SecretMigration migrateSecrets,
                                  std::shared_ptr<const LegacyDataSource> legacy)
+    : DataPersistence(
+          DirectoryProvider([directories = std::move(directories)] { return directories; }),
+          std::move(migrateSecrets), std::move(legacy)) {}
+
+DataPersistence::DataPersistence(DirectoryProvider directories, SecretMigration migrateSecrets,
+                                 std::shared_ptr<const LegacyDataSource> legacy)
     : directories_(std::move(directories)),
       migrateSecrets_(std::move(migrateSecrets)),
       legacy_(legacy ? std::move(legacy) : std::make_shared<NoLegacyData>()) {}
@@ -89,46 +95,51 @@ std::optional<DataStore> DataPersistence::readStore(const std::filesystem::path&
 }
 
 std::optional<DataStore> DataPersistence::load() const {
-    return readStore(directories_.active);
+    return readStore(directories_().active);
 }
 
 void DataPersistence::save(const DataStore& store) const {
+    saveIn(directories_(), store);
+}
+
+void DataPersistence::saveIn(const DataDirectories& directories, const DataStore& store) const {
     DataStore copy = store;
     if (migrateSecrets_) {
         migrateSecrets_(copy);
     }
-    createDirectories(directories_.active);
+    createDirectories(directories.active);
     const std::string text = encodeJsonText(copy);
-    writeFileAtomically(directories_.active / kDataStoreFileName, text);
-    createMarker();
-    if (directories_.cloudSignedIn) {
-        backupToLocal(copy);
+    writeFileAtomically(directories.active / kDataStoreFileName, text);
+    createMarker(directories);
+    if (directories.cloudSignedIn) {
+        backupToLocal(directories, copy);
     }
 }
 
-void DataPersistence::backupToLocal(const DataStore& store) const {
+void DataPersistence::backupToLocal(const DataDirectories& directories, const DataStore& store) {
     // The local copy is a convenience beside the synced one; failing to write it must not turn
     // a save that reached the authoritative copy into an error. Its folder is not created here.
     try {
-        writeFileAtomically(directories_.local / kDataStoreFileName, encodeJsonText(store));
+        writeFileAtomically(directories.local / kDataStoreFileName, encodeJsonText(store));
     } catch (const std::exception&) {
     }
 }
 
-void DataPersistence::saveIgnoringErrors(const DataStore& store) const {
+void DataPersistence::saveIgnoringErrors(const DataDirectories& directories,
+                                         const DataStore& store) const {
     // Start-up saves only spread a copy that is already in memory; the store is used either way.
     try {
-        save(store);
+        saveIn(directories, store);
     } catch (const std::exception&) {
     }
 }
 
-void DataPersistence::createMarker() const {
+void DataPersistence::createMarker(const DataDirectories& directories) {
     try {
-        createDirectories(directories_.active);
+        createDirectories(directories.active);
     } catch (const std::exception&) {
     }
-    const std::filesystem::path marker = directories_.active / kEstablishedMarkerName;
+    const std::filesystem::path marker = directories.active / kEstablishedMarkerName;
     std::error_code error;
     if (std::filesystem::exists(marker, error) || error) {
         return;
@@ -142,7 +153,7 @@ void DataPersistence::createMarker() const {
 std::optional<WallTime> DataPersistence::storeModificationDate() const {
     std::error_code error;
     const auto time =
-        std::filesystem::last_write_time(directories_.active / kDataStoreFileName, error);
+        std::filesystem::last_write_time(directories_().active / kDataStoreFileName, error);
     if (error) {
         return std::nullopt;
     }
@@ -153,16 +164,17 @@ DataStore DataPersistence::loadOrMigrate() {
     lastMigrationReport_.reset();
     lastMigrationDetail_.reset();
 
-    std::optional<DataStore> active = readStore(directories_.active);
-    std::optional<DataStore> local = readStore(directories_.local);
+    const DataDirectories directories = directories_();
+    std::optional<DataStore> active = readStore(directories.active);
+    std::optional<DataStore> local = readStore(directories.local);
 
     std::optional<DataStore> current;
     if (local && !active) {
-        saveIgnoringErrors(*local);
+        saveIgnoringErrors(directories, *local);
         current = std::move(local);
     } else if (local && active) {
         if (&pickRicher(*active, *local) == &*local) {
-            saveIgnoringErrors(*local);
+            saveIgnoringErrors(directories, *local);
             logger_.log("Recovered richer local DataStore into active directory");
             current = std::move(local);
         } else {
@@ -172,29 +184,30 @@ DataStore DataPersistence::loadOrMigrate() {
         current = std::move(active);
     }
 
-    if (current && current->isEffectivelyEmpty() && directories_.cloudSignedIn) {
-        std::optional<DataStore> again = readStore(directories_.local);
+    if (current && current->isEffectivelyEmpty() && directories.cloudSignedIn) {
+        std::optional<DataStore> again = readStore(directories.local);
         if (again && !again->isEffectivelyEmpty()) {
-            saveIgnoringErrors(*again);
+            saveIgnoringErrors(directories, *again);
             logger_.log("Recovered local DataStore into active directory");
             current = std::move(again);
         }
     }
 
-    if (shouldMigrateLegacy(current)) {
-        migrateLegacy(current);
+    if (shouldMigrateLegacy(directories, current)) {
+        migrateLegacy(directories, current);
     }
 
     if (!current) {
         return DataStore();
     }
     if (!current->isEffectivelyEmpty()) {
-        createMarker();
+        createMarker(directories);
     }
     return std::move(*current);
 }
 
-bool DataPersistence::shouldMigrateLegacy(const std::optional<DataStore>& current) const {
+bool DataPersistence::shouldMigrateLegacy(const DataDirectories& directories,
+                                          const std::optional<DataStore>& current) const {
     const std::optional<std::filesystem::path> directory = legacy_->legacyDirectory();
     if (!directory) {
         return false;
@@ -203,7 +216,7 @@ bool DataPersistence::shouldMigrateLegacy(const std::optional<DataStore>& curren
         return false;
     }
     std::error_code error;
-    if (std::filesystem::exists(directories_.active / kEstablishedMarkerName, error)) {
+    if (std::filesystem::exists(directories.active / kEstablishedMarkerName, error)) {
         return false;
     }
     if (!current || current->isEffectivelyEmpty()) {
@@ -219,12 +232,13 @@ bool DataPersistence::shouldMigrateLegacy(const std::optional<DataStore>& curren
     return false;
 }
 
-void DataPersistence::migrateLegacy(std::optional<DataStore>& current) {
+void DataPersistence::migrateLegacy(const DataDirectories& directories,
+                                    std::optional<DataStore>& current) {
     LegacyMigrationDetail detail = legacy_->loadDataStoreWithDetail();
     if (!detail.store.hasShortcutsOrActions()) {
         return;
     }
-    saveIgnoringErrors(detail.store);
+    saveIgnoringErrors(directories, detail.store);
     logger_.log("Migrated legacy Orvex data: " + detail.fullSummary());
     const size_t lines = std::min(detail.skipped.size(), kMaximumSkippedLines);
     for (size_t index = 0; index < lines; ++index) {

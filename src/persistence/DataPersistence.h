@@ -21,16 +21,22 @@ namespace orvex {
 // copy from the local one, and hands over to the legacy migration on the first start of an
 // installation that finds the earlier application's data. A file that is missing, unreadable,
 // empty or not decodable counts as absent, so it can never win over a copy that can be read.
+// Every operation asks its directory provider once, so a synced folder that appears or goes
+// away changes where the next load or save goes.
 class DataPersistence {
   public:
     // Takes plug-in credentials out of a store before it is written; supplied by the engine.
     using SecretMigration = std::function<void(DataStore&)>;
+    // Says where the document lives now; CloudSyncManager supplies one.
+    using DirectoryProvider = std::function<DataDirectories()>;
 
     static constexpr const char* kDataStoreFileName = "DataStore.json";
     static constexpr const char* kEstablishedMarkerName = ".orvexpro-established";
 
     // Without a legacy source, no legacy data is ever found.
     explicit DataPersistence(DataDirectories directories, SecretMigration migrateSecrets = {},
+                             std::shared_ptr<const LegacyDataSource> legacy = {});
+    explicit DataPersistence(DirectoryProvider directories, SecretMigration migrateSecrets = {},
                              std::shared_ptr<const LegacyDataSource> legacy = {});
 
     // 8 per action and launcher, 4 per shortcut, and per shortcut 4 per reference it holds
@@ -49,8 +55,8 @@ class DataPersistence {
     // The modification date of the active copy, or none when it cannot be read.
     std::optional<WallTime> storeModificationDate() const;
 
-    const std::filesystem::path& dataDirectory() const { return directories_.active; }
-    const std::filesystem::path& localDataDirectory() const { return directories_.local; }
+    std::filesystem::path dataDirectory() const { return directories_().active; }
+    std::filesystem::path localDataDirectory() const { return directories_().local; }
 
     // What the last start-up migration brought in; none until one ran in this process.
     const std::optional<LegacyMigrationReport>& lastMigrationReport() const {
@@ -68,13 +74,15 @@ class DataPersistence {
 
   private:
     static std::optional<DataStore> readStore(const std::filesystem::path& directory);
-    void saveIgnoringErrors(const DataStore& store) const;
-    void backupToLocal(const DataStore& store) const;
-    void createMarker() const;
-    bool shouldMigrateLegacy(const std::optional<DataStore>& current) const;
-    void migrateLegacy(std::optional<DataStore>& current);
+    void saveIn(const DataDirectories& directories, const DataStore& store) const;
+    void saveIgnoringErrors(const DataDirectories& directories, const DataStore& store) const;
+    static void backupToLocal(const DataDirectories& directories, const DataStore& store);
+    static void createMarker(const DataDirectories& directories);
+    bool shouldMigrateLegacy(const DataDirectories& directories,
+                             const std::optional<DataStore>& current) const;
+    void migrateLegacy(const DataDirectories& directories, std::optional<DataStore>& current);
 
-    DataDirectories directories_;
+    DirectoryProvider directories_;
     SecretMigration migrateSecrets_;
     std::shared_ptr<const LegacyDataSource> legacy_;
     Logger logger_{"DataPersistence"};

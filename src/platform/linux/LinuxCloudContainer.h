@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "base/Executor.h"
+#include "platform/CloudContainer.h"
+
+namespace orvex {
+
+// The synced folder on Linux: a folder the user configured (a setting or ORVEX_CLOUD_DIR) that a
+// sync client keeps in step with the user's other machines. It is available while the path
+// exists and is a container while that path is a folder; both are asked of the file system on
+// every call, so a folder that appears or goes away changes the next answer. Monitoring watches
+// the folder itself (not its subfolders) with inotify on a thread of its own and delivers every
+// ".json" file that is written, moved in, moved out or deleted on the main loop.
+//
+// Threads: create it, start and stop monitoring and destroy it on the main loop, which must
+// outlive it; the queries may be called from any thread.
+class LinuxCloudContainer final : public CloudContainer {
+  public:
+    LinuxCloudContainer(std::optional<std::filesystem::path> folder, Executor& mainLoop);
+    ~LinuxCloudContainer() override;
+    LinuxCloudContainer(const LinuxCloudContainer&) = delete;
+    LinuxCloudContainer& operator=(const LinuxCloudContainer&) = delete;
+
+    bool isAvailable() const override;
+    std::optional<std::filesystem::path> containerPath() const override;
+
+    void startMonitoring() override;
+    void stopMonitoring() override;
+    bool isMonitoring() const override;
+
+  private:
+    struct Watch;
+
+    void deliver(const std::shared_ptr<std::atomic<bool>>& live, std::string name);
+
+    std::optional<std::filesystem::path> folder_;
+    Executor& mainLoop_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Watch> watch_;
+};
+
+}  // namespace orvex
