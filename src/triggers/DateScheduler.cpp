@@ -1,0 +1,273 @@
+#include "triggers/DateScheduler.h"
+
+#include <algorithm>
+#include <string>
+#include <variant>
+
+#include "platform/AlertPresenter.h"
+
+namespace orvex {
+namespace {
+
+// No timer waits longer than this. A moment further out than a century will not come while the
+// process runs, and a longer wait would overflow the loop clock's arithmetic.
+constexpr double kLongestWaitSeconds = 100.0 * 365.25 * 24 * 60 * 60;
+
+Duration waitOf(double seconds) {
+    return durationFromSeconds(std::clamp(seconds, 0.0, kLongestWaitSeconds));
+}
+
+Duration waitUntil(WallTime date, WallTime now) {
+    return waitOf(std::chrono::duration<double>(date - now).count());
+}
+
+const DateTrigger* dateTrigger(const Launcher& launcher) {
+    return std::get_if<DateTrigger>(&launcher.trigger);
+}
+
+}  // namespace
+
+std::shared_ptr<DateScheduler> DateScheduler::create(RunLoop& loop,
+                                                     std::shared_ptr<AlertPresenter> alertPresenter,
+                                                     CalendarSettings calendarSettings) {
+    return std::shared_ptr<DateScheduler>(
+        new DateScheduler(loop, std::move(alertPresenter), std::move(calendarSettings)));
+}
+
+DateScheduler::DateScheduler(RunLoop& loop, std::shared_ptr<AlertPresenter> alertPresenter,
+                             CalendarSettings calendarSettings)
+    : loop_(loop),
+      alertPresenter_(std::move(alertPresenter)),
+      calendar_(std::move(calendarSettings)) {}
+
+DateScheduler::~DateScheduler() {
+    // The timers hold the scheduler weakly and would do nothing; cancelling them keeps the loop
+    // from waking for them at all.
+    stopAll();
+}
+
+void DateScheduler::start(const std::vector<Launcher>& launchers, Handler handler) {
+    handler_ = std::move(handler);
+    for (const Launcher& launcher : launchers) {
+        if (const DateTrigger* trigger = dateTrigger(launcher)) {
+            scheduleNext(launcher.id, *trigger);
+        }
+    }
+}
+
+void DateScheduler::start(const DataStore& dataStore, Handler handler) {
+    start(dataStore.launchers, std::move(handler));
+}
+
+void DateScheduler::reschedule(const Launcher& launcher) {
+    cancel(launcher.id);
+    if (const DateTrigger* trigger = dateTrigger(launcher)) {
+        scheduleNext(launcher.id, *trigger);
+    }
+}
+
+void DateScheduler::stopAll() {
+    for (auto& [id, timer] : timers_) {
+        timer.cancel();
+    }
+    timers_.clear();
+    pendingQuestions_.clear();
+    ++stops_;
+}
+
+std::optional<WallTime> DateScheduler::nextFireDate(const DateTrigger& trigger) const {
+    return calendar_.nextFireDate(trigger, loop_.clock().wallNow());
+}
+
+bool DateScheduler::isPlanned(EntityID launcherID) const {
+    const auto found = timers_.find(launcherID);
+    return found != timers_.end() && found->second.isActive();
+}
+
+std::vector<EntityID> DateScheduler::plannedLaunchers() const {
+    std::vector<EntityID> planned;
+    for (const auto& [id, timer] : timers_) {
+        if (timer.isActive()) {
+            planned.push_back(id);
+        }
+    }
+    return planned;
+}
+
+DateScheduler::Ticket DateScheduler::ticket(EntityID id) const {
+    const auto found = launcherEpochs_.find(id);
+    return Ticket{stops_, found == launcherEpochs_.end() ? 0 : found->second};
+}
+
+void DateScheduler::scheduleNext(EntityID id, const DateTrigger& trigger) {
+    const auto date = nextFireDate(trigger);
+    if (!date) {
+        dropTimer(id);
+        return;
+    }
+    // The clock is read again: the computation only yields moments after its own "now", so the
+    // occurrence is overdue only when time moved past it meanwhile (a slow or sleeping machine).
+    const WallTime now = loop_.clock().wallNow();
+    if (*date <= now) {
+        handleOverdue(id, trigger);
+        return;
+    }
+    keepTimer(id, loop_.asyncAfter(waitUntil(*date, now),
+                                   [weak = weak_from_this(), id, trigger, ticket = ticket(id)] {
+                                       auto self = weak.lock();
+                                       if (self && self->isCurrent(id, ticket)) {
+                                           self->timerFired(id, trigger);
+                                       }
+                                   }));
+}
+
+void DateScheduler::handleOverdue(EntityID id, const DateTrigger& trigger) {
+    switch (DateTriggerCalendar::overduePolicy(trigger)) {
+        case DateOverduePolicy::skip:
+            scheduleNext(id, trigger);
+            return;
+        case DateOverduePolicy::ask:
+            askAboutOverdue(id, trigger);
+            return;
+        case DateOverduePolicy::runNow: {
+            const Ticket before = ticket(id);
+            fire(id);
+            if (isCurrent(id, before)) {
+                scheduleNext(id, trigger);
+            }
+            return;
+        }
+    }
+}
+
+void DateScheduler::askAboutOverdue(EntityID id, const DateTrigger& trigger) {
+    if (!alertPresenter_) {
+        scheduleNext(id, trigger);
+        return;
+    }
+    AlertRequest question{
+        std::string(overdueAlertMessage),
+        std::string(overdueAlertInformativeText),
+        {std::string(runNowButton), std::string(skipButton)},
+    };
+    // The answer comes later on the main loop; until then the launcher has no timer, and the
+    // other launchers go on being planned.
+    pendingQuestions_.insert(id);
+    alertPresenter_->present(question, [weak = weak_from_this(), id, trigger,
+                                        asked = ticket(id)](const AlertResponse& response) {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(id, asked)) {
+            return;
+        }
+        if (const auto found = self->pendingQuestions_.find(id);
+            found != self->pendingQuestions_.end()) {
+            self->pendingQuestions_.erase(found);
+        }
+        // Only "Run Now" fires; "Skip" and an alert closed without an answer do not.
+        if (response.buttonIndex == std::optional<size_t>(0)) {
+            self->fire(id);
+            if (!self->isCurrent(id, asked)) {
+                return;
+            }
+        }
+        self->scheduleNext(id, trigger);
+    });
+}
+
+void DateScheduler::timerFired(EntityID id, const DateTrigger& trigger) {
+    const Ticket fired = ticket(id);
+    fire(id);
+    // The handler may have stopped the scheduler or replanned the launcher.
+    if (!isCurrent(id, fired)) {
+        return;
+    }
+    switch (DateTriggerCalendar::repeatMode(trigger)) {
+        case DateRepeatMode::none:
+            scheduleNext(id, trigger);
+            return;
+        case DateRepeatMode::count:
+            scheduleRepetition(id, trigger, loop_.clock().now(), 1,
+                               DateTriggerCalendar::repeatCount(trigger),
+                               DateTriggerCalendar::repeatInterval(trigger));
+            return;
+        case DateRepeatMode::continuous: {
+            Duration interval = waitOf(DateTriggerCalendar::repeatInterval(trigger));
+            // A repeating timer without a positive interval would fire without pause and starve
+            // everything else on the main loop.
+            if (interval <= Duration::zero()) {
+                interval = durationFromSeconds(DateTriggerCalendar::defaultRepeatInterval);
+            }
+            keepTimer(id, loop_.scheduleRepeating(
+                              interval, [weak = weak_from_this(), id, ticket = ticket(id)] {
+                                  auto self = weak.lock();
+                                  if (self && self->isCurrent(id, ticket)) {
+                                      self->fire(id);
+                                  }
+                              }));
+            return;
+        }
+    }
+}
+
+void DateScheduler::scheduleRepetition(EntityID id, const DateTrigger& trigger,
+                                       MonotonicTime firstFiring, int64_t index, int64_t total,
+                                       double interval) {
+    // Each repetition is timed from the first firing, so that lateness of one does not push the
+    // others back; only the next one is queued at any time, however large the count.
+    const Duration offset = waitOf(static_cast<double>(index) * interval);
+    const Duration wait = std::max(Duration::zero(), firstFiring + offset - loop_.clock().now());
+    keepTimer(id, loop_.asyncAfter(wait, [weak = weak_from_this(), id, trigger, firstFiring, index,
+                                          total, interval, ticket = ticket(id)] {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(id, ticket)) {
+            return;
+        }
+        if (index >= total) {
+            self->scheduleNext(id, trigger);
+            return;
+        }
+        self->fire(id);
+        if (self->isCurrent(id, ticket)) {
+            self->scheduleRepetition(id, trigger, firstFiring, index + 1, total, interval);
+        }
+    }));
+}
+
+void DateScheduler::fire(EntityID id) {
+    if (!handler_) {
+        return;
+    }
+    if (loop_.isCurrent()) {
+        handler_(id);
+        return;
+    }
+    loop_.post([weak = weak_from_this(), id] {
+        auto self = weak.lock();
+        if (self && self->handler_) {
+            self->handler_(id);
+        }
+    });
+}
+
+void DateScheduler::keepTimer(EntityID id, TimerHandle timer) {
+    auto [entry, inserted] = timers_.try_emplace(id, timer);
+    if (!inserted) {
+        entry->second.cancel();
+        entry->second = std::move(timer);
+    }
+}
+
+void DateScheduler::dropTimer(EntityID id) {
+    if (const auto found = timers_.find(id); found != timers_.end()) {
+        found->second.cancel();
+        timers_.erase(found);
+    }
+}
+
+void DateScheduler::cancel(EntityID id) {
+    dropTimer(id);
+    pendingQuestions_.erase(id);
+    launcherEpochs_[id] = nextEpoch_++;
+}
+
+}  // namespace orvex

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/RunLoop.h"
+#include "model/DataStore.h"
+#include "model/DateTrigger.h"
+#include "model/EntityID.h"
+#include "model/Launcher.h"
+#include "triggers/DateTriggerCalendar.h"
+
+namespace orvex {
+
+class AlertPresenter;
+
+// Fires date launchers at wall-clock times: every day at a time of day, on chosen weekdays or on
+// chosen days of the month, then plans the next occurrence, repeats the firing a set number of
+// times, or keeps repeating it until stopped. Each launcher has at most one live timer at a time
+// (the wait for its next occurrence, its next repetition or its endless repetition), and an
+// occurrence found already due is fired, skipped or put to the user as the trigger says.
+//
+// Lives on the main thread: create, call and destroy it there. Its timers run on the main loop's
+// clock, and the handler is always called on the main loop. Create it through create(), since
+// timers and alert answers hold it weakly.
+class DateScheduler : public std::enable_shared_from_this<DateScheduler> {
+  public:
+    // Told the launcher to fire; the engine passes its fireShortcutsForLauncher.
+    using Handler = std::function<void(EntityID launcherID)>;
+
+    // The question asked when an occurrence of an `ask` launcher is found already due.
+    static constexpr std::string_view overdueAlertMessage = "Run overdue scheduled shortcut?";
+    static constexpr std::string_view overdueAlertInformativeText =
+        "A scheduled trigger was missed while Orvex Pro was not running.";
+    static constexpr std::string_view runNowButton = "Run Now";
+    static constexpr std::string_view skipButton = "Skip";
+
+    // The wall time comes from the loop's clock; `alertPresenter` asks the user about overdue
+    // occurrences (without one, an `ask` occurrence is skipped).
+    static std::shared_ptr<DateScheduler> create(RunLoop& loop,
+                                                 std::shared_ptr<AlertPresenter> alertPresenter,
+                                                 CalendarSettings calendarSettings = {});
+    ~DateScheduler();
+    DateScheduler(const DateScheduler&) = delete;
+    DateScheduler& operator=(const DateScheduler&) = delete;
+
+    // Stores the handler, then plans every date launcher of the list in order; other launchers
+    // are ignored. Launchers planned by an earlier start keep their plans unless planned again
+    // here; the engine calls stopAll() before starting again.
+    void start(const std::vector<Launcher>& launchers, Handler handler);
+    // The same with the launchers of a document.
+    void start(const DataStore& dataStore, Handler handler);
+    // Drops whatever the launcher had planned and, when it is a date launcher, plans its next
+    // occurrence. For the editor after a change of the launcher.
+    void reschedule(const Launcher& launcher);
+    // Drops every plan: timers, repetitions and unanswered overdue questions. Called by engine
+    // stop and when the scheduler is released.
+    void stopAll();
+
+    // The first moment after the present at which the trigger fires, on the user's calendar.
+    std::optional<WallTime> nextFireDate(const DateTrigger& trigger) const;
+
+    // True when the launcher waits on a timer of this scheduler.
+    bool isPlanned(EntityID launcherID) const;
+    // The launchers that wait on a timer, in identifier order.
+    std::vector<EntityID> plannedLaunchers() const;
+    // True while an overdue question about the launcher waits for the user's answer.
+    bool isAwaitingAnswer(EntityID launcherID) const {
+        return pendingQuestions_.contains(launcherID);
+    }
+    const Handler& handler() const { return handler_; }
+    const DateTriggerCalendar& calendar() const { return calendar_; }
+
+  private:
+    // What a queued step of a launcher's plan (a timer, a repetition, an alert's answer) checks
+    // before it acts: stopAll() and reschedule() move it on, so that a step queued before them
+    // does nothing after them, even when they are called from inside the handler.
+    struct Ticket {
+        uint64_t stops = 0;
+        uint64_t launcherEpoch = 0;
+        bool operator==(const Ticket&) const = default;
+    };
+
+    DateScheduler(RunLoop& loop, std::shared_ptr<AlertPresenter> alertPresenter,
+                  CalendarSettings calendarSettings);
+
+    Ticket ticket(EntityID id) const;
+    bool isCurrent(EntityID id, const Ticket& ticket) const { return this->ticket(id) == ticket; }
+
+    // Plans the next occurrence: a timer when it lies ahead, the overdue policy when it is due
+    // already, nothing when the trigger has no next date.
+    void scheduleNext(EntityID id, const DateTrigger& trigger);
+    void handleOverdue(EntityID id, const DateTrigger& trigger);
+    void askAboutOverdue(EntityID id, const DateTrigger& trigger);
+    void timerFired(EntityID id, const DateTrigger& trigger);
+    // Repetition `index` of one occurrence of a `count` launcher whose first firing was at
+    // `firstFiring`: it fires while index < total and plans the next occurrence at index total.
+    void scheduleRepetition(EntityID id, const DateTrigger& trigger, MonotonicTime firstFiring,
+                            int64_t index, int64_t total, double interval);
+    void fire(EntityID id);
+    // Makes `timer` the launcher's one live timer, cancelling the one it replaces.
+    void keepTimer(EntityID id, TimerHandle timer);
+    void dropTimer(EntityID id);
+    // Drops the launcher's plan: its timer, its questions and every step still queued.
+    void cancel(EntityID id);
+
+    RunLoop& loop_;
+    std::shared_ptr<AlertPresenter> alertPresenter_;
+    DateTriggerCalendar calendar_;
+    Handler handler_;
+    std::map<EntityID, TimerHandle> timers_;
+    std::multiset<EntityID> pendingQuestions_;
+    uint64_t stops_ = 0;
+    std::map<EntityID, uint64_t> launcherEpochs_;
+    uint64_t nextEpoch_ = 1;
+};
+
+}  // namespace orvex
