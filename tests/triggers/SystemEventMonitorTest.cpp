@@ -1,0 +1,156 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/LoopDriver.h"
+#include "base/ThreadQueue.h"
+#include "platform/fake/FakeDesktop.h"
+#include "triggers/LoopbackHttpServer.h"
+#include "triggers/SystemEventMonitor.h"
+
+namespace orvex {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class SystemEventMonitorTest : public ::testing::Test {
+  protected:
+    ManualClock clock;
+    RunLoop loop{clock};
+    LoopDriver driver{loop, clock};
+    std::shared_ptr<fake::FakeDesktop> desktop;
+    Platform platform = fake::makeFakePlatform(loop, &desktop);
+    testing::LoopbackHttpServer server;
+    SerialQueue probeQueue{"test.reachability"};
+    std::shared_ptr<SystemEventMonitor> monitor =
+        SystemEventMonitor::create(loop, platform.powerEvents, platform.networkEvents, probeQueue);
+    std::vector<SystemEvent> events;
+    std::thread::id mainThread = std::this_thread::get_id();
+    bool onMainThreadOnly = true;
+
+    void SetUp() override {
+        monitor->setProbeURL(server.url());
+        monitor->onEvent = [this](SystemEvent event) {
+            onMainThreadOnly = onMainThreadOnly && std::this_thread::get_id() == mainThread;
+            events.push_back(event);
+        };
+    }
+
+    // Delivers the desktop's notifications, waits for the probes they started (the serial queue
+    // runs them in order, and the local server answers at once), then delivers their answers.
+    void settle() {
+        driver.runUntilIdle();
+        probeQueue.sync([] {});
+        driver.runUntilIdle();
+    }
+};
+
+TEST_F(SystemEventMonitorTest, EventsKeepTheirRawValues) {
+    EXPECT_EQ(static_cast<int32_t>(SystemEvent::willSleep), 0);
+    EXPECT_EQ(static_cast<int32_t>(SystemEvent::didWake), 1);
+    EXPECT_EQ(static_cast<int32_t>(SystemEvent::willShutdown), 2);
+    EXPECT_EQ(static_cast<int32_t>(SystemEvent::willRestart), 3);
+    EXPECT_EQ(static_cast<int32_t>(SystemEvent::networkGained), 4);
+    EXPECT_EQ(static_cast<int32_t>(SystemEvent::networkLost), 5);
+}
+
+TEST_F(SystemEventMonitorTest, PowerNotificationsBecomeEventsOnTheMainThread) {
+    monitor->start();
+    EXPECT_EQ(monitor->observerCount(), 4u);
+    desktop->sleep();
+    desktop->wake();
+    desktop->powerOff();
+    settle();
+
+    EXPECT_THAT(events, ElementsAre(SystemEvent::willSleep, SystemEvent::didWake,
+                                    SystemEvent::willShutdown));
+    EXPECT_TRUE(onMainThreadOnly);
+}
+
+TEST_F(SystemEventMonitorTest, ProbeCountsOnlyStatus200AsReachable) {
+    const struct {
+        const char* name;
+        int status;  // 0: nothing listens
+        SystemEvent expected;
+    } cases[] = {
+        {"200", 200, SystemEvent::networkGained},
+        {"301", 301, SystemEvent::networkLost},
+        {"404", 404, SystemEvent::networkLost},
+        {"closed port", 0, SystemEvent::networkLost},
+    };
+    monitor->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        if (c.status == 0) {
+            monitor->setProbeURL(testing::LoopbackHttpServer::closedPortURL());
+        } else {
+            monitor->setProbeURL(server.url());
+            server.setStatus(c.status);
+        }
+        desktop->changeNetworkConfiguration();
+        settle();
+        EXPECT_THAT(events, ElementsAre(c.expected));
+    }
+    EXPECT_THAT(server.requestLines(),
+                ElementsAre("HEAD / HTTP/1.1", "HEAD / HTTP/1.1", "HEAD / HTTP/1.1"));
+    EXPECT_TRUE(onMainThreadOnly);
+}
+
+TEST_F(SystemEventMonitorTest, EveryNetworkChangeMakesItsOwnProbeAndEvent) {
+    monitor->start();
+    desktop->changeNetworkConfiguration();
+    desktop->changeNetworkConfiguration();
+    settle();
+
+    EXPECT_THAT(events, ElementsAre(SystemEvent::networkGained, SystemEvent::networkGained));
+    EXPECT_EQ(server.requestLines().size(), 2u);
+}
+
+TEST_F(SystemEventMonitorTest, StopRemovesEveryObserverAndARepeatedStartDoublesThem) {
+    monitor->start();
+    monitor->stop();
+    EXPECT_FALSE(monitor->isStarted());
+    desktop->sleep();
+    desktop->changeNetworkConfiguration();
+    settle();
+    EXPECT_THAT(events, IsEmpty());
+    EXPECT_THAT(server.requestLines(), IsEmpty());
+
+    monitor->start();
+    monitor->start();
+    EXPECT_EQ(monitor->observerCount(), 8u);
+    desktop->wake();
+    settle();
+    EXPECT_THAT(events, ElementsAre(SystemEvent::didWake, SystemEvent::didWake));
+}
+
+TEST_F(SystemEventMonitorTest, ProbeUnderWayAnswersAfterStopButNotAfterTheMonitorIsGone) {
+    monitor->start();
+    desktop->changeNetworkConfiguration();
+    driver.runUntilIdle();
+    monitor->stop();
+    settle();
+    EXPECT_THAT(events, ElementsAre(SystemEvent::networkGained));
+
+    monitor->start();
+    desktop->changeNetworkConfiguration();
+    driver.runUntilIdle();
+    monitor.reset();
+    settle();
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(server.requestLines().size(), 2u);
+}
+
+TEST_F(SystemEventMonitorTest, DefaultProbeAddressIsPublicHttps) {
+    const auto fresh =
+        SystemEventMonitor::create(loop, platform.powerEvents, platform.networkEvents, probeQueue);
+    EXPECT_EQ(fresh->probeURL(), SystemEventMonitor::defaultProbeURL);
+    EXPECT_TRUE(fresh->probeURL().starts_with("https://"));
+    EXPECT_EQ(SystemEventMonitor::probeTimeout, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace orvex
