@@ -32,7 +32,7 @@ class AlertPresenter;
 // timers and alert answers hold it weakly.
 class DateScheduler : public std::enable_shared_from_this<DateScheduler> {
   public:
-    // Told the launcher to fire; the engine passes its fireShortcutsForLauncher.
+    // Called with each launcher that fires; the engine passes its fireShortcutsForLauncher.
     using Handler = std::function<void(EntityID launcherID)>;
 
     // The question asked when an occurrence of an `ask` launcher is found already due.
