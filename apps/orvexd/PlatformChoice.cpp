@@ -2,7 +2,11 @@
 
 #include <stdexcept>
 
+#include "platform/CloudContainer.h"
+#include "platform/SecretStore.h"
 #include "platform/fake/FakeDesktop.h"
+#include "platform/linux/LinuxCloudContainer.h"
+#include "platform/linux/SecretServiceStore.h"
 
 namespace orvex {
 
@@ -10,12 +14,15 @@ std::string availablePlatformNames() {
     return "fake";
 }
 
-Platform makePlatform(const std::string& name, RunLoop& loop) {
-    if (name == "fake") {
-        return fake::makeFakePlatform(loop);
+Platform makePlatform(const std::string& name, RunLoop& loop, const Paths& paths) {
+    if (name != "fake") {
+        throw std::invalid_argument("unknown platform \"" + name +
+                                    "\" (available: " + availablePlatformNames() + ")");
     }
-    throw std::invalid_argument("unknown platform \"" + name +
-                                "\" (available: " + availablePlatformNames() + ")");
+    Platform platform = fake::makeFakePlatform(loop);
+    platform.secretStore = makeSecretStore(paths);
+    platform.cloudContainer = std::make_shared<LinuxCloudContainer>(paths.cloudDirectory(), loop);
+    return platform;
 }
 
 std::string platformBanner(const Platform& platform) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
+#include "base/Paths.h"
 #include "base/RunLoop.h"
 #include "platform/Platform.h"
 
@@ -11,8 +11,11 @@ namespace orvex {
 // The desktop backends the daemon can run on, chosen by name on its command line.
 std::string availablePlatformNames();
 
-// Builds the named backend on the main loop. Throws std::invalid_argument for an unknown name.
-Platform makePlatform(const std::string& name, RunLoop& loop);
+// Builds the named desktop backend on the main loop. The user's secrets and the synced folder
+// are files, not desktop services, so they are always the machine's real ones: even on the
+// simulated desktop a token stored today is there tomorrow. Throws std::invalid_argument for an
+// unknown name.
+Platform makePlatform(const std::string& name, RunLoop& loop, const Paths& paths);
 
 // The daemon's first log line: which desktop it drives, so that nobody mistakes the simulated
 // desktop for the real one.

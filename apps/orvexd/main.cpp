@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "DaemonOptions.h"
+#include "DocumentHosting.h"
 #include "PlatformChoice.h"
 #include "SignalWatcher.h"
 #include "base/Paths.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     RunLoop loop;
     Platform platform;
     try {
-        platform = makePlatform(options.platform, loop);
+        platform = makePlatform(options.platform, loop, paths);
     } catch (const std::exception& error) {
         std::cerr << "orvexd: " << error.what() << "\n";
         return EXIT_FAILURE;
@@ -50,13 +51,17 @@ int main(int argc, char** argv) {
     const Logger log("orvexd");
     log.log(platformBanner(platform));
     log.log("Data home: " + paths.applicationSupport().string());
+    log.log("Secrets are kept in the " + platform.secretStore->backendName() + " store");
 
     // Credentials taken out of the document go to the platform's secret store; the engine moves
     // plaintext ones there as it is built, so the store must be in place first.
     SecretBackend::setShared(std::make_shared<KeychainSecretBackend>(platform.secretStore));
 
-    // The document stays in memory until the persistence library is attached to the engine.
-    std::shared_ptr<OXEngine> engine = OXEngine::create(loop, platform, paths);
+    const DocumentHosting documents = DocumentHosting::create(paths, platform, loop);
+    OXEngineConfiguration configuration;
+    configuration.storage = documents.storage;
+    std::shared_ptr<OXEngine> engine = OXEngine::create(loop, platform, paths, configuration);
+    engine->addEventSource(documents.cloudEvents);
     const Logger activity("Activity");
     engine->onLogEntryAppended = [&activity](const OXEngine::LogEntry& entry) {
         activity.log(entry.shortcutName + ": " + entry.message + (entry.isError ? " (error)" : ""));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "base/AtomicFile.h"
 #include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
 
@@ -42,6 +43,33 @@ TEST(OrvexdTest, DataHomeOptionWinsOverTheEnvironment) {
     EXPECT_TRUE(daemon.waitForStderrContaining("Data home: " + (home / "elsewhere").string()));
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
+}
+
+TEST(OrvexdTest, LoadsTheUsersDocumentAndLeavesADamagedOneUntouched) {
+    struct Case {
+        std::string contents;
+        bool establishes;  // a readable document with content marks the installation as used
+    };
+    const Case cases[] = {
+        {R"({"shortcuts": [{"id": 1, "name": "Hello"}], "nextIDs": {"shortcuts": 2}})", true},
+        {R"({"shortcuts": [{"id": 1, "name": "Hel)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents);
+        TemporaryHome home;
+        const auto folder = home / "data" / "Orvex2";
+        std::filesystem::create_directories(folder);
+        writeFileAtomically(folder / "DataStore.json", c.contents);
+
+        PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+        ASSERT_TRUE(daemon.waitForStderrContaining("Secrets are kept in the file store"));
+        ASSERT_TRUE(daemon.waitForStderrContaining("[Activity]"));
+        daemon.sendSignal(SIGTERM);
+        EXPECT_EQ(daemon.wait(), 0);
+
+        EXPECT_EQ(readFile(folder / "DataStore.json"), c.contents);
+        EXPECT_EQ(std::filesystem::exists(folder / ".orvexpro-established"), c.establishes);
+    }
 }
 
 TEST(OrvexdTest, UnknownPlatformIsRefusedWithAClearError) {
