@@ -3,6 +3,8 @@
 # (for example --benchmark_filter=RunLoop).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache reuses objects across checkouts in other folders (CI clones afresh next to this one).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 scripts/install-deps.sh
 cmake --preset release >/dev/null
