@@ -38,6 +38,10 @@ OXEngine::OXEngine(RunLoop& loop, Platform platform, Paths paths,
       hotkeyManager_(HotkeyManager::create(loop, platform_.keyboardTap, platform_.accessibility)),
       pluginRunner_(std::make_shared<PluginRunner>(
           TemplateSources{.pasteboard = platform_.pasteboard, .clock = &loop.clock()})),
+      // The handler is the engine's own member and cancels its timers when it goes, so its
+      // firings never outlive the engine they call.
+      hotkeyHandler_(loop, *hotkeyManager_,
+                     [this](EntityID launcherID) { fireShortcutsForLauncher(launcherID); }),
       lastLocalEditTime_(loop.clock().wallNow()) {}
 
 OXEngine::~OXEngine() = default;
@@ -51,9 +55,10 @@ std::shared_ptr<OXEngine> OXEngine::create(RunLoop& loop, Platform platform, Pat
 }
 
 void OXEngine::construct() {
-    dataStore_ =
+    DataStore loaded =
         configuration_.storage.loadAtStart ? configuration_.storage.loadAtStart() : DataStore{};
-    dataStore_.ensureMainMenu();
+    loaded.ensureMainMenu();
+    publishDataStore(std::move(loaded));
 
     {
         std::lock_guard lock(sharedMutex);
@@ -200,18 +205,7 @@ void OXEngine::stop() {
         source->stop();
     }
 
-    for (auto& [id, timer] : hotkeyRepeatTimers_) {
-        timer.cancel();
-    }
-    hotkeyRepeatTimers_.clear();
-    for (auto& [id, timer] : holdTimers_) {
-        timer.cancel();
-    }
-    holdTimers_.clear();
-    holdFiredLauncherIDs_.clear();
-    deferredTapLauncherIDs_.clear();
-    deferredTapSessionKey_.reset();
-    hotkeyManager_->resetSequence();
+    hotkeyHandler_.reset();
 
     isRunning_ = false;
     appendLog(kEngineLogName, "Stopped", false);
@@ -247,7 +241,12 @@ Executor& OXEngine::worker() const {
 }
 
 void OXEngine::setDataStore(DataStore store) {
+    publishDataStore(std::move(store));
+}
+
+void OXEngine::publishDataStore(DataStore store) {
     dataStore_ = std::move(store);
+    hotkeyHandler_.rebuild(dataStore_.launchers);
 }
 
 void OXEngine::reloadFromDisk() {
@@ -268,7 +267,7 @@ void OXEngine::reloadFromDisk() {
     loaded->ensureMainMenu();
     loop_.post([weak = weak_from_this(), store = std::move(*loaded)]() mutable {
         if (auto engine = weak.lock()) {
-            engine->dataStore_ = std::move(store);
+            engine->publishDataStore(std::move(store));
         }
     });
 }

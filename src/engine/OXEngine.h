@@ -32,6 +32,7 @@
 #include "plugins/PluginResult.h"
 #include "triggers/AppInfo.h"
 #include "triggers/ContextHotkeyPolicy.h"
+#include "triggers/HotkeyHandler.h"
 #include "triggers/SystemEvent.h"
 
 namespace orvex {
@@ -151,6 +152,7 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Created on first use, with the engine's reactions installed.
     const std::shared_ptr<ShortcutExecutor>& executor();
     HotkeyManager& hotkeyManager() const { return *hotkeyManager_; }
+    const HotkeyHandler& hotkeyHandler() const { return hotkeyHandler_; }
     const DebugLog& debugLog() const { return debugLog_; }
     RunLoop& loop() const { return loop_; }
     const Platform& platform() const { return platform_; }
@@ -200,6 +202,8 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     OXEngine(RunLoop& loop, Platform platform, Paths paths, OXEngineConfiguration configuration);
 
     void construct();
+    // Makes `store` the engine's document and takes its hotkey launchers.
+    void publishDataStore(DataStore store);
     // Makes sure the keychain holds the token that links must carry to run shortcuts.
     void ensureURLRunToken();
     void debug(const std::string& line) const;
@@ -240,12 +244,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     std::set<EntityID> activeContextIDs_{};
     std::set<EntityID> previouslyActiveContextIDs_{};
     ContextHotkeyPolicy hotkeyPolicy_{};
-    // The hotkey handler's timers and press state, reset by stop().
-    std::map<EntityID, TimerHandle> hotkeyRepeatTimers_{};
-    std::map<EntityID, TimerHandle> holdTimers_{};
-    std::set<EntityID> holdFiredLauncherIDs_{};
-    std::set<EntityID> deferredTapLauncherIDs_{};
-    std::optional<std::string> deferredTapSessionKey_{};
+    // The hotkey launchers of the published document with the hold and repeat timers and the
+    // state of the held key; reset by stop().
+    HotkeyHandler hotkeyHandler_;
     WallTime lastLocalEditTime_{};
     std::optional<TimerHandle> persistWorkItem_{};
     ShortcutRunHistory runHistory_{runHistoryLimit};

@@ -1,12 +1,14 @@
 // The engine's answer to key events from the keyboard tap.
 #include "engine/OXEngine.h"
+#include "triggers/HotkeyMatcher.h"
 
 namespace orvex {
 
-// Hotkey launchers are not matched yet: every key event passes through untouched, so the user's
-// typing is never swallowed by an engine that cannot act on it.
-bool OXEngine::handleHotkey(int64_t, uint64_t, bool, bool) {
-    return false;
+bool OXEngine::handleHotkey(int64_t keycode, uint64_t flags, bool isKeyUp, bool isAutorepeat) {
+    if (auto line = HotkeyMatcher::debugLine(keycode, flags, isKeyUp)) {
+        debug(*line);
+    }
+    return hotkeyHandler_.handleHotkey(hotkeyPolicy_, keycode, flags, isKeyUp, isAutorepeat);
 }
 
 }  // namespace orvex

@@ -1,16 +1,14 @@
-// Key presses on the simulated desktop through the manager's tap, decided by the index and
-// carried out by a handler that owns the timers, as the engine's handler does.
+// Key presses on the simulated desktop through the manager's tap, carried out by the handler the
+// engine uses, with its timers on the manual clock.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <map>
 
 #include "HotkeyTestLaunchers.h"
 #include "base/LoopDriver.h"
 #include "platform/Accessibility.h"
 #include "platform/fake/FakeDesktop.h"
 #include "triggers/ContextHotkeyPolicy.h"
-#include "triggers/HotkeyIndex.h"
+#include "triggers/HotkeyHandler.h"
 #include "triggers/HotkeyManager.h"
 
 namespace orvex {
@@ -43,95 +41,16 @@ class HotkeyHandlingTest : public ::testing::Test {
         HotkeyManager::create(loop, platform.keyboardTap, platform.accessibility);
     const MonotonicTime start = clock.now();
 
-    HotkeyIndex index;
     ContextHotkeyPolicy policy;
-    HotkeyPressState press;
-    std::map<EntityID, TimerHandle> holdTimers;
-    std::map<EntityID, TimerHandle> repeatTimers;
     std::vector<Firing> fired;
+    HotkeyHandler handler{loop, *manager, [this](EntityID id) { fireLauncher(id); }};
 
     void load(const std::vector<Launcher>& launchers) {
-        index.rebuild(launchers);
+        handler.rebuild(launchers);
         ASSERT_TRUE(manager->start(
             [this](int64_t keycode, uint64_t flags, bool isKeyUp, bool isAutorepeat) {
-                return handle(keycode, flags, isKeyUp, isAutorepeat);
+                return handler.handleHotkey(policy, keycode, flags, isKeyUp, isAutorepeat);
             }));
-    }
-
-    void TearDown() override {
-        for (auto* timers : {&holdTimers, &repeatTimers}) {
-            for (auto& [id, timer] : *timers) {
-                timer.cancel();
-            }
-        }
-    }
-
-    bool handle(int64_t keycode, uint64_t flags, bool isKeyUp, bool isAutorepeat) {
-        if (policy.shouldBlockHotkey(keycode, flags)) {
-            return false;
-        }
-        if (manager->isSequenceTimedOut()) {
-            manager->resetSequence();
-        }
-        const HotkeyStroke stroke{keycode, flags};
-        const HotkeyDecision decision =
-            isKeyUp ? index.keyUp(manager->currentSequence(), stroke, press)
-                    : index.keyDown(manager->currentSequence(), stroke, isAutorepeat);
-        for (const HotkeyStep& step : decision.steps) {
-            carryOut(step);
-        }
-        return decision.swallow;
-    }
-
-    void carryOut(const HotkeyStep& step) {
-        using namespace hotkey;
-        if (press.apply(step)) {
-            return;
-        }
-        if (std::holds_alternative<ResetSequence>(step)) {
-            manager->resetSequence();
-        } else if (const auto* append = std::get_if<AppendStroke>(&step)) {
-            manager->appendSequenceStroke(append->stroke);
-        } else if (const auto* record = std::get_if<RecordKeyPress>(&step)) {
-            manager->recordKeyPress(record->keycode);
-        } else if (const auto* fire = std::get_if<Fire>(&step)) {
-            fireLauncher(fire->launcherID);
-        } else if (const auto* repeat = std::get_if<StartRepeat>(&step)) {
-            replace(repeatTimers, repeat->launcherID, std::nullopt);
-            if (!repeat->repeatDelay || *repeat->repeatDelay > 0) {
-                const EntityID id = repeat->launcherID;
-                replace(
-                    repeatTimers, id,
-                    loop.scheduleRepeating(durationFromSeconds(repeat->repeatDelay.value_or(0.5)),
-                                           [this, id] { fireLauncher(id); }));
-            }
-        } else if (const auto* stop = std::get_if<StopRepeat>(&step)) {
-            replace(repeatTimers, stop->launcherID, std::nullopt);
-        } else if (const auto* hold = std::get_if<StartHold>(&step)) {
-            const EntityID id = hold->launcherID;
-            const HoldKind kind = hold->kind;
-            replace(holdTimers, id,
-                    loop.asyncAfter(durationFromSeconds(hold->seconds), [this, id, kind] {
-                        press.holdFired(id, kind);
-                        fireLauncher(id);
-                    }));
-        } else if (std::holds_alternative<CancelHoldTimers>(step)) {
-            for (auto& [id, timer] : holdTimers) {
-                timer.cancel();
-            }
-            holdTimers.clear();
-        }
-    }
-
-    static void replace(std::map<EntityID, TimerHandle>& timers, EntityID id,
-                        std::optional<TimerHandle> timer) {
-        if (auto old = timers.find(id); old != timers.end()) {
-            old->second.cancel();
-            timers.erase(old);
-        }
-        if (timer) {
-            timers.emplace(id, *timer);
-        }
     }
 
     void fireLauncher(EntityID id) {
@@ -186,7 +105,7 @@ TEST_F(HotkeyHandlingTest, TapAndHoldOnOneKey) {
     fired.clear();
     holdKey(KeyCodes::k, 1500ms);
     EXPECT_THAT(fired, ElementsAre(Firing{2, 3300}, Firing{1, 3800}));
-    EXPECT_EQ(press, HotkeyPressState{});
+    EXPECT_EQ(handler.pressState(), HotkeyPressState{});
 }
 
 TEST_F(HotkeyHandlingTest, ChordTapFiresAtReleaseAndBareKeyAtPress) {
@@ -220,7 +139,7 @@ TEST_F(HotkeyHandlingTest, RepeatEveryHalfSecondUntilTheKeyIsReleased) {
     desktop->keyDown(KeyCodes::k);
     driver.advance(2s);
     EXPECT_THAT(fired, ElementsAre(Firing{2, 3200})) << "a delay of 0 fires once";
-    EXPECT_TRUE(repeatTimers.empty());
+    EXPECT_TRUE(handler.hotkeyRepeatTimers().empty());
 }
 
 TEST_F(HotkeyHandlingTest, BlockedKeysPassUnbufferedAndLeaveRepeatsRunning) {
