@@ -12,8 +12,22 @@ using Duration = std::chrono::nanoseconds;
 using MonotonicTime = std::chrono::steady_clock::time_point;
 using WallTime = std::chrono::system_clock::time_point;
 
+// The longest delay a timer is given: a stored document may hold any number, and converting a
+// huge one to nanoseconds would overflow.
+inline constexpr double kLongestDelaySeconds = 100.0 * 365.25 * 24 * 3600;
+
 // Converts seconds given as a floating-point number (the unit most settings use) to a Duration.
+// Values beyond a hundred years either way are clamped there, and NaN counts as zero, so that
+// whatever a document holds gives a valid duration.
 inline Duration durationFromSeconds(double value) {
+    if (!(value == value)) {
+        return Duration::zero();
+    }
+    if (value > kLongestDelaySeconds) {
+        value = kLongestDelaySeconds;
+    } else if (value < -kLongestDelaySeconds) {
+        value = -kLongestDelaySeconds;
+    }
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
 }
 
