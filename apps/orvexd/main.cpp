@@ -14,9 +14,15 @@
 #include "base/Paths.h"
 #include "base/RunLoop.h"
 #include "base/SystemLog.h"
+#include "engine/DateSchedulerEventSource.h"
 #include "engine/OXEngine.h"
+#include "engine/ProcessMonitorEventSource.h"
+#include "engine/SystemEventMonitorEventSource.h"
 #include "plugins/KeychainSecretBackend.h"
 #include "plugins/SecretBackend.h"
+#include "triggers/DateScheduler.h"
+#include "triggers/ProcessMonitor.h"
+#include "triggers/SystemEventMonitor.h"
 
 int main(int argc, char** argv) {
     using namespace orvex;
@@ -61,6 +67,15 @@ int main(int argc, char** argv) {
     OXEngineConfiguration configuration;
     configuration.storage = documents.storage;
     std::shared_ptr<OXEngine> engine = OXEngine::create(loop, platform, paths, configuration);
+    // The sources start in the order they are added, after the engine's own keyboard tap: the
+    // applications first, so that the contexts see the front application, then the machine's
+    // power and network events, then the schedules of date launchers.
+    engine->addEventSource(
+        std::make_shared<ProcessMonitorEventSource>(ProcessMonitor::create(platform.workspace)));
+    engine->addEventSource(std::make_shared<SystemEventMonitorEventSource>(
+        SystemEventMonitor::create(loop, platform.powerEvents, platform.networkEvents)));
+    engine->addEventSource(std::make_shared<DateSchedulerEventSource>(
+        DateScheduler::create(loop, platform.alertPresenter)));
     engine->addEventSource(documents.cloudEvents);
     const Logger activity("Activity");
     engine->onLogEntryAppended = [&activity](const OXEngine::LogEntry& entry) {

@@ -17,6 +17,7 @@
 #include "plugins/PausePlugin.h"
 #include "plugins/PluginClassNames.h"
 #include "triggers/HotkeyManager.h"
+#include "triggers/PaletteManager.h"
 
 namespace orvex {
 namespace {
@@ -192,6 +193,7 @@ void OXEngine::start() {
 
     ensureURLRunToken();
     updateActiveContexts();
+    createPaletteManager();
     fireStartupLaunchers();
     executor();
 
@@ -206,6 +208,7 @@ void OXEngine::stop() {
     }
 
     hotkeyHandler_.reset();
+    dropPaletteManager();
 
     isRunning_ = false;
     appendLog(kEngineLogName, "Stopped", false);
@@ -247,6 +250,14 @@ void OXEngine::setDataStore(DataStore store) {
 void OXEngine::publishDataStore(DataStore store) {
     dataStore_ = std::move(store);
     hotkeyHandler_.rebuild(dataStore_.launchers);
+    // Already on the main loop: a reload queued itself there before publishing, and edits are
+    // made there.
+    refreshPalettes();
+    dataStoreChanged_.emit(dataStore_);
+}
+
+Subscription OXEngine::observeDataStore(std::function<void(const DataStore&)> observer) {
+    return dataStoreChanged_.subscribe(std::move(observer));
 }
 
 void OXEngine::reloadFromDisk() {

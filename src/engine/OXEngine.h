@@ -28,6 +28,7 @@
 #include "model/DataStore.h"
 #include "model/EntityID.h"
 #include "model/TriggerType.h"
+#include "platform/EventChannel.h"
 #include "platform/Platform.h"
 #include "plugins/PluginResult.h"
 #include "triggers/AppInfo.h"
@@ -38,6 +39,7 @@
 namespace orvex {
 
 class HotkeyManager;
+class PaletteManager;
 
 // What the host decides about one engine beyond the loop, the desktop and the folders.
 struct OXEngineConfiguration {
@@ -117,6 +119,10 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // schedulePersistChanges()).
     void setDataStore(DataStore store);
     void reloadFromDisk();
+    // Calls `observer` with every document the engine publishes (an edit through setDataStore(),
+    // a reload), on the main loop, once the engine holds it. Cancelling the subscription, or
+    // dropping it, ends the calls.
+    [[nodiscard]] Subscription observeDataStore(std::function<void(const DataStore&)> observer);
     // Throws the storage's error when the document could not be written.
     void save();
     void persistChanges();
@@ -127,6 +133,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
 
     // Published state.
     const std::optional<AppInfo>& frontApp() const { return frontApp_; }
+    // The application found in front as the engine starts. Only the state changes: no launcher
+    // fires, and start() evaluates the contexts afterwards.
+    void setFrontApp(std::optional<AppInfo> app) { frontApp_ = std::move(app); }
     const ActivityLog& executionLog() const { return executionLog_; }
     const std::vector<std::string>& recentAppBundleIDs() const { return recentAppBundleIDs_; }
     const std::optional<std::string>& pendingCoachPrompt() const { return pendingCoachPrompt_; }
@@ -153,6 +162,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     const std::shared_ptr<ShortcutExecutor>& executor();
     HotkeyManager& hotkeyManager() const { return *hotkeyManager_; }
     const HotkeyHandler& hotkeyHandler() const { return hotkeyHandler_; }
+    // The palette windows: made on the turn of the main loop after start(), gone on the turn
+    // after stop(); null otherwise.
+    const PaletteManager* paletteManager() const { return paletteManager_.get(); }
     const DebugLog& debugLog() const { return debugLog_; }
     RunLoop& loop() const { return loop_; }
     const Platform& platform() const { return platform_; }
@@ -204,6 +216,15 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void construct();
     // Makes `store` the engine's document and takes its hotkey launchers.
     void publishDataStore(DataStore store);
+    // The palette side of the lifecycle: each queues its work on the main loop, after what the
+    // caller has queued before.
+    void createPaletteManager();
+    void dropPaletteManager();
+    void queuePaletteContextsChange();
+    void queuePaletteToggle(EntityID launcherID);
+    // Closes the palettes the document no longer has and shows or hides the rest for the
+    // active contexts.
+    void refreshPalettes();
     // Makes sure the keychain holds the token that links must carry to run shortcuts.
     void ensureURLRunToken();
     void debug(const std::string& line) const;
@@ -251,6 +272,8 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     std::optional<TimerHandle> persistWorkItem_{};
     ShortcutRunHistory runHistory_{runHistoryLimit};
     std::optional<EntityID> editedShortcutID_{};
+    EventChannel<DataStore> dataStoreChanged_{};
+    std::unique_ptr<PaletteManager> paletteManager_{};
 };
 
 }  // namespace orvex

@@ -166,6 +166,8 @@ void OXEngine::updateActiveContexts() {
     activeContextIDs_ = std::move(active);
     hotkeyPolicy_ = ContextHotkeyPolicy::compute(activeContexts);
 
+    queuePaletteContextsChange();
+
     if (anyNewlyActive) {
         fireContextLaunchers();
     }
@@ -174,6 +176,7 @@ void OXEngine::updateActiveContexts() {
 void OXEngine::fireShortcutsForLauncher(EntityID launcherID) {
     debug(fmt::format("fireShortcutsForLauncher: launcher={}, total shortcuts={}", launcherID,
                       dataStore_.shortcuts.size()));
+    queuePaletteToggle(launcherID);
 
     std::vector<Shortcut> eligible;
     for (const Shortcut& shortcut : dataStore_.shortcuts) {

@@ -1,0 +1,217 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "OXEngineFixture.h"
+#include "base/DateFormats.h"
+#include "base/ThreadQueue.h"
+#include "engine/DateSchedulerEventSource.h"
+#include "engine/ProcessMonitorEventSource.h"
+#include "engine/SystemEventMonitorEventSource.h"
+#include "triggers/DateScheduler.h"
+#include "triggers/LoopbackHttpServer.h"
+#include "triggers/PaletteManager.h"
+#include "triggers/ProcessMonitor.h"
+#include "triggers/SystemEventMonitor.h"
+
+namespace orvex::engine_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+const fake::FakeApplication kEditor{
+    .name = "Editor", .bundleIdentifier = "org.example.editor", .path = "/apps/Editor"};
+const fake::FakeApplication kBrowser{
+    .name = "Browser", .bundleIdentifier = "org.example.browser", .path = "/apps/Browser"};
+const fake::FakeApplication kPlayer{
+    .name = "Player", .bundleIdentifier = "org.example.player", .path = "/apps/Player"};
+
+// An engine with the process monitor, the system event monitor and the date scheduler attached
+// as the daemon attaches them. The probe asks a loopback server on its own queue, and the
+// calendar is UTC, starting on 2026-04-10 at 08:00.
+class EngineEventSourcesTest : public OXEngineFixture {
+  protected:
+    testing::LoopbackHttpServer server;
+    SerialQueue probeQueue{"test.reachability"};
+
+    void SetUp() override { clock.setWallTime(parseISO8601("2026-04-10T08:00:00Z").value()); }
+
+    // A shortcut recording `label` whenever the launcher fires.
+    void bind(const std::string& label, TriggerType trigger) {
+        const EntityID launcher = addLauncher(std::move(trigger));
+        addShortcut(label, {addAction(label)}, {LauncherReference{.id = launcher}});
+    }
+
+    void makeWiredEngine() {
+        makeEngine(configuration(), false);
+        engine->addEventSource(std::make_shared<ProcessMonitorEventSource>(
+            ProcessMonitor::create(platform.workspace)));
+        auto system = SystemEventMonitor::create(loop, platform.powerEvents, platform.networkEvents,
+                                                 probeQueue);
+        system->setProbeURL(server.url());
+        engine->addEventSource(std::make_shared<SystemEventMonitorEventSource>(system));
+        engine->addEventSource(std::make_shared<DateSchedulerEventSource>(
+            DateScheduler::create(loop, platform.alertPresenter, {"en_US", "UTC"})));
+        driver.runUntilIdle();
+    }
+
+    // Lets the probes answer and the loop run what they and the launchers queued.
+    void settle() {
+        driver.runUntilIdle();
+        probeQueue.sync([] {});
+        driver.runUntilIdle();
+    }
+};
+
+TEST_F(EngineEventSourcesTest, AppSwitchFiresApplicationLaunchersAndUpdatesFrontApp) {
+    bind("browser launched", ApplicationTrigger{ApplicationEvent::launched, "/apps/Browser"});
+    bind("browser in front",
+         ApplicationTrigger{ApplicationEvent::becameFrontmost, "/apps/Browser"});
+    bind("editor left front",
+         ApplicationTrigger{ApplicationEvent::stoppedBeingFrontmost, "/apps/Editor"});
+    bind("player quit", ApplicationTrigger{ApplicationEvent::quit, "/apps/Player"});
+    desktop->launchApplication(kEditor);
+    const int32_t player = desktop->launchApplication(kPlayer, false);
+    bind("editor in front", ApplicationTrigger{ApplicationEvent::becameFrontmost, "/apps/Editor"});
+    const EntityID editorInFront =
+        addContext(ContextCondition::applicationFrontmost, "/apps/Editor");
+    makeWiredEngine();
+
+    // The application already in front counts for the contexts, but fires nothing.
+    ASSERT_TRUE(engine->frontApp());
+    EXPECT_EQ(engine->frontApp()->bundleIdentifier, "org.example.editor");
+    EXPECT_THAT(engine->activeContextIDs(), ElementsAre(editorInFront));
+    EXPECT_THAT(ran, IsEmpty());
+
+    desktop->launchApplication(kBrowser);
+    desktop->quitApplication(player);
+    settle();
+
+    // The new front application's launchers fire before the old one's.
+    EXPECT_THAT(ran, ElementsAre("browser launched", "browser in front", "editor left front",
+                                 "player quit"));
+    ASSERT_TRUE(engine->frontApp());
+    EXPECT_EQ(engine->frontApp()->bundleIdentifier, "org.example.browser");
+    EXPECT_THAT(engine->recentAppBundleIDs(), ElementsAre("org.example.browser"));
+}
+
+TEST_F(EngineEventSourcesTest, PowerAndNetworkEventsFireSystemAndNetworkLaunchers) {
+    bind("sleep", SystemTrigger{SystemEventKind::willSleep});
+    bind("wake", SystemTrigger{SystemEventKind::didWake});
+    bind("shut down", SystemTrigger{SystemEventKind::willShutdown});
+    bind("online", NetworkTrigger{NetworkEventKind::connected});
+    makeWiredEngine();
+
+    desktop->sleep();
+    desktop->wake();
+    settle();
+    desktop->changeNetworkConfiguration();
+    settle();
+
+    EXPECT_THAT(ran, ElementsAre("sleep", "wake", "online"));
+}
+
+TEST_F(EngineEventSourcesTest, DailyDateLauncherFiresAtItsTime) {
+    DateTrigger nineOClock;
+    nineOClock.time = "9:00";
+    bind("daily", nineOClock);
+    makeWiredEngine();
+
+    driver.advance(1h - 1s);
+    EXPECT_THAT(ran, IsEmpty());
+    driver.advance(1s);
+    EXPECT_THAT(ran, ElementsAre("daily"));
+    driver.advance(24h);
+    EXPECT_THAT(ran, ElementsAre("daily", "daily"));
+}
+
+TEST_F(EngineEventSourcesTest, DateLaunchersChangedInANewDocumentArePlannedAgain) {
+    DateTrigger nineOClock;
+    nineOClock.time = "9:00";
+    bind("daily", nineOClock);
+    makeWiredEngine();
+
+    DataStore edited = engine->dataStore();
+    std::get<DateTrigger>(edited.launchers.front().trigger).time = "8:30";
+    engine->setDataStore(edited);
+    driver.advance(30min);
+    EXPECT_THAT(ran, ElementsAre("daily"));
+    // The old plan is gone; a document with the same date launchers keeps the new one.
+    engine->setDataStore(engine->dataStore());
+    driver.advance(24h - 1s);
+    EXPECT_THAT(ran, ElementsAre("daily"));
+    driver.advance(1s);
+    EXPECT_THAT(ran, ElementsAre("daily", "daily"));
+}
+
+TEST_F(EngineEventSourcesTest, PaletteFollowsItsContextItsLauncherAndTheEngine) {
+    const EntityID shortcut = addShortcut("from palette", {addAction("from palette")});
+    const EntityID browserInFront =
+        addContext(ContextCondition::applicationFrontmost, "/apps/Browser");
+    const EntityID sleep = addLauncher(SystemTrigger{SystemEventKind::willSleep});
+    store.palettes.push_back(
+        Palette{.id = store.takeNextID(EntityKind::palette),
+                .name = "P",
+                .showOnActivate = true,
+                .items = {PaletteItem{.kind = PaletteItemKind::shortcut, .targetID = shortcut}},
+                .contexts = {ContextReference{.id = browserInFront}},
+                .launchers = {LauncherReference{.id = sleep}}});
+    desktop->launchApplication(kEditor);
+    makeWiredEngine();
+    EXPECT_THAT(desktop->visiblePanels(), IsEmpty());
+
+    desktop->launchApplication(kBrowser);
+    settle();
+    ASSERT_EQ(desktop->visiblePanels().size(), 1u);
+    const PanelId panel = desktop->visiblePanels().front().id;
+    ASSERT_TRUE(desktop->clickPanelButton(panel, "s-" + std::to_string(shortcut)));
+    driver.advance(OXEngine::runRequestDelay);
+    EXPECT_THAT(ran, ElementsAre("from palette"));
+
+    // The palette's launcher hides it while its context is active, and shows it again.
+    desktop->sleep();
+    settle();
+    EXPECT_THAT(desktop->visiblePanels(), IsEmpty());
+    desktop->sleep();
+    settle();
+    EXPECT_EQ(desktop->visiblePanels().size(), 1u);
+
+    engine->stop();
+    settle();
+    EXPECT_THAT(desktop->panels(), IsEmpty());
+    EXPECT_EQ(engine->paletteManager(), nullptr);
+}
+
+TEST_F(EngineEventSourcesTest, NothingFiresAfterStopEvenAProbeUnderWay) {
+    DateTrigger nineOClock;
+    nineOClock.time = "9:00";
+    bind("daily", nineOClock);
+    bind("online", NetworkTrigger{NetworkEventKind::connected});
+    bind("sleep", SystemTrigger{SystemEventKind::willSleep});
+    bind("browser in front",
+         ApplicationTrigger{ApplicationEvent::becameFrontmost, "/apps/Browser"});
+    makeWiredEngine();
+
+    // The probe of this change is under way when the engine stops: it waits behind a task that
+    // is let go only after the stop.
+    std::promise<void> release;
+    probeQueue.post([waiting = release.get_future().share()] { waiting.wait(); });
+    desktop->changeNetworkConfiguration();
+    driver.runUntilIdle();
+    engine->stop();
+    release.set_value();
+    settle();
+    desktop->sleep();
+    desktop->launchApplication(kBrowser);
+    driver.advance(25h);
+    settle();
+
+    EXPECT_THAT(ran, IsEmpty());
+    EXPECT_THAT(server.requestLines(), ElementsAre("HEAD / HTTP/1.1"));
+}
+
+}  // namespace
+}  // namespace orvex::engine_test
