@@ -1,6 +1,7 @@
 #include "model/DocumentCodec.h"
 
 #include <charconv>
+#include <concepts>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,8 @@
 #include "model/ChannelStore.h"
 #include "model/DataStore.h"
 #include "model/InstalledSkillRecord.h"
+#include "model/JsonTextWriter.h"
+#include "model/JsonTreeWriter.h"
 #include "model/Skill.h"
 #include "model/SkillManifest.h"
 
@@ -146,24 +149,10 @@ float readFloat(const json& value, const std::string& path) {
     return static_cast<float>(number);
 }
 
-// A 32-bit float written as the shortest decimal that reads back as the same float, so that a
-// stored 0.1 looks like 0.1 in the file rather than 0.10000000149011612.
-json writeFloat(float value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    *result.ptr = '\0';
-    return std::strtod(buffer, nullptr);
-}
-
 template <class Enum>
 Enum readRawEnum(const json& value, const std::string& path) {
     return static_cast<Enum>(readInteger<std::underlying_type_t<Enum>>(
         value, path, "an integer of the enumeration's range"));
-}
-
-template <class Enum>
-json writeRawEnum(Enum value) {
-    return static_cast<int64_t>(static_cast<std::underlying_type_t<Enum>>(value));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -282,52 +271,8 @@ auto arrayOf(Read read) {
     };
 }
 
-template <class T, class Write>
-json writeArray(const std::vector<T>& items, Write write) {
-    json array = json::array();
-    for (const auto& item : items) {
-        array.push_back(write(item));
-    }
-    return array;
-}
-
 // ---------------------------------------------------------------------------------------------
 // AnyCodable
-
-json writeAny(const AnyCodable& value);
-
-json writeParameters(const Parameters& params) {
-    json object = json::object();
-    for (const auto& [key, item] : params) {
-        object[key] = writeAny(item);
-    }
-    return object;
-}
-
-json writeAny(const AnyCodable& value) {
-    switch (value.kind()) {
-        case AnyCodable::Kind::null:
-            return nullptr;
-        case AnyCodable::Kind::boolean:
-            return *value.boolValue();
-        case AnyCodable::Kind::integer:
-            return *value.intValue();
-        case AnyCodable::Kind::number:
-            return *value.doubleValue();
-        case AnyCodable::Kind::string:
-            return *value.stringValue();
-        case AnyCodable::Kind::array: {
-            json array = json::array();
-            for (const auto& item : *value.arrayValue()) {
-                array.push_back(writeAny(item));
-            }
-            return array;
-        }
-        case AnyCodable::Kind::map:
-            return writeParameters(*value.mapValue());
-    }
-    return nullptr;
-}
 
 AnyCodable readAny(const json& value, const std::string& path) {
     switch (value.type()) {
@@ -379,10 +324,6 @@ Parameters readParameters(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // References and shortcuts
 
-json writeReference(EntityID id, bool isEnabled) {
-    return json{{"id", id}, {"isEnabled", isEnabled}};
-}
-
 template <class Reference>
 Reference readReference(const json& value, const std::string& path) {
     ObjectReader object(value, path);
@@ -390,20 +331,6 @@ Reference readReference(const json& value, const std::string& path) {
     reference.id = object.required("id", readEntityID);
     object.optional("isEnabled", reference.isEnabled, readBool);
     return reference;
-}
-
-json writeActionReference(const ActionReference& reference) {
-    json object = writeReference(reference.id, reference.isEnabled);
-    if (reference.repeat) {
-        object["repeat"] = {{"count", reference.repeat->count},
-                            {"delay", writeFloat(reference.repeat->delay)}};
-    }
-    if (reference.completion) {
-        object["completion"] = {{"onSuccess", writeRawEnum(reference.completion->onSuccess)},
-                                {"onFailure", writeRawEnum(reference.completion->onFailure)},
-                                {"delay", writeFloat(reference.completion->delay)}};
-    }
-    return object;
 }
 
 ActionReference readActionReference(const json& value, const std::string& path) {
@@ -427,48 +354,6 @@ ActionReference readActionReference(const json& value, const std::string& path) 
         return result;
     });
     return reference;
-}
-
-json writeReferences(const std::vector<LauncherReference>& references) {
-    json array = json::array();
-    for (const auto& reference : references) {
-        array.push_back(writeReference(reference.id, reference.isEnabled));
-    }
-    return array;
-}
-
-json writeReferences(const std::vector<ContextReference>& references) {
-    json array = json::array();
-    for (const auto& reference : references) {
-        array.push_back(writeReference(reference.id, reference.isEnabled));
-    }
-    return array;
-}
-
-json writeShortcut(const Shortcut& shortcut) {
-    json actions = json::array();
-    for (const auto& reference : shortcut.actions) {
-        actions.push_back(writeActionReference(reference));
-    }
-    json object = {
-        {"id", shortcut.id},
-        {"name", shortcut.name},
-        {"isActive", shortcut.isActive},
-        {"actions", std::move(actions)},
-        {"launchers", writeReferences(shortcut.launchers)},
-        {"contexts", writeReferences(shortcut.contexts)},
-        {"editorRect", shortcut.editorRect},
-        {"repeatCount", shortcut.repeatCount},
-        {"repeatPause", writeFloat(shortcut.repeatPause)},
-        {"creatorNote",
-         {{"text", shortcut.creatorNote.text},
-          {"author", shortcut.creatorNote.author},
-          {"source", shortcut.creatorNote.source}}},
-    };
-    if (shortcut.iconData) {
-        object["iconData"] = encodeBase64(*shortcut.iconData);
-    }
-    return object;
 }
 
 Shortcut readShortcut(const json& value, const std::string& path) {
@@ -498,16 +383,6 @@ Shortcut readShortcut(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-json writeAction(const Action& action) {
-    return {
-        {"id", action.id},
-        {"name", action.name},
-        {"pluginClass", action.pluginClass},
-        {"params", writeParameters(action.params)},
-        {"editorRect", action.editorRect},
-    };
-}
-
 Action readAction(const json& value, const std::string& path) {
     ObjectReader object(value, path);
     Action action;
@@ -522,41 +397,12 @@ Action readAction(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Launchers and their triggers
 
-json writeStroke(const HotkeyStroke& stroke) {
-    return {{"keycode", stroke.keycode}, {"modifiers", stroke.modifiers}};
-}
-
 HotkeyStroke readStroke(const json& value, const std::string& path) {
     ObjectReader object(value, path);
     HotkeyStroke stroke;
     stroke.keycode = object.required("keycode", readInt64);
     object.optional("modifiers", stroke.modifiers, readUInt64);
     return stroke;
-}
-
-void writeTriggerMembers(const HotkeyTrigger& trigger, json& object) {
-    object["keycode"] = trigger.keycode;
-    object["modifiers"] = trigger.modifiers;
-    if (trigger.secondKeycode) {
-        object["secondKeycode"] = *trigger.secondKeycode;
-    }
-    if (trigger.secondModifiers) {
-        object["secondModifiers"] = *trigger.secondModifiers;
-    }
-    json strokes = json::array();
-    for (const auto& stroke : trigger.sequenceStrokes) {
-        strokes.push_back(writeStroke(stroke));
-    }
-    object["sequenceStrokes"] = std::move(strokes);
-    object["sequenceTimeout"] = trigger.sequenceTimeout;
-    if (trigger.holdDuration) {
-        object["holdDuration"] = writeFloat(*trigger.holdDuration);
-    }
-    object["releaseOnly"] = trigger.releaseOnly;
-    object["repeatEnabled"] = trigger.repeatEnabled;
-    if (trigger.repeatDelay) {
-        object["repeatDelay"] = writeFloat(*trigger.repeatDelay);
-    }
 }
 
 void readTriggerMembers(const ObjectReader& object, HotkeyTrigger& trigger) {
@@ -572,22 +418,6 @@ void readTriggerMembers(const ObjectReader& object, HotkeyTrigger& trigger) {
     object.optional("repeatDelay", trigger.repeatDelay, readFloat);
 }
 
-void writeTriggerMembers(const DateTrigger& trigger, json& object) {
-    object["kind"] = writeRawEnum(trigger.kind);
-    object["time"] = trigger.time;
-    if (trigger.days) {
-        object["days"] = *trigger.days;
-    }
-    object["overduePolicy"] = writeRawEnum(trigger.overduePolicy);
-    object["repeatMode"] = writeRawEnum(trigger.repeatMode);
-    if (trigger.repeatCount) {
-        object["repeatCount"] = *trigger.repeatCount;
-    }
-    if (trigger.repeatInterval) {
-        object["repeatInterval"] = *trigger.repeatInterval;
-    }
-}
-
 void readTriggerMembers(const ObjectReader& object, DateTrigger& trigger) {
     object.optional("kind", trigger.kind, readRawEnum<DateTriggerKind>);
     object.optional("time", trigger.time, readString);
@@ -598,40 +428,17 @@ void readTriggerMembers(const ObjectReader& object, DateTrigger& trigger) {
     object.optional("repeatInterval", trigger.repeatInterval, readString);
 }
 
-void writeTriggerMembers(const ApplicationTrigger& trigger, json& object) {
-    object["event"] = writeRawEnum(trigger.event);
-    object["applicationPath"] = trigger.applicationPath;
-}
-
 void readTriggerMembers(const ObjectReader& object, ApplicationTrigger& trigger) {
     object.optional("event", trigger.event, readRawEnum<ApplicationEvent>);
     object.optional("applicationPath", trigger.applicationPath, readString);
-}
-
-void writeTriggerMembers(const SystemTrigger& trigger, json& object) {
-    object["event"] = writeRawEnum(trigger.event);
 }
 
 void readTriggerMembers(const ObjectReader& object, SystemTrigger& trigger) {
     object.optional("event", trigger.event, readRawEnum<SystemEventKind>);
 }
 
-void writeTriggerMembers(const ContextTrigger& trigger, json& object) {
-    object["kind"] = writeRawEnum(trigger.kind);
-}
-
 void readTriggerMembers(const ObjectReader& object, ContextTrigger& trigger) {
     object.optional("kind", trigger.kind, readRawEnum<ContextTriggerKind>);
-}
-
-void writeTriggerMembers(const UsbTrigger& trigger, json& object) {
-    object["event"] = trigger.event;
-    object["vendorID"] = trigger.vendorID;
-    object["productID"] = trigger.productID;
-    object["productName"] = trigger.productName;
-    object["cookie"] = trigger.cookie;
-    object["modifiers"] = trigger.modifiers;
-    object["params"] = writeParameters(trigger.params);
 }
 
 void readTriggerMembers(const ObjectReader& object, UsbTrigger& trigger) {
@@ -644,26 +451,12 @@ void readTriggerMembers(const ObjectReader& object, UsbTrigger& trigger) {
     object.optional("params", trigger.params, readParameters);
 }
 
-void writeTriggerMembers(const CalendarTrigger& trigger, json& object) {
-    object["kind"] = trigger.kind;
-}
-
 void readTriggerMembers(const ObjectReader& object, CalendarTrigger& trigger) {
     object.optional("kind", trigger.kind, readInt32);
 }
 
-void writeTriggerMembers(const NetworkTrigger& trigger, json& object) {
-    object["event"] = writeRawEnum(trigger.event);
-}
-
 void readTriggerMembers(const ObjectReader& object, NetworkTrigger& trigger) {
     object.optional("event", trigger.event, readRawEnum<NetworkEventKind>);
-}
-
-json writeTrigger(const TriggerType& trigger) {
-    json object = {{"type", std::string(triggerKindName(triggerKind(trigger)))}};
-    std::visit([&object](const auto& payload) { writeTriggerMembers(payload, object); }, trigger);
-    return object;
 }
 
 // Builds the alternative at `index` of TriggerType and reads its members.
@@ -692,15 +485,6 @@ TriggerType readTrigger(const json& value, const std::string& path) {
     fail(memberPath(path, "type"), "unknown trigger type");
 }
 
-json writeLauncher(const Launcher& launcher) {
-    return {
-        {"id", launcher.id},
-        {"name", launcher.name},
-        {"trigger", writeTrigger(launcher.trigger)},
-        {"editorRect", launcher.editorRect},
-    };
-}
-
 Launcher readLauncher(const json& value, const std::string& path) {
     ObjectReader object(value, path);
     Launcher launcher;
@@ -713,29 +497,6 @@ Launcher readLauncher(const json& value, const std::string& path) {
 
 // ---------------------------------------------------------------------------------------------
 // Contexts, menus, palettes
-
-json writeContext(const Context& context) {
-    json rules = json::array();
-    for (const auto& rule : context.rules) {
-        json object = {
-            {"kind", writeRawEnum(rule.kind)},
-            {"isEnabled", rule.isEnabled},
-            {"keySpecific", rule.keySpecific},
-        };
-        if (rule.params) {
-            object["params"] = writeParameters(*rule.params);
-        }
-        rules.push_back(std::move(object));
-    }
-    return {
-        {"id", context.id},
-        {"name", context.name},
-        {"condition", writeRawEnum(context.condition)},
-        {"applicationPath", context.applicationPath},
-        {"rules", std::move(rules)},
-        {"editorRect", context.editorRect},
-    };
-}
 
 ContextRule readContextRule(const json& value, const std::string& path) {
     ObjectReader object(value, path);
@@ -757,34 +518,6 @@ Context readContext(const json& value, const std::string& path) {
     object.optional("rules", context.rules, arrayOf(readContextRule));
     object.optional("editorRect", context.editorRect, readString);
     return context;
-}
-
-json writeMenu(const OXMenu& menu) {
-    json items = json::array();
-    for (const auto& item : menu.items) {
-        items.push_back({
-            {"kind", writeRawEnum(item.kind)},
-            {"isShown", item.isShown},
-            {"targetID", item.targetID},
-            {"separatorLabel", item.separatorLabel},
-            {"params", writeParameters(item.params)},
-        });
-    }
-    json object = {
-        {"id", menu.id},
-        {"name", menu.name},
-        {"showsName", menu.showsName},
-        {"imageIsTemplate", menu.imageIsTemplate},
-        {"items", std::move(items)},
-        {"contexts", writeReferences(menu.contexts)},
-        {"launchers", writeReferences(menu.launchers)},
-        {"editorRect", menu.editorRect},
-        {"isMainMenu", menu.isMainMenu},
-    };
-    if (menu.iconData) {
-        object["iconData"] = encodeBase64(*menu.iconData);
-    }
-    return object;
 }
 
 MenuItem readMenuItem(const json& value, const std::string& path) {
@@ -812,37 +545,6 @@ OXMenu readMenu(const json& value, const std::string& path) {
     object.optional("editorRect", menu.editorRect, readString);
     object.optional("isMainMenu", menu.isMainMenu, readBool);
     return menu;
-}
-
-json writePalette(const Palette& palette) {
-    json items = json::array();
-    for (const auto& item : palette.items) {
-        items.push_back({
-            {"kind", writeRawEnum(item.kind)},
-            {"isShown", item.isShown},
-            {"targetID", item.targetID},
-            {"params", writeParameters(item.params)},
-        });
-    }
-    json object = {
-        {"id", palette.id},
-        {"name", palette.name},
-        {"showOnActivate", palette.showOnActivate},
-        {"locationOrigin", writeRawEnum(palette.locationOrigin)},
-        {"itemsInWidth", palette.itemsInWidth},
-        {"itemsImageSize", palette.itemsImageSize},
-        {"itemsFontSize", palette.itemsFontSize},
-        {"items", std::move(items)},
-        {"contexts", writeReferences(palette.contexts)},
-        {"launchers", writeReferences(palette.launchers)},
-        {"titleOutside", palette.titleOutside},
-        {"outsideTransparency", palette.outsideTransparency},
-        {"editorRect", palette.editorRect},
-    };
-    if (palette.location) {
-        object["location"] = *palette.location;
-    }
-    return object;
 }
 
 PaletteItem readPaletteItem(const json& value, const std::string& path) {
@@ -878,26 +580,6 @@ Palette readPalette(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // The document
 
-json writeDataStore(const DataStore& store) {
-    return {
-        {"formatVersion", kFormatVersion},
-        {"actions", writeArray(store.actions, writeAction)},
-        {"shortcuts", writeArray(store.shortcuts, writeShortcut)},
-        {"launchers", writeArray(store.launchers, writeLauncher)},
-        {"contexts", writeArray(store.contexts, writeContext)},
-        {"menus", writeArray(store.menus, writeMenu)},
-        {"palettes", writeArray(store.palettes, writePalette)},
-        {"nextIDs",
-         {{"actions", store.nextIDs.actions},
-          {"shortcuts", store.nextIDs.shortcuts},
-          {"launchers", store.nextIDs.launchers},
-          {"contexts", store.nextIDs.contexts},
-          {"menus", store.nextIDs.menus},
-          {"palettes", store.nextIDs.palettes}}},
-        {"preferences", writeParameters(store.preferences.values)},
-    };
-}
-
 DataStore readDataStore(const json& value, const std::string& path) {
     ObjectReader object(value, path);
     DataStore store;
@@ -926,22 +608,6 @@ DataStore readDataStore(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Channels
 
-json writeChannelConfig(const ChannelConfig& config) {
-    json object = {
-        {"type", std::string(rawWord(config.type))},
-        {"isEnabled", config.isEnabled},
-        {"allowedSenders", config.allowedSenders},
-        {"commandPrefix", config.commandPrefix},
-    };
-    if (config.outgoingWebhookURL) {
-        object["outgoingWebhookURL"] = *config.outgoingWebhookURL;
-    }
-    if (config.apiToken) {
-        object["apiToken"] = *config.apiToken;
-    }
-    return object;
-}
-
 ChannelType readChannelType(const json& value, const std::string& path) {
     auto type = channelTypeFromRawWord(readString(value, path));
     if (!type) {
@@ -962,19 +628,6 @@ ChannelConfig readChannelConfig(const json& value, const std::string& path) {
     return config;
 }
 
-json writeChannelStore(const ChannelStore& store) {
-    json object = {
-        {"channels", writeArray(store.channels, writeChannelConfig)},
-        {"webhookPort", store.webhookPort},
-        {"isGloballyEnabled", store.isGloballyEnabled},
-        {"webhookLoopbackOnly", store.webhookLoopbackOnly},
-    };
-    if (store.webhookAuthToken) {
-        object["webhookAuthToken"] = *store.webhookAuthToken;
-    }
-    return object;
-}
-
 ChannelStore readChannelStore(const json& value, const std::string& path) {
     ObjectReader object(value, path);
     ChannelStore store;
@@ -984,21 +637,6 @@ ChannelStore readChannelStore(const json& value, const std::string& path) {
     object.optional("webhookAuthToken", store.webhookAuthToken, readString);
     object.optional("webhookLoopbackOnly", store.webhookLoopbackOnly, readBool);
     return store;
-}
-
-json writeChannelMessage(const ChannelMessage& message) {
-    json object = {
-        {"id", message.id.string()},
-        {"channelType", std::string(rawWord(message.channelType))},
-        {"sender", message.sender},
-        {"text", message.text},
-        {"receivedAt", referenceSeconds(message.receivedAt)},
-        {"isWebhook", message.isWebhook},
-    };
-    if (message.senderDisplayName) {
-        object["senderDisplayName"] = *message.senderDisplayName;
-    }
-    return object;
 }
 
 Uuid readUuid(const json& value, const std::string& path) {
@@ -1039,36 +677,6 @@ WallTime readISODate(const json& value, const std::string& path) {
     return *date;
 }
 
-json writeSkill(const Skill& skill) {
-    json object = {
-        {"id", skill.id},
-        {"name", skill.name},
-        {"description", skill.description},
-        {"version", skill.version},
-        {"author", skill.author},
-        {"category", std::string(categoryName(skill.category))},
-        {"tags", skill.tags},
-        {"shortcuts", writeArray(skill.shortcuts, writeShortcut)},
-        {"actions", writeArray(skill.actions, writeAction)},
-        {"launchers", writeArray(skill.launchers, writeLauncher)},
-        {"contexts", writeArray(skill.contexts, writeContext)},
-    };
-    auto put = [&object](const char* key, const std::optional<std::string>& value) {
-        if (value) {
-            object[key] = *value;
-        }
-    };
-    put("authorURL", skill.authorURL);
-    put("iconName", skill.iconName);
-    put("minOrvexVersion", skill.minOrvexVersion);
-    put("sourceURL", skill.sourceURL);
-    put("readme", skill.readme);
-    if (skill.installDate) {
-        object["installDate"] = formatISO8601(*skill.installDate);
-    }
-    return object;
-}
-
 Skill readSkill(const json& value, const std::string& path) {
     ObjectReader object(value, path);
     Skill skill;
@@ -1092,22 +700,6 @@ Skill readSkill(const json& value, const std::string& path) {
     return skill;
 }
 
-json writeSkillManifest(const SkillManifest& manifest) {
-    return {
-        {"id", manifest.id},
-        {"name", manifest.name},
-        {"description", manifest.description},
-        {"version", manifest.version},
-        {"author", manifest.author},
-        {"category", std::string(categoryName(manifest.category))},
-        {"tags", manifest.tags},
-        {"downloadURL", manifest.downloadURL},
-        {"iconName", manifest.iconName},
-        {"stars", manifest.stars},
-        {"downloads", manifest.downloads},
-    };
-}
-
 SkillManifest readSkillManifest(const json& value, const std::string& path) {
     ObjectReader object(value, path);
     SkillManifest manifest;
@@ -1125,14 +717,6 @@ SkillManifest readSkillManifest(const json& value, const std::string& path) {
     return manifest;
 }
 
-json writeInstalledSkillRecord(const InstalledSkillRecord& record) {
-    return {
-        {"skillID", record.skillID},     {"shortcuts", record.shortcutIDs},
-        {"actions", record.actionIDs},   {"launchers", record.launcherIDs},
-        {"contexts", record.contextIDs},
-    };
-}
-
 InstalledSkillRecord readInstalledSkillRecord(const json& value, const std::string& path) {
     ObjectReader object(value, path);
     InstalledSkillRecord record;
@@ -1145,7 +729,546 @@ InstalledSkillRecord readInstalledSkillRecord(const json& value, const std::stri
 }
 
 // ---------------------------------------------------------------------------------------------
+// Writing
+//
+// Each writer takes an output with JsonTextWriter's calls: the text writer for files, the tree
+// writer for callers that embed a value in a larger structure. Members are written in ascending
+// key order, the order of the sorted tree, so the text comes out byte for byte as the tree's
+// pretty-printed dump would.
+
+// A 32-bit float written as the shortest decimal that reads back as the same float, so that a
+// stored 0.1 looks like 0.1 in the file rather than 0.10000000149011612.
+double shortestFloat(float value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+    *result.ptr = '\0';
+    return std::strtod(buffer, nullptr);
+}
+
+template <class Enum>
+int64_t rawEnum(Enum value) {
+    return static_cast<int64_t>(static_cast<std::underlying_type_t<Enum>>(value));
+}
+
+template <class Out>
+void write(Out& out, bool value) {
+    out.boolean(value);
+}
+
+template <class Out, std::integral Int>
+requires(!std::same_as<Int, bool>) void write(Out& out, Int value) {
+    if constexpr (std::is_signed_v<Int>) {
+        out.integer(value);
+    } else {
+        out.unsignedInteger(value);
+    }
+}
+
+template <class Out>
+void write(Out& out, double value) {
+    out.number(value);
+}
+
+template <class Out>
+void write(Out& out, float value) {
+    out.number(shortestFloat(value));
+}
+
+template <class Out>
+void write(Out& out, const std::string& value) {
+    out.string(value);
+}
+
+// Every writer is declared before any is defined, so that the generic ones below find them.
+template <class Out>
+void write(Out& out, const AnyCodable& value);
+template <class Out>
+void write(Out& out, const Parameters& params);
+template <class Out>
+void write(Out& out, const ActionReference& reference);
+template <class Out>
+void write(Out& out, const LauncherReference& reference);
+template <class Out>
+void write(Out& out, const ContextReference& reference);
+template <class Out>
+void write(Out& out, const Shortcut& shortcut);
+template <class Out>
+void write(Out& out, const Action& action);
+template <class Out>
+void write(Out& out, const HotkeyStroke& stroke);
+template <class Out>
+void write(Out& out, const Launcher& launcher);
+template <class Out>
+void write(Out& out, const ContextRule& rule);
+template <class Out>
+void write(Out& out, const Context& context);
+template <class Out>
+void write(Out& out, const MenuItem& item);
+template <class Out>
+void write(Out& out, const OXMenu& menu);
+template <class Out>
+void write(Out& out, const PaletteItem& item);
+template <class Out>
+void write(Out& out, const Palette& palette);
+template <class Out>
+void write(Out& out, const ChannelConfig& config);
+
+template <class Out, class T>
+void write(Out& out, const std::vector<T>& items) {
+    out.beginArray();
+    for (const auto& item : items) {
+        write(out, item);
+    }
+    out.endArray();
+}
+
+template <class Out, class T>
+void member(Out& out, std::string_view key, const T& value) {
+    out.key(key);
+    write(out, value);
+}
+
+template <class Out, class T>
+void optionalMember(Out& out, std::string_view key, const std::optional<T>& value) {
+    if (value) {
+        member(out, key, *value);
+    }
+}
+
+template <class Out>
+void base64Member(Out& out, std::string_view key,
+                  const std::optional<std::vector<uint8_t>>& bytes) {
+    if (bytes) {
+        out.key(key);
+        out.string(encodeBase64(*bytes));
+    }
+}
+
+template <class Out>
+void write(Out& out, const Parameters& params) {
+    out.beginObject();
+    for (const auto& [key, item] : params) {
+        member(out, key, item);
+    }
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const AnyCodable& value) {
+    switch (value.kind()) {
+        case AnyCodable::Kind::null:
+            out.null();
+            return;
+        case AnyCodable::Kind::boolean:
+            out.boolean(*value.boolValue());
+            return;
+        case AnyCodable::Kind::integer:
+            out.integer(*value.intValue());
+            return;
+        case AnyCodable::Kind::number:
+            out.number(*value.doubleValue());
+            return;
+        case AnyCodable::Kind::string:
+            out.string(*value.stringValue());
+            return;
+        case AnyCodable::Kind::array:
+            write(out, *value.arrayValue());
+            return;
+        case AnyCodable::Kind::map:
+            write(out, *value.mapValue());
+            return;
+    }
+    out.null();
+}
+
+template <class Out>
+void write(Out& out, const ActionReference& reference) {
+    out.beginObject();
+    if (reference.completion) {
+        out.key("completion");
+        out.beginObject();
+        member(out, "delay", reference.completion->delay);
+        member(out, "onFailure", rawEnum(reference.completion->onFailure));
+        member(out, "onSuccess", rawEnum(reference.completion->onSuccess));
+        out.endObject();
+    }
+    member(out, "id", reference.id);
+    member(out, "isEnabled", reference.isEnabled);
+    if (reference.repeat) {
+        out.key("repeat");
+        out.beginObject();
+        member(out, "count", reference.repeat->count);
+        member(out, "delay", reference.repeat->delay);
+        out.endObject();
+    }
+    out.endObject();
+}
+
+template <class Out, class Reference>
+void writeReference(Out& out, const Reference& reference) {
+    out.beginObject();
+    member(out, "id", reference.id);
+    member(out, "isEnabled", reference.isEnabled);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const LauncherReference& reference) {
+    writeReference(out, reference);
+}
+
+template <class Out>
+void write(Out& out, const ContextReference& reference) {
+    writeReference(out, reference);
+}
+
+template <class Out>
+void write(Out& out, const Shortcut& shortcut) {
+    out.beginObject();
+    member(out, "actions", shortcut.actions);
+    member(out, "contexts", shortcut.contexts);
+    out.key("creatorNote");
+    out.beginObject();
+    member(out, "author", shortcut.creatorNote.author);
+    member(out, "source", shortcut.creatorNote.source);
+    member(out, "text", shortcut.creatorNote.text);
+    out.endObject();
+    member(out, "editorRect", shortcut.editorRect);
+    base64Member(out, "iconData", shortcut.iconData);
+    member(out, "id", shortcut.id);
+    member(out, "isActive", shortcut.isActive);
+    member(out, "launchers", shortcut.launchers);
+    member(out, "name", shortcut.name);
+    member(out, "repeatCount", shortcut.repeatCount);
+    member(out, "repeatPause", shortcut.repeatPause);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const Action& action) {
+    out.beginObject();
+    member(out, "editorRect", action.editorRect);
+    member(out, "id", action.id);
+    member(out, "name", action.name);
+    member(out, "params", action.params);
+    member(out, "pluginClass", action.pluginClass);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const HotkeyStroke& stroke) {
+    out.beginObject();
+    member(out, "keycode", stroke.keycode);
+    member(out, "modifiers", stroke.modifiers);
+    out.endObject();
+}
+
+// A trigger's members and its "type", which sorts among them at a different place per kind.
+template <class Out>
+void writeTriggerMembers(Out& out, const HotkeyTrigger& trigger, std::string_view type) {
+    optionalMember(out, "holdDuration", trigger.holdDuration);
+    member(out, "keycode", trigger.keycode);
+    member(out, "modifiers", trigger.modifiers);
+    member(out, "releaseOnly", trigger.releaseOnly);
+    optionalMember(out, "repeatDelay", trigger.repeatDelay);
+    member(out, "repeatEnabled", trigger.repeatEnabled);
+    optionalMember(out, "secondKeycode", trigger.secondKeycode);
+    optionalMember(out, "secondModifiers", trigger.secondModifiers);
+    member(out, "sequenceStrokes", trigger.sequenceStrokes);
+    member(out, "sequenceTimeout", trigger.sequenceTimeout);
+    out.key("type");
+    out.string(type);
+}
+
+template <class Out>
+void writeTriggerMembers(Out& out, const DateTrigger& trigger, std::string_view type) {
+    optionalMember(out, "days", trigger.days);
+    member(out, "kind", rawEnum(trigger.kind));
+    member(out, "overduePolicy", rawEnum(trigger.overduePolicy));
+    optionalMember(out, "repeatCount", trigger.repeatCount);
+    optionalMember(out, "repeatInterval", trigger.repeatInterval);
+    member(out, "repeatMode", rawEnum(trigger.repeatMode));
+    member(out, "time", trigger.time);
+    out.key("type");
+    out.string(type);
+}
+
+template <class Out>
+void writeTriggerMembers(Out& out, const ApplicationTrigger& trigger, std::string_view type) {
+    member(out, "applicationPath", trigger.applicationPath);
+    member(out, "event", rawEnum(trigger.event));
+    out.key("type");
+    out.string(type);
+}
+
+template <class Out>
+void writeTriggerMembers(Out& out, const SystemTrigger& trigger, std::string_view type) {
+    member(out, "event", rawEnum(trigger.event));
+    out.key("type");
+    out.string(type);
+}
+
+template <class Out>
+void writeTriggerMembers(Out& out, const ContextTrigger& trigger, std::string_view type) {
+    member(out, "kind", rawEnum(trigger.kind));
+    out.key("type");
+    out.string(type);
+}
+
+template <class Out>
+void writeTriggerMembers(Out& out, const UsbTrigger& trigger, std::string_view type) {
+    member(out, "cookie", trigger.cookie);
+    member(out, "event", trigger.event);
+    member(out, "modifiers", trigger.modifiers);
+    member(out, "params", trigger.params);
+    member(out, "productID", trigger.productID);
+    member(out, "productName", trigger.productName);
+    out.key("type");
+    out.string(type);
+    member(out, "vendorID", trigger.vendorID);
+}
+
+template <class Out>
+void writeTriggerMembers(Out& out, const CalendarTrigger& trigger, std::string_view type) {
+    member(out, "kind", trigger.kind);
+    out.key("type");
+    out.string(type);
+}
+
+template <class Out>
+void writeTriggerMembers(Out& out, const NetworkTrigger& trigger, std::string_view type) {
+    member(out, "event", rawEnum(trigger.event));
+    out.key("type");
+    out.string(type);
+}
+
+template <class Out>
+void write(Out& out, const Launcher& launcher) {
+    out.beginObject();
+    member(out, "editorRect", launcher.editorRect);
+    member(out, "id", launcher.id);
+    member(out, "name", launcher.name);
+    out.key("trigger");
+    out.beginObject();
+    const std::string_view type = triggerKindName(triggerKind(launcher.trigger));
+    std::visit([&](const auto& payload) { writeTriggerMembers(out, payload, type); },
+               launcher.trigger);
+    out.endObject();
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const ContextRule& rule) {
+    out.beginObject();
+    member(out, "isEnabled", rule.isEnabled);
+    member(out, "keySpecific", rule.keySpecific);
+    member(out, "kind", rawEnum(rule.kind));
+    optionalMember(out, "params", rule.params);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const Context& context) {
+    out.beginObject();
+    member(out, "applicationPath", context.applicationPath);
+    member(out, "condition", rawEnum(context.condition));
+    member(out, "editorRect", context.editorRect);
+    member(out, "id", context.id);
+    member(out, "name", context.name);
+    member(out, "rules", context.rules);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const MenuItem& item) {
+    out.beginObject();
+    member(out, "isShown", item.isShown);
+    member(out, "kind", rawEnum(item.kind));
+    member(out, "params", item.params);
+    member(out, "separatorLabel", item.separatorLabel);
+    member(out, "targetID", item.targetID);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const OXMenu& menu) {
+    out.beginObject();
+    member(out, "contexts", menu.contexts);
+    member(out, "editorRect", menu.editorRect);
+    base64Member(out, "iconData", menu.iconData);
+    member(out, "id", menu.id);
+    member(out, "imageIsTemplate", menu.imageIsTemplate);
+    member(out, "isMainMenu", menu.isMainMenu);
+    member(out, "items", menu.items);
+    member(out, "launchers", menu.launchers);
+    member(out, "name", menu.name);
+    member(out, "showsName", menu.showsName);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const PaletteItem& item) {
+    out.beginObject();
+    member(out, "isShown", item.isShown);
+    member(out, "kind", rawEnum(item.kind));
+    member(out, "params", item.params);
+    member(out, "targetID", item.targetID);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const Palette& palette) {
+    out.beginObject();
+    member(out, "contexts", palette.contexts);
+    member(out, "editorRect", palette.editorRect);
+    member(out, "id", palette.id);
+    member(out, "items", palette.items);
+    member(out, "itemsFontSize", palette.itemsFontSize);
+    member(out, "itemsImageSize", palette.itemsImageSize);
+    member(out, "itemsInWidth", palette.itemsInWidth);
+    member(out, "launchers", palette.launchers);
+    optionalMember(out, "location", palette.location);
+    member(out, "locationOrigin", rawEnum(palette.locationOrigin));
+    member(out, "name", palette.name);
+    member(out, "outsideTransparency", palette.outsideTransparency);
+    member(out, "showOnActivate", palette.showOnActivate);
+    member(out, "titleOutside", palette.titleOutside);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const DataStore& store) {
+    out.beginObject();
+    member(out, "actions", store.actions);
+    member(out, "contexts", store.contexts);
+    member(out, "formatVersion", kFormatVersion);
+    member(out, "launchers", store.launchers);
+    member(out, "menus", store.menus);
+    out.key("nextIDs");
+    out.beginObject();
+    member(out, "actions", store.nextIDs.actions);
+    member(out, "contexts", store.nextIDs.contexts);
+    member(out, "launchers", store.nextIDs.launchers);
+    member(out, "menus", store.nextIDs.menus);
+    member(out, "palettes", store.nextIDs.palettes);
+    member(out, "shortcuts", store.nextIDs.shortcuts);
+    out.endObject();
+    member(out, "palettes", store.palettes);
+    member(out, "preferences", store.preferences.values);
+    member(out, "shortcuts", store.shortcuts);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const Preferences& preferences) {
+    write(out, preferences.values);
+}
+
+template <class Out>
+void write(Out& out, const ChannelConfig& config) {
+    out.beginObject();
+    member(out, "allowedSenders", config.allowedSenders);
+    optionalMember(out, "apiToken", config.apiToken);
+    member(out, "commandPrefix", config.commandPrefix);
+    member(out, "isEnabled", config.isEnabled);
+    optionalMember(out, "outgoingWebhookURL", config.outgoingWebhookURL);
+    member(out, "type", std::string(rawWord(config.type)));
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const ChannelStore& store) {
+    out.beginObject();
+    member(out, "channels", store.channels);
+    member(out, "isGloballyEnabled", store.isGloballyEnabled);
+    optionalMember(out, "webhookAuthToken", store.webhookAuthToken);
+    member(out, "webhookLoopbackOnly", store.webhookLoopbackOnly);
+    member(out, "webhookPort", store.webhookPort);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const ChannelMessage& message) {
+    out.beginObject();
+    member(out, "channelType", std::string(rawWord(message.channelType)));
+    member(out, "id", message.id.string());
+    member(out, "isWebhook", message.isWebhook);
+    member(out, "receivedAt", referenceSeconds(message.receivedAt));
+    member(out, "sender", message.sender);
+    optionalMember(out, "senderDisplayName", message.senderDisplayName);
+    member(out, "text", message.text);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const Skill& skill) {
+    out.beginObject();
+    member(out, "actions", skill.actions);
+    member(out, "author", skill.author);
+    optionalMember(out, "authorURL", skill.authorURL);
+    member(out, "category", std::string(categoryName(skill.category)));
+    member(out, "contexts", skill.contexts);
+    member(out, "description", skill.description);
+    optionalMember(out, "iconName", skill.iconName);
+    member(out, "id", skill.id);
+    if (skill.installDate) {
+        member(out, "installDate", formatISO8601(*skill.installDate));
+    }
+    member(out, "launchers", skill.launchers);
+    optionalMember(out, "minOrvexVersion", skill.minOrvexVersion);
+    member(out, "name", skill.name);
+    optionalMember(out, "readme", skill.readme);
+    member(out, "shortcuts", skill.shortcuts);
+    optionalMember(out, "sourceURL", skill.sourceURL);
+    member(out, "tags", skill.tags);
+    member(out, "version", skill.version);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const SkillManifest& manifest) {
+    out.beginObject();
+    member(out, "author", manifest.author);
+    member(out, "category", std::string(categoryName(manifest.category)));
+    member(out, "description", manifest.description);
+    member(out, "downloadURL", manifest.downloadURL);
+    member(out, "downloads", manifest.downloads);
+    member(out, "iconName", manifest.iconName);
+    member(out, "id", manifest.id);
+    member(out, "name", manifest.name);
+    member(out, "stars", manifest.stars);
+    member(out, "tags", manifest.tags);
+    member(out, "version", manifest.version);
+    out.endObject();
+}
+
+template <class Out>
+void write(Out& out, const InstalledSkillRecord& record) {
+    out.beginObject();
+    member(out, "actions", record.actionIDs);
+    member(out, "contexts", record.contextIDs);
+    member(out, "launchers", record.launcherIDs);
+    member(out, "shortcuts", record.shortcutIDs);
+    member(out, "skillID", record.skillID);
+    out.endObject();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Text
+
+// The text is measured first and then written into a string of exactly its size: a document of
+// many megabytes would otherwise pass through ever larger copies of itself.
+template <class T>
+std::string writeText(const T& value) {
+    JsonTextLength length;
+    JsonTextWriter<JsonTextLength> measure(length);
+    write(measure, value);
+    std::string text;
+    text.reserve(length.size());
+    JsonTextWriter<std::string> writer(text);
+    write(writer, value);
+    return text;
+}
 
 std::string lineAndColumn(std::string_view text, size_t byte) {
     // nlohmann counts the byte it stopped at from 1.
@@ -1168,10 +1291,12 @@ std::string lineAndColumn(std::string_view text, size_t byte) {
 // ---------------------------------------------------------------------------------------------
 // The public templates, instantiated for each supported type.
 
-#define ORVEX_JSON_CODEC(Type, write, read)                                                      \
+#define ORVEX_JSON_CODEC(Type, read)                                                             \
     template <>                                                                                  \
     json toJson<Type>(const Type& value) {                                                       \
-        return write(value);                                                                     \
+        JsonTreeWriter tree;                                                                     \
+        write(tree, value);                                                                      \
+        return tree.take();                                                                      \
     }                                                                                            \
     template <>                                                                                  \
     Type fromJson<Type>(const json& value, const std::string& basePath) {                        \
@@ -1179,7 +1304,7 @@ std::string lineAndColumn(std::string_view text, size_t byte) {
     }                                                                                            \
     template <>                                                                                  \
     std::string encodeJsonText<Type>(const Type& value) {                                        \
-        return toJson(value).dump(2);                                                            \
+        return writeText(value);                                                                 \
     }                                                                                            \
     template <>                                                                                  \
     Type decodeJsonText<Type>(std::string_view text) {                                           \
@@ -1193,32 +1318,29 @@ std::string lineAndColumn(std::string_view text, size_t byte) {
         return read(value, "");                                                                  \
     }
 
-ORVEX_JSON_CODEC(DataStore, writeDataStore, readDataStore)
-ORVEX_JSON_CODEC(Action, writeAction, readAction)
-ORVEX_JSON_CODEC(Shortcut, writeShortcut, readShortcut)
-ORVEX_JSON_CODEC(Launcher, writeLauncher, readLauncher)
-ORVEX_JSON_CODEC(Context, writeContext, readContext)
-ORVEX_JSON_CODEC(OXMenu, writeMenu, readMenu)
-ORVEX_JSON_CODEC(Palette, writePalette, readPalette)
-ORVEX_JSON_CODEC(AnyCodable, writeAny, readAny)
-ORVEX_JSON_CODEC(Parameters, writeParameters, readParameters)
-ORVEX_JSON_CODEC(ChannelStore, writeChannelStore, readChannelStore)
-ORVEX_JSON_CODEC(ChannelConfig, writeChannelConfig, readChannelConfig)
-ORVEX_JSON_CODEC(ChannelMessage, writeChannelMessage, readChannelMessage)
-ORVEX_JSON_CODEC(Skill, writeSkill, readSkill)
-ORVEX_JSON_CODEC(SkillManifest, writeSkillManifest, readSkillManifest)
-ORVEX_JSON_CODEC(InstalledSkillRecord, writeInstalledSkillRecord, readInstalledSkillRecord)
+ORVEX_JSON_CODEC(DataStore, readDataStore)
+ORVEX_JSON_CODEC(Action, readAction)
+ORVEX_JSON_CODEC(Shortcut, readShortcut)
+ORVEX_JSON_CODEC(Launcher, readLauncher)
+ORVEX_JSON_CODEC(Context, readContext)
+ORVEX_JSON_CODEC(OXMenu, readMenu)
+ORVEX_JSON_CODEC(Palette, readPalette)
+ORVEX_JSON_CODEC(AnyCodable, readAny)
+ORVEX_JSON_CODEC(Parameters, readParameters)
+ORVEX_JSON_CODEC(ChannelStore, readChannelStore)
+ORVEX_JSON_CODEC(ChannelConfig, readChannelConfig)
+ORVEX_JSON_CODEC(ChannelMessage, readChannelMessage)
+ORVEX_JSON_CODEC(Skill, readSkill)
+ORVEX_JSON_CODEC(SkillManifest, readSkillManifest)
+ORVEX_JSON_CODEC(InstalledSkillRecord, readInstalledSkillRecord)
 
 namespace {
-json writePreferences(const Preferences& preferences) {
-    return writeParameters(preferences.values);
-}
 Preferences readPreferences(const json& value, const std::string& path) {
     return Preferences{readParameters(value, path)};
 }
 }  // namespace
 
-ORVEX_JSON_CODEC(Preferences, writePreferences, readPreferences)
+ORVEX_JSON_CODEC(Preferences, readPreferences)
 
 #undef ORVEX_JSON_CODEC
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "base/DateFormats.h"
@@ -165,6 +166,40 @@ TEST(DocumentCodecTest, TextIsPrettyPrintedWithSortedKeysAndShortFloats) {
     EXPECT_NE(text.find("\"repeatPause\": 0.3\n"), std::string::npos);
     EXPECT_NE(text.find("\"type\": \"network\""), std::string::npos);
     EXPECT_NE(text.find("\"iconData\": \"AAEC/f7/Bw==\""), std::string::npos);
+}
+
+TEST(DocumentCodecTest, TextIsByteForByteTheTreesPrettyDump) {
+    DataStore store = everyKindDocument();
+    // Every escape, text beyond ASCII and doubles in each of their printed forms.
+    std::string controls;
+    for (char c = 0; c < 0x20; ++c) {
+        controls += c;
+    }
+    store.actions[1].name = controls + "\"\\/\x7F";
+    store.actions[1].params = {
+        {"\x01key\"", 1e300},
+        {"big", 1e21},
+        {"small", 1.5e-7},
+        {"tiny", 5e-324},
+        {"negativeZero", -0.0},
+        {"pi", 3.141592653589793},
+        {"infinite", std::numeric_limits<double>::infinity()},
+        {"lowest", std::numeric_limits<int64_t>::min()},
+        {"text", "é€😀"},
+    };
+    store.shortcuts[1].repeatPause = 1e-7f;
+    store.shortcuts[1].creatorNote.text = "ünïcode";
+    EXPECT_EQ(encodeJsonText(store), toJson(store).dump(2));
+
+    Skill skill{
+        .id = "x", .authorURL = "u", .actions = store.actions, .launchers = store.launchers};
+    EXPECT_EQ(encodeJsonText(skill), toJson(skill).dump(2));
+    ChannelStore channels;
+    channels.webhookAuthToken = "__ORVEX_KEYCHAIN__";
+    EXPECT_EQ(encodeJsonText(channels), toJson(channels).dump(2));
+
+    // Text that is not UTF-8 is refused rather than written into the file.
+    EXPECT_THROW(encodeJsonText(Action{.id = 1, .name = "\xFF"}), nlohmann::json::type_error);
 }
 
 TEST(DocumentCodecTest, UnknownKeysAndMissingOptionalMembersStillLoad) {
