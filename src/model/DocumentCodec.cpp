@@ -1,18 +1,24 @@
 #include "model/DocumentCodec.h"
 
+#include <array>
 #include <charconv>
 #include <concepts>
 #include <cstdlib>
+#include <exception>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "base/DateFormats.h"
 #include "model/ChannelMessage.h"
 #include "model/ChannelStore.h"
 #include "model/DataStore.h"
 #include "model/InstalledSkillRecord.h"
+#include "model/JsonCompactingIterator.h"
+#include "model/JsonTape.h"
 #include "model/JsonTextWriter.h"
 #include "model/JsonTreeWriter.h"
 #include "model/Skill.h"
@@ -40,69 +46,108 @@ std::string memberPath(const std::string& path, std::string_view key) {
     return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 
-std::string elementPath(const std::string& path, size_t index) {
-    return path + "[" + std::to_string(index) + "]";
-}
+// Where a value sits, as a chain of links through the frames of the readers above it. The
+// text is only put together when something fails, so reading a member costs no string.
+class Path {
+  public:
+    // The top of a value; `prefix` is the caller's place for it in a larger file, or empty.
+    explicit Path(std::string_view prefix) : name_(prefix) {}
 
-std::string describe(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null:
+    Path member(std::string_view key) const { return Path(this, key, 0, false); }
+    Path element(size_t index) const { return Path(this, {}, index, true); }
+
+    std::string text() const {
+        if (parent_ == nullptr) {
+            return std::string(name_);
+        }
+        if (isElement_) {
+            return parent_->text() + "[" + std::to_string(index_) + "]";
+        }
+        return memberPath(parent_->text(), name_);
+    }
+
+  private:
+    Path(const Path* parent, std::string_view name, size_t index, bool isElement)
+        : parent_(parent), name_(name), index_(index), isElement_(isElement) {}
+
+    const Path* parent_ = nullptr;
+    std::string_view name_;
+    size_t index_ = 0;
+    bool isElement_ = false;
+};
+
+// One value on a tape: the token where it starts.
+struct Value {
+    const JsonTape* tape;
+    size_t index;
+
+    JsonTape::Kind kind() const { return tape->kind(index); }
+    const JsonTape::Token& token() const { return tape->at(index); }
+    std::string_view text() const { return tape->text(index); }
+    bool isNull() const { return kind() == JsonTape::Kind::null; }
+};
+
+using Kind = JsonTape::Kind;
+
+std::string describe(Value value) {
+    switch (value.kind()) {
+        case Kind::null:
             return "null";
-        case json::value_t::boolean:
+        case Kind::boolean:
             return "a boolean";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
+        case Kind::integer:
+        case Kind::unsignedInteger:
             return "an integer";
-        case json::value_t::number_float:
+        case Kind::number:
             return "a number with a fraction";
-        case json::value_t::string:
+        case Kind::string:
             return "a string";
-        case json::value_t::array:
+        case Kind::array:
             return "an array";
-        case json::value_t::object:
+        case Kind::object:
             return "an object";
         default:
             return "an unsupported value";
     }
 }
 
-[[noreturn]] void fail(const std::string& path, std::string problem) {
-    throw DocumentDecodingError(path, std::move(problem));
+[[noreturn]] void fail(const Path& path, std::string problem) {
+    throw DocumentDecodingError(path.text(), std::move(problem));
 }
 
-[[noreturn]] void wrongType(const json& value, const std::string& path, std::string_view want) {
+[[noreturn]] void wrongType(Value value, const Path& path, std::string_view want) {
     fail(path, "expected " + std::string(want) + ", found " + describe(value));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Scalars
 
-std::string readString(const json& value, const std::string& path) {
-    if (!value.is_string()) {
+std::string readString(Value value, const Path& path) {
+    if (value.kind() != Kind::string) {
         wrongType(value, path, "a string");
     }
-    return value.get<std::string>();
+    return std::string(value.text());
 }
 
-bool readBool(const json& value, const std::string& path) {
-    if (!value.is_boolean()) {
+bool readBool(Value value, const Path& path) {
+    if (value.kind() != Kind::boolean) {
         wrongType(value, path, "a boolean");
     }
-    return value.get<bool>();
+    return value.token().flag;
 }
 
 // Integers of any width are read through this, then range-checked.
 template <class Int>
-Int readInteger(const json& value, const std::string& path, std::string_view want) {
-    if (value.is_number_unsigned()) {
-        auto number = value.get<uint64_t>();
+Int readInteger(Value value, const Path& path, std::string_view want) {
+    if (value.kind() == Kind::unsignedInteger) {
+        const uint64_t number = value.token().unsignedInteger;
         if (number > static_cast<uint64_t>(std::numeric_limits<Int>::max())) {
             fail(path, "expected " + std::string(want) + ", found an integer out of range");
         }
         return static_cast<Int>(number);
     }
-    if (value.is_number_integer()) {
-        auto number = value.get<int64_t>();
+    if (value.kind() == Kind::integer) {
+        const int64_t number = value.token().integer;
         if constexpr (std::is_unsigned_v<Int>) {
             if (number < 0 || static_cast<uint64_t>(number) > std::numeric_limits<Int>::max()) {
                 fail(path, "expected " + std::string(want) + ", found an integer out of range");
@@ -118,30 +163,36 @@ Int readInteger(const json& value, const std::string& path, std::string_view wan
     wrongType(value, path, want);
 }
 
-int64_t readInt64(const json& value, const std::string& path) {
+int64_t readInt64(Value value, const Path& path) {
     return readInteger<int64_t>(value, path, "an integer");
 }
-uint64_t readUInt64(const json& value, const std::string& path) {
+uint64_t readUInt64(Value value, const Path& path) {
     return readInteger<uint64_t>(value, path, "an unsigned integer");
 }
-int32_t readInt32(const json& value, const std::string& path) {
+int32_t readInt32(Value value, const Path& path) {
     return readInteger<int32_t>(value, path, "a 32-bit integer");
 }
-EntityID readEntityID(const json& value, const std::string& path) {
+EntityID readEntityID(Value value, const Path& path) {
     return readInteger<EntityID>(value, path, "an unsigned 32-bit integer");
 }
-uint16_t readPort(const json& value, const std::string& path) {
+uint16_t readPort(Value value, const Path& path) {
     return readInteger<uint16_t>(value, path, "a port number from 0 to 65535");
 }
 
-double readDouble(const json& value, const std::string& path) {
-    if (!value.is_number()) {
-        wrongType(value, path, "a number");
+double readDouble(Value value, const Path& path) {
+    switch (value.kind()) {
+        case Kind::integer:
+            return static_cast<double>(value.token().integer);
+        case Kind::unsignedInteger:
+            return static_cast<double>(value.token().unsignedInteger);
+        case Kind::number:
+            return value.token().number;
+        default:
+            wrongType(value, path, "a number");
     }
-    return value.get<double>();
 }
 
-float readFloat(const json& value, const std::string& path) {
+float readFloat(Value value, const Path& path) {
     double number = readDouble(value, path);
     if (number > std::numeric_limits<float>::max() || number < -std::numeric_limits<float>::max()) {
         fail(path, "expected a number, found one out of range");
@@ -150,7 +201,7 @@ float readFloat(const json& value, const std::string& path) {
 }
 
 template <class Enum>
-Enum readRawEnum(const json& value, const std::string& path) {
+Enum readRawEnum(Value value, const Path& path) {
     return static_cast<Enum>(readInteger<std::underlying_type_t<Enum>>(
         value, path, "an integer of the enumeration's range"));
 }
@@ -179,7 +230,7 @@ std::string encodeBase64(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-std::vector<uint8_t> readBase64(const json& value, const std::string& path) {
+std::vector<uint8_t> readBase64(Value value, const Path& path) {
     std::string text = readString(value, path);
     auto digit = [](char c) -> int {
         if (c >= 'A' && c <= 'Z')
@@ -223,50 +274,72 @@ std::vector<uint8_t> readBase64(const json& value, const std::string& path) {
 // Objects
 
 // Reads the members of one JSON object. Absent and null members leave the target as it is,
-// which holds the model's default.
+// which holds the model's default; of repeated keys the last counts, as in a parsed tree.
 class ObjectReader {
   public:
-    ObjectReader(const json& value, std::string path) : value_(value), path_(std::move(path)) {
-        if (!value_.is_object()) {
+    ObjectReader(Value value, const Path& path) : value_(value), path_(path) {
+        if (value_.kind() != Kind::object) {
             wrongType(value_, path_, "an object");
         }
     }
 
-    const std::string& path() const { return path_; }
+    const Path& path() const { return path_; }
 
     template <class T, class Read>
     void optional(std::string_view key, T& target, Read read) const {
-        auto found = value_.find(key);
-        if (found != value_.end() && !found->is_null()) {
-            target = read(*found, memberPath(path_, key));
+        std::optional<Value> found = find(key);
+        if (found && !found->isNull()) {
+            target = read(*found, path_.member(key));
         }
     }
 
     template <class Read>
     auto required(std::string_view key, Read read) const {
-        auto found = value_.find(key);
-        if (found == value_.end() || found->is_null()) {
-            fail(memberPath(path_, key), "required member is missing");
+        std::optional<Value> found = find(key);
+        if (!found || found->isNull()) {
+            fail(path_.member(key), "required member is missing");
         }
-        return read(*found, memberPath(path_, key));
+        return read(*found, path_.member(key));
     }
 
   private:
-    const json& value_;
-    std::string path_;
+    std::optional<Value> find(std::string_view key) const {
+        const JsonTape& tape = *value_.tape;
+        const size_t end = value_.token().size;
+        std::optional<Value> found;
+        for (size_t index = value_.index + 1; index < end; index = tape.next(index + 1)) {
+            if (tape.text(index) == key) {
+                found = Value{&tape, index + 1};
+            }
+        }
+        return found;
+    }
+
+    Value value_;
+    const Path& path_;
 };
+
+// Calls `visit(value, index)` for each element of an array.
+template <class Visit>
+void forEachElement(Value array, Visit visit) {
+    const JsonTape& tape = *array.tape;
+    const size_t end = array.token().size;
+    size_t position = 0;
+    for (size_t index = array.index + 1; index < end; index = tape.next(index)) {
+        visit(Value{&tape, index}, position++);
+    }
+}
 
 template <class Read>
 auto arrayOf(Read read) {
-    return [read](const json& value, const std::string& path) {
-        if (!value.is_array()) {
+    return [read](Value value, const Path& path) {
+        if (value.kind() != Kind::array) {
             wrongType(value, path, "an array");
         }
         std::vector<decltype(read(value, path))> items;
-        items.reserve(value.size());
-        for (size_t i = 0; i < value.size(); ++i) {
-            items.push_back(read(value[i], elementPath(path, i)));
-        }
+        forEachElement(value, [&](Value item, size_t index) {
+            items.push_back(read(item, path.element(index)));
+        });
         return items;
     };
 }
@@ -274,38 +347,60 @@ auto arrayOf(Read read) {
 // ---------------------------------------------------------------------------------------------
 // AnyCodable
 
-AnyCodable readAny(const json& value, const std::string& path) {
-    switch (value.type()) {
-        case json::value_t::null:
+// Parameter values may nest, and reading them recurses; past this depth a document is refused
+// rather than allowed to exhaust the stack.
+constexpr int kMaxParameterNesting = 256;
+
+AnyCodable readNestedAny(Value value, const Path& path, int depth) {
+    switch (value.kind()) {
+        case Kind::null:
             return nullptr;
-        case json::value_t::boolean:
-            return value.get<bool>();
-        case json::value_t::number_integer:
-            return value.get<int64_t>();
-        case json::value_t::number_unsigned: {
-            auto number = value.get<uint64_t>();
+        case Kind::boolean:
+            return value.token().flag;
+        case Kind::integer:
+            return value.token().integer;
+        case Kind::unsignedInteger: {
+            const uint64_t number = value.token().unsignedInteger;
             // Beyond the signed range an integer can only be kept as a number.
             if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
                 return static_cast<double>(number);
             }
             return static_cast<int64_t>(number);
         }
-        case json::value_t::number_float:
-            return value.get<double>();
-        case json::value_t::string:
-            return value.get<std::string>();
-        case json::value_t::array: {
-            AnyCodable::Array items;
-            items.reserve(value.size());
-            for (size_t i = 0; i < value.size(); ++i) {
-                items.push_back(readAny(value[i], elementPath(path, i)));
+        case Kind::number:
+            return value.token().number;
+        case Kind::string:
+            return std::string(value.text());
+        case Kind::array: {
+            if (depth >= kMaxParameterNesting) {
+                fail(path, "expected at most " + std::to_string(kMaxParameterNesting) +
+                               " levels of nesting, found more");
             }
+            AnyCodable::Array items;
+            forEachElement(value, [&](Value item, size_t index) {
+                items.push_back(readNestedAny(item, path.element(index), depth + 1));
+            });
             return items;
         }
-        case json::value_t::object: {
+        case Kind::object: {
+            if (depth >= kMaxParameterNesting) {
+                fail(path, "expected at most " + std::to_string(kMaxParameterNesting) +
+                               " levels of nesting, found more");
+            }
             Parameters map;
-            for (const auto& [key, item] : value.items()) {
-                map.emplace(key, readAny(item, memberPath(path, key)));
+            const JsonTape& tape = *value.tape;
+            for (size_t index = value.index + 1; index < value.token().size;
+                 index = tape.next(index + 1)) {
+                const std::string_view key = tape.text(index);
+                AnyCodable item =
+                    readNestedAny(Value{&tape, index + 1}, path.member(key), depth + 1);
+                // Written files hold keys in order, which lets each land at the end in constant
+                // time; a repeated key replaces the earlier value, as in a parsed tree.
+                if (map.empty() || std::prev(map.end())->first < key) {
+                    map.emplace_hint(map.end(), key, std::move(item));
+                } else {
+                    map.insert_or_assign(std::string(key), std::move(item));
+                }
             }
             return map;
         }
@@ -314,8 +409,12 @@ AnyCodable readAny(const json& value, const std::string& path) {
     }
 }
 
-Parameters readParameters(const json& value, const std::string& path) {
-    if (!value.is_object()) {
+AnyCodable readAny(Value value, const Path& path) {
+    return readNestedAny(value, path, 0);
+}
+
+Parameters readParameters(Value value, const Path& path) {
+    if (value.kind() != Kind::object) {
         wrongType(value, path, "an object");
     }
     return std::move(*readAny(value, path).mapValue());
@@ -325,7 +424,7 @@ Parameters readParameters(const json& value, const std::string& path) {
 // References and shortcuts
 
 template <class Reference>
-Reference readReference(const json& value, const std::string& path) {
+Reference readReference(Value value, const Path& path) {
     ObjectReader object(value, path);
     Reference reference;
     reference.id = object.required("id", readEntityID);
@@ -333,19 +432,19 @@ Reference readReference(const json& value, const std::string& path) {
     return reference;
 }
 
-ActionReference readActionReference(const json& value, const std::string& path) {
+ActionReference readActionReference(Value value, const Path& path) {
     ObjectReader object(value, path);
     ActionReference reference;
     reference.id = object.required("id", readEntityID);
     object.optional("isEnabled", reference.isEnabled, readBool);
-    object.optional("repeat", reference.repeat, [](const json& v, const std::string& p) {
+    object.optional("repeat", reference.repeat, [](Value v, const Path& p) {
         ObjectReader repeat(v, p);
         StepRepeat result;
         repeat.optional("count", result.count, readInt64);
         repeat.optional("delay", result.delay, readFloat);
         return result;
     });
-    object.optional("completion", reference.completion, [](const json& v, const std::string& p) {
+    object.optional("completion", reference.completion, [](Value v, const Path& p) {
         ObjectReader completion(v, p);
         StepCompletion result;
         completion.optional("onSuccess", result.onSuccess, readRawEnum<StepPolicy>);
@@ -356,7 +455,7 @@ ActionReference readActionReference(const json& value, const std::string& path) 
     return reference;
 }
 
-Shortcut readShortcut(const json& value, const std::string& path) {
+Shortcut readShortcut(Value value, const Path& path) {
     ObjectReader object(value, path);
     Shortcut shortcut;
     shortcut.id = object.required("id", readEntityID);
@@ -369,7 +468,7 @@ Shortcut readShortcut(const json& value, const std::string& path) {
     object.optional("editorRect", shortcut.editorRect, readString);
     object.optional("repeatCount", shortcut.repeatCount, readInt64);
     object.optional("repeatPause", shortcut.repeatPause, readFloat);
-    object.optional("creatorNote", shortcut.creatorNote, [](const json& v, const std::string& p) {
+    object.optional("creatorNote", shortcut.creatorNote, [](Value v, const Path& p) {
         ObjectReader note(v, p);
         ShortcutCreatorNote result;
         note.optional("text", result.text, readString);
@@ -383,7 +482,7 @@ Shortcut readShortcut(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-Action readAction(const json& value, const std::string& path) {
+Action readAction(Value value, const Path& path) {
     ObjectReader object(value, path);
     Action action;
     action.id = object.required("id", readEntityID);
@@ -397,7 +496,7 @@ Action readAction(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Launchers and their triggers
 
-HotkeyStroke readStroke(const json& value, const std::string& path) {
+HotkeyStroke readStroke(Value value, const Path& path) {
     ObjectReader object(value, path);
     HotkeyStroke stroke;
     stroke.keycode = object.required("keycode", readInt64);
@@ -474,7 +573,7 @@ TriggerType readTriggerPayload(size_t index, const ObjectReader& object) {
     }
 }
 
-TriggerType readTrigger(const json& value, const std::string& path) {
+TriggerType readTrigger(Value value, const Path& path) {
     ObjectReader object(value, path);
     std::string type = object.required("type", readString);
     for (size_t index = 0; index < std::variant_size_v<TriggerType>; ++index) {
@@ -482,10 +581,10 @@ TriggerType readTrigger(const json& value, const std::string& path) {
             return readTriggerPayload(index, object);
         }
     }
-    fail(memberPath(path, "type"), "unknown trigger type");
+    fail(path.member("type"), "unknown trigger type");
 }
 
-Launcher readLauncher(const json& value, const std::string& path) {
+Launcher readLauncher(Value value, const Path& path) {
     ObjectReader object(value, path);
     Launcher launcher;
     launcher.id = object.required("id", readEntityID);
@@ -498,7 +597,7 @@ Launcher readLauncher(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Contexts, menus, palettes
 
-ContextRule readContextRule(const json& value, const std::string& path) {
+ContextRule readContextRule(Value value, const Path& path) {
     ObjectReader object(value, path);
     ContextRule rule;
     object.optional("kind", rule.kind, readRawEnum<ContextRuleKind>);
@@ -508,7 +607,7 @@ ContextRule readContextRule(const json& value, const std::string& path) {
     return rule;
 }
 
-Context readContext(const json& value, const std::string& path) {
+Context readContext(Value value, const Path& path) {
     ObjectReader object(value, path);
     Context context;
     context.id = object.required("id", readEntityID);
@@ -520,7 +619,7 @@ Context readContext(const json& value, const std::string& path) {
     return context;
 }
 
-MenuItem readMenuItem(const json& value, const std::string& path) {
+MenuItem readMenuItem(Value value, const Path& path) {
     ObjectReader object(value, path);
     MenuItem item;
     object.optional("kind", item.kind, readRawEnum<MenuItemKind>);
@@ -531,7 +630,7 @@ MenuItem readMenuItem(const json& value, const std::string& path) {
     return item;
 }
 
-OXMenu readMenu(const json& value, const std::string& path) {
+OXMenu readMenu(Value value, const Path& path) {
     ObjectReader object(value, path);
     OXMenu menu;
     menu.id = object.required("id", readEntityID);
@@ -547,7 +646,7 @@ OXMenu readMenu(const json& value, const std::string& path) {
     return menu;
 }
 
-PaletteItem readPaletteItem(const json& value, const std::string& path) {
+PaletteItem readPaletteItem(Value value, const Path& path) {
     ObjectReader object(value, path);
     PaletteItem item;
     object.optional("kind", item.kind, readRawEnum<PaletteItemKind>);
@@ -557,7 +656,7 @@ PaletteItem readPaletteItem(const json& value, const std::string& path) {
     return item;
 }
 
-Palette readPalette(const json& value, const std::string& path) {
+Palette readPalette(Value value, const Path& path) {
     ObjectReader object(value, path);
     Palette palette;
     palette.id = object.required("id", readEntityID);
@@ -580,7 +679,7 @@ Palette readPalette(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // The document
 
-DataStore readDataStore(const json& value, const std::string& path) {
+DataStore readDataStore(Value value, const Path& path) {
     ObjectReader object(value, path);
     DataStore store;
     object.optional("formatVersion", std::ignore, readInt64);
@@ -590,7 +689,7 @@ DataStore readDataStore(const json& value, const std::string& path) {
     object.optional("contexts", store.contexts, arrayOf(readContext));
     object.optional("menus", store.menus, arrayOf(readMenu));
     object.optional("palettes", store.palettes, arrayOf(readPalette));
-    object.optional("nextIDs", store.nextIDs, [](const json& v, const std::string& p) {
+    object.optional("nextIDs", store.nextIDs, [](Value v, const Path& p) {
         ObjectReader counters(v, p);
         NextIdentifiers ids;
         counters.optional("actions", ids.actions, readEntityID);
@@ -608,7 +707,7 @@ DataStore readDataStore(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Channels
 
-ChannelType readChannelType(const json& value, const std::string& path) {
+ChannelType readChannelType(Value value, const Path& path) {
     auto type = channelTypeFromRawWord(readString(value, path));
     if (!type) {
         fail(path, "unknown channel type");
@@ -616,7 +715,7 @@ ChannelType readChannelType(const json& value, const std::string& path) {
     return *type;
 }
 
-ChannelConfig readChannelConfig(const json& value, const std::string& path) {
+ChannelConfig readChannelConfig(Value value, const Path& path) {
     ObjectReader object(value, path);
     ChannelConfig config;
     config.type = object.required("type", readChannelType);
@@ -628,7 +727,7 @@ ChannelConfig readChannelConfig(const json& value, const std::string& path) {
     return config;
 }
 
-ChannelStore readChannelStore(const json& value, const std::string& path) {
+ChannelStore readChannelStore(Value value, const Path& path) {
     ObjectReader object(value, path);
     ChannelStore store;
     object.optional("channels", store.channels, arrayOf(readChannelConfig));
@@ -639,7 +738,7 @@ ChannelStore readChannelStore(const json& value, const std::string& path) {
     return store;
 }
 
-Uuid readUuid(const json& value, const std::string& path) {
+Uuid readUuid(Value value, const Path& path) {
     auto uuid = Uuid::parse(readString(value, path));
     if (!uuid) {
         fail(path, "expected a UUID");
@@ -647,7 +746,7 @@ Uuid readUuid(const json& value, const std::string& path) {
     return *uuid;
 }
 
-ChannelMessage readChannelMessage(const json& value, const std::string& path) {
+ChannelMessage readChannelMessage(Value value, const Path& path) {
     ObjectReader object(value, path);
     ChannelMessage message;
     object.optional("id", message.id, readUuid);
@@ -655,9 +754,8 @@ ChannelMessage readChannelMessage(const json& value, const std::string& path) {
     object.optional("sender", message.sender, readString);
     object.optional("senderDisplayName", message.senderDisplayName, readString);
     object.optional("text", message.text, readString);
-    object.optional("receivedAt", message.receivedAt, [](const json& v, const std::string& p) {
-        return fromReferenceSeconds(readDouble(v, p));
-    });
+    object.optional("receivedAt", message.receivedAt,
+                    [](Value v, const Path& p) { return fromReferenceSeconds(readDouble(v, p)); });
     object.optional("isWebhook", message.isWebhook, readBool);
     return message;
 }
@@ -665,11 +763,11 @@ ChannelMessage readChannelMessage(const json& value, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Skills
 
-SkillCategory readCategory(const json& value, const std::string& path) {
+SkillCategory readCategory(Value value, const Path& path) {
     return categoryFromName(readString(value, path));
 }
 
-WallTime readISODate(const json& value, const std::string& path) {
+WallTime readISODate(Value value, const Path& path) {
     auto date = parseISO8601(readString(value, path));
     if (!date) {
         fail(path, "expected an ISO 8601 date-time");
@@ -677,7 +775,7 @@ WallTime readISODate(const json& value, const std::string& path) {
     return *date;
 }
 
-Skill readSkill(const json& value, const std::string& path) {
+Skill readSkill(Value value, const Path& path) {
     ObjectReader object(value, path);
     Skill skill;
     skill.id = object.required("id", readString);
@@ -700,7 +798,7 @@ Skill readSkill(const json& value, const std::string& path) {
     return skill;
 }
 
-SkillManifest readSkillManifest(const json& value, const std::string& path) {
+SkillManifest readSkillManifest(Value value, const Path& path) {
     ObjectReader object(value, path);
     SkillManifest manifest;
     manifest.id = object.required("id", readString);
@@ -717,7 +815,7 @@ SkillManifest readSkillManifest(const json& value, const std::string& path) {
     return manifest;
 }
 
-InstalledSkillRecord readInstalledSkillRecord(const json& value, const std::string& path) {
+InstalledSkillRecord readInstalledSkillRecord(Value value, const Path& path) {
     ObjectReader object(value, path);
     InstalledSkillRecord record;
     record.skillID = object.required("skillID", readString);
@@ -1286,36 +1384,370 @@ std::string lineAndColumn(std::string_view text, size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reading text and trees
+
+// Takes the parser's events and keeps none; it only learns where the text stops being JSON.
+struct FaultLocator {
+    size_t byte = 0;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(json::number_integer_t) { return true; }
+    bool number_unsigned(json::number_unsigned_t) { return true; }
+    bool number_float(json::number_float_t, const json::string_t&) { return true; }
+    bool string(json::string_t&) { return true; }
+    bool binary(json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(json::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t at, const std::string&, const json::exception&) {
+        byte = at;
+        return false;
+    }
+};
+
+// Runs the parser over `text` into `handler`, with the whitespace between tokens compacted.
+// Text that is not JSON throws, naming the line and column of the fault in the original text.
+template <class Handler>
+void parseInto(std::string_view text, Handler& handler) {
+    const char* end = text.data() + text.size();
+    if (json::sax_parse(JsonCompactingIterator(text.data(), end), JsonCompactingIterator(end, end),
+                        &handler)) {
+        return;
+    }
+    FaultLocator locator;
+    json::sax_parse(text.begin(), text.end(), &locator);
+    throw DocumentDecodingError("", "not valid JSON at " + lineAndColumn(text, locator.byte));
+}
+
+// Puts a parsed tree on a tape, walking it with a stack of its own so that no depth of nesting
+// can exhaust the call stack.
+void appendTree(JsonTape& tape, const json& root) {
+    struct Open {
+        const json* container;
+        json::const_iterator next;
+    };
+    std::vector<Open> open;
+    auto put = [&](const json& value) {
+        switch (value.type()) {
+            case json::value_t::null:
+                tape.null();
+                return;
+            case json::value_t::boolean:
+                tape.boolean(value.get<bool>());
+                return;
+            case json::value_t::number_integer:
+                tape.integer(value.get<int64_t>());
+                return;
+            case json::value_t::number_unsigned:
+                tape.unsignedInteger(value.get<uint64_t>());
+                return;
+            case json::value_t::number_float:
+                tape.number(value.get<double>());
+                return;
+            case json::value_t::string:
+                tape.string(value.get_ref<const std::string&>());
+                return;
+            case json::value_t::object:
+                tape.beginObject();
+                open.push_back(Open{&value, value.cbegin()});
+                return;
+            case json::value_t::array:
+                tape.beginArray();
+                open.push_back(Open{&value, value.cbegin()});
+                return;
+            default:
+                throw DocumentDecodingError("", "expected JSON values only, found binary data");
+        }
+    };
+    put(root);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.container->cend()) {
+            tape.end();
+            open.pop_back();
+            continue;
+        }
+        const auto item = top.next++;
+        if (top.container->is_object()) {
+            tape.key(item.key());
+        }
+        put(*item);
+    }
+}
+
+// Reads a whole document while the parser walks its text. Each element of the six collections
+// goes onto a small tape, is decoded and is dropped before the next one starts; the rest of the
+// document (counters, preferences, anything unknown) goes onto a tape of its own and is read
+// last. Neither a tree nor a tape of the whole text ever exists. After the first element that
+// cannot be decoded the parser still runs to the end, so that text that is not JSON is reported
+// as such first, as it would be by a reader that parses everything before decoding.
+class DataStoreStream {
+  public:
+    using string_t = json::string_t;
+
+    explicit DataStoreStream(std::string_view text) : text_(text) {}
+
+    DataStore read() {
+        parseInto(text_, *this);
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        DataStore store = readDataStore(Value{&rest_, 0}, Path(""));
+        for (size_t index = 1; index < kCollections.size(); ++index) {
+            if (streamed_[index]) {
+                moveCollection(static_cast<Collection>(index), store);
+            }
+        }
+        return store;
+    }
+
+    // The parser's events.
+    bool null() {
+        return scalar([](JsonTape& tape) { tape.null(); });
+    }
+    bool boolean(bool value) {
+        return scalar([value](JsonTape& tape) { tape.boolean(value); });
+    }
+    bool number_integer(json::number_integer_t value) {
+        return scalar([value](JsonTape& tape) { tape.integer(value); });
+    }
+    bool number_unsigned(json::number_unsigned_t value) {
+        return scalar([value](JsonTape& tape) { tape.unsignedInteger(value); });
+    }
+    bool number_float(json::number_float_t value, const string_t&) {
+        return scalar([value](JsonTape& tape) { tape.number(value); });
+    }
+    bool string(string_t& value) {
+        return scalar([&value](JsonTape& tape) { tape.string(value); });
+    }
+    bool binary(json::binary_t&) { return false; }  // JSON text has no binary values
+    bool start_object(std::size_t) { return open(false); }
+    bool start_array(std::size_t) { return open(true); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(string_t& name) {
+        if (streaming_ != Collection::none) {
+            if (!error_) {
+                element_.key(name);
+            }
+            return true;
+        }
+        // A collection's key is held back until its value shows whether the member streams.
+        pending_ = depth_ == 1 ? collectionNamed(name) : Collection::none;
+        if (pending_ == Collection::none) {
+            rest_.key(name);
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+  private:
+    enum class Collection { none, actions, shortcuts, launchers, contexts, menus, palettes };
+    static constexpr std::array<std::string_view, 7> kCollections = {
+        "", "actions", "shortcuts", "launchers", "contexts", "menus", "palettes"};
+
+    static Collection collectionNamed(std::string_view name) {
+        for (size_t index = 1; index < kCollections.size(); ++index) {
+            if (kCollections[index] == name) {
+                return static_cast<Collection>(index);
+            }
+        }
+        return Collection::none;
+    }
+
+    template <class Put>
+    bool scalar(Put put) {
+        if (streaming_ != Collection::none) {
+            if (!error_) {
+                put(element_);
+            }
+            if (depth_ == 2) {
+                finishElement();
+            }
+            return true;
+        }
+        keepPendingKey();
+        put(rest_);
+        return true;
+    }
+
+    bool open(bool isArray) {
+        if (streaming_ != Collection::none) {
+            if (!error_) {
+                isArray ? element_.beginArray() : element_.beginObject();
+            }
+        } else if (pending_ != Collection::none && isArray) {
+            startStreaming(std::exchange(pending_, Collection::none));
+        } else {
+            keepPendingKey();
+            isArray ? rest_.beginArray() : rest_.beginObject();
+        }
+        ++depth_;
+        return true;
+    }
+
+    bool close() {
+        --depth_;
+        if (streaming_ == Collection::none) {
+            rest_.end();
+        } else if (depth_ == 1) {
+            streaming_ = Collection::none;
+        } else {
+            if (!error_) {
+                element_.end();
+            }
+            if (depth_ == 2) {
+                finishElement();
+            }
+        }
+        return true;
+    }
+
+    // A collection's member whose value is not an array stays with the rest of the document,
+    // whose reader reports it.
+    void keepPendingKey() {
+        if (pending_ != Collection::none) {
+            rest_.key(kCollections[static_cast<size_t>(std::exchange(pending_, Collection::none))]);
+        }
+    }
+
+    void startStreaming(Collection collection) {
+        streaming_ = collection;
+        streamed_[static_cast<size_t>(collection)] = true;
+        elementIndex_ = 0;
+        // Of a repeated key the last counts, as in a parsed tree: what an earlier one collected
+        // is swapped out and dropped.
+        DataStore dropped;
+        moveCollection(collection, dropped);
+    }
+
+    void finishElement() {
+        if (!error_) {
+            try {
+                decodeElement();
+            } catch (const DocumentDecodingError&) {
+                error_ = std::current_exception();
+            }
+        }
+        element_.clear();
+        ++elementIndex_;
+    }
+
+    void decodeElement() {
+        const Path root("");
+        const Path collection = root.member(kCollections[static_cast<size_t>(streaming_)]);
+        const Path path = collection.element(elementIndex_);
+        const Value value{&element_, 0};
+        switch (streaming_) {
+            case Collection::actions:
+                collected_.actions.push_back(readAction(value, path));
+                return;
+            case Collection::shortcuts:
+                collected_.shortcuts.push_back(readShortcut(value, path));
+                return;
+            case Collection::launchers:
+                collected_.launchers.push_back(readLauncher(value, path));
+                return;
+            case Collection::contexts:
+                collected_.contexts.push_back(readContext(value, path));
+                return;
+            case Collection::menus:
+                collected_.menus.push_back(readMenu(value, path));
+                return;
+            case Collection::palettes:
+                collected_.palettes.push_back(readPalette(value, path));
+                return;
+            case Collection::none:
+                return;
+        }
+    }
+
+    // Moves one collection from what was streamed into `store` (or, with an empty store, resets
+    // what was streamed).
+    void moveCollection(Collection collection, DataStore& store) {
+        switch (collection) {
+            case Collection::actions:
+                std::swap(store.actions, collected_.actions);
+                return;
+            case Collection::shortcuts:
+                std::swap(store.shortcuts, collected_.shortcuts);
+                return;
+            case Collection::launchers:
+                std::swap(store.launchers, collected_.launchers);
+                return;
+            case Collection::contexts:
+                std::swap(store.contexts, collected_.contexts);
+                return;
+            case Collection::menus:
+                std::swap(store.menus, collected_.menus);
+                return;
+            case Collection::palettes:
+                std::swap(store.palettes, collected_.palettes);
+                return;
+            case Collection::none:
+                return;
+        }
+    }
+
+    std::string_view text_;
+    // Open objects and arrays at the parser's position; 1 inside the document's own object.
+    size_t depth_ = 0;
+    Collection pending_ = Collection::none;
+    Collection streaming_ = Collection::none;
+    size_t elementIndex_ = 0;
+    std::array<bool, 7> streamed_{};
+    JsonTape element_;
+    JsonTape rest_;
+    DataStore collected_;
+    std::exception_ptr error_;
+};
+
+template <class T, class Read>
+T decodeText(std::string_view text, Read read) {
+    if constexpr (std::is_same_v<T, DataStore>) {
+        return DataStoreStream(text).read();
+    } else {
+        JsonTape tape;
+        JsonTapeRecorder recorder(tape);
+        parseInto(text, recorder);
+        return read(Value{&tape, 0}, Path(""));
+    }
+}
+
+template <class T, class Read>
+T decodeTree(const json& value, const std::string& basePath, Read read) {
+    JsonTape tape;
+    appendTree(tape, value);
+    return read(Value{&tape, 0}, Path(basePath));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The public templates, instantiated for each supported type.
 
-#define ORVEX_JSON_CODEC(Type, read)                                                             \
-    template <>                                                                                  \
-    json toJson<Type>(const Type& value) {                                                       \
-        JsonTreeWriter tree;                                                                     \
-        write(tree, value);                                                                      \
-        return tree.take();                                                                      \
-    }                                                                                            \
-    template <>                                                                                  \
-    Type fromJson<Type>(const json& value, const std::string& basePath) {                        \
-        return read(value, basePath);                                                            \
-    }                                                                                            \
-    template <>                                                                                  \
-    std::string encodeJsonText<Type>(const Type& value) {                                        \
-        return writeText(value);                                                                 \
-    }                                                                                            \
-    template <>                                                                                  \
-    Type decodeJsonText<Type>(std::string_view text) {                                           \
-        json value;                                                                              \
-        try {                                                                                    \
-            value = json::parse(text);                                                           \
-        } catch (const json::parse_error& error) {                                               \
-            throw DocumentDecodingError("",                                                      \
-                                        "not valid JSON at " + lineAndColumn(text, error.byte)); \
-        }                                                                                        \
-        return read(value, "");                                                                  \
+#define ORVEX_JSON_CODEC(Type, read)                                      \
+    template <>                                                           \
+    json toJson<Type>(const Type& value) {                                \
+        JsonTreeWriter tree;                                              \
+        write(tree, value);                                               \
+        return tree.take();                                               \
+    }                                                                     \
+    template <>                                                           \
+    Type fromJson<Type>(const json& value, const std::string& basePath) { \
+        return decodeTree<Type>(value, basePath, read);                   \
+    }                                                                     \
+    template <>                                                           \
+    std::string encodeJsonText<Type>(const Type& value) {                 \
+        return writeText(value);                                          \
+    }                                                                     \
+    template <>                                                           \
+    Type decodeJsonText<Type>(std::string_view text) {                    \
+        return decodeText<Type>(text, read);                              \
     }
 
 ORVEX_JSON_CODEC(DataStore, readDataStore)
@@ -1335,7 +1767,7 @@ ORVEX_JSON_CODEC(SkillManifest, readSkillManifest)
 ORVEX_JSON_CODEC(InstalledSkillRecord, readInstalledSkillRecord)
 
 namespace {
-Preferences readPreferences(const json& value, const std::string& path) {
+Preferences readPreferences(Value value, const Path& path) {
     return Preferences{readParameters(value, path)};
 }
 }  // namespace

@@ -26,6 +26,7 @@ DataStore everyKindDocument() {
         {"whole", 2.0},
         {"number", 0.25},
         {"text", "héllo \"quoted\""},
+        {"spaced", "  two  spaces, \\\"  an escaped quote and a backslash\\\\   "},
         {"list", AnyCodable::Array{1, "two", AnyCodable::Map{{"three", 3.5}}}},
         {"map", AnyCodable::Map{{"nested", AnyCodable::Array{}}}},
     };
@@ -251,6 +252,13 @@ TEST(DocumentCodecTest, MalformedInputNamesThePathAndTheProblem) {
         {R"([])", "", "expected an object, found an array"},
         {"{\n  \"actions\": [\n    {\"id\": 1,,}\n  ]\n}", "",
          "not valid JSON at line 3, column 14"},
+        {R"({"actions": [{"id": 1})", "", "not valid JSON at line 1, column 23"},
+        // Text that is not JSON is reported before a bad element that comes earlier.
+        {R"({"actions": [{"id": "x"}], "menus": [1 2]})", "",
+         "not valid JSON at line 1, column 40"},
+        // Runs of whitespace count in full in the position.
+        {"{\n  \"actions\":    [\n\n    {\"id\":    1,   ,}]}", "",
+         "not valid JSON at line 4, column 20"},
     };
     for (const auto& c : cases) {
         try {
@@ -261,6 +269,21 @@ TEST(DocumentCodecTest, MalformedInputNamesThePathAndTheProblem) {
             EXPECT_STREQ(error.what(), c.message);
         }
     }
+}
+
+TEST(DocumentCodecTest, DeepNestingIsRefusedInParametersAndSkippedElsewhere) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    try {
+        decodeJsonText<DataStore>(R"({"actions": [{"id": 1, "params": {"x": )" + deep + "}}]}");
+        ADD_FAILURE();
+    } catch (const DocumentDecodingError& error) {
+        EXPECT_EQ(error.path().rfind("actions[0].params.x[0][0]", 0), 0u);
+        EXPECT_EQ(error.problem(), "expected at most 256 levels of nesting, found more");
+    }
+    DataStore store =
+        decodeJsonText<DataStore>(R"({"future": )" + deep + R"(, "actions": [{"id": 3}]})");
+    EXPECT_EQ(store.actions, std::vector<Action>{Action{.id = 3}});
+    EXPECT_THROW(decodeJsonText<DataStore>(std::string(100000, '[')), DocumentDecodingError);
 }
 
 TEST(DocumentCodecTest, ParameterValuesKeepTheirCase) {
