@@ -8,6 +8,7 @@ namespace orvex {
 struct DaemonOptions {
     std::string dataHome;           // empty: the XDG data home
     std::string platform = "fake";  // the only backend until the Linux desktop backends land
+    std::string shortcutsCommand = "/usr/bin/shortcuts";
 };
 
 }  // namespace orvex

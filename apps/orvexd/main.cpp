@@ -9,6 +9,7 @@
 
 #include "DaemonOptions.h"
 #include "DocumentHosting.h"
+#include "McpHosting.h"
 #include "PlatformChoice.h"
 #include "SignalWatcher.h"
 #include "base/Paths.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
                    "Folder for the document and support files (default: $XDG_DATA_HOME)");
     app.add_option("--platform", options.platform, "Desktop backend: " + availablePlatformNames())
         ->default_val(options.platform);
+    app.add_option("--shortcuts-command", options.shortcutsCommand,
+                   "The Shortcuts command-line tool the shortcuts_* bridge tools run")
+        ->default_val(options.shortcutsCommand);
     CLI11_PARSE(app, argc, argv);
 
     // Signals are taken by one watcher thread; every other thread, started after this, keeps
@@ -82,9 +86,13 @@ int main(int argc, char** argv) {
         activity.log(entry.shortcutName + ": " + entry.message + (entry.isError ? " (error)" : ""));
     };
 
-    signals.start([&loop, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
-        loop.post([&loop, weak, signal] {
+    McpHosting mcp(loop, engine, paths, platform, options.shortcutsCommand);
+    mcp.start();
+
+    signals.start([&loop, &mcp, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
+        loop.post([&loop, &mcp, weak, signal] {
             SystemLog::write("orvexd", std::string("Stopping on ") + strsignal(signal));
+            mcp.stop();
             if (auto engine = weak.lock(); engine && engine->isRunning()) {
                 engine->stop();
             }

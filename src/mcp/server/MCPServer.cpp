@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "base/Paths.h"
+#include "mcp/protocol/MCPSocketEndpoint.h"
+#include "mcp/server/MCPApprovalClient.h"
+#include "mcp/server/MCPBridgeClient.h"
 #include "mcp/server/MCPLog.h"
 #include "mcp/server/MCPText.h"
 #include "mcp/server/MCPToolDescriptors.h"
@@ -75,14 +78,18 @@ MCPServerEnvironment MCPServerEnvironment::completed() const {
     if (!result.auditLog) {
         result.auditLog = std::make_shared<MCPAuditLog>(result.supportFolder, *result.clock);
     }
-    if (!result.bridge) {
-        result.bridge = std::make_shared<MCPOfflineBridgeGateway>();
-    }
-    if (!result.approval) {
-        result.approval = std::make_shared<MCPOfflineApprovalGateway>();
-    }
     if (!result.sleep) {
         result.sleep = [](Duration duration) { std::this_thread::sleep_for(duration); };
+    }
+    // The application's sockets live in the same support folder as the policy file, so a
+    // server rooted in a temporary home talks only to an application rooted there too.
+    if (!result.bridge) {
+        result.bridge = std::make_shared<MCPBridgeClient>(
+            MCPBridgePaths::endpoint(result.supportFolder), *result.clock, result.sleep);
+    }
+    if (!result.approval) {
+        result.approval =
+            std::make_shared<MCPApprovalClient>(MCPApprovalPaths::endpoint(result.supportFolder));
     }
     return result;
 }
