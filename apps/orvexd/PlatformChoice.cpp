@@ -14,12 +14,17 @@ std::string availablePlatformNames() {
     return "fake";
 }
 
-Platform makePlatform(const std::string& name, RunLoop& loop, const Paths& paths) {
+Platform makePlatform(const std::string& name, RunLoop& loop, const Paths& paths,
+                      const std::vector<size_t>& alertAnswers) {
     if (name != "fake") {
         throw std::invalid_argument("unknown platform \"" + name +
                                     "\" (available: " + availablePlatformNames() + ")");
     }
-    Platform platform = fake::makeFakePlatform(loop);
+    std::shared_ptr<fake::FakeDesktop> desktop;
+    Platform platform = fake::makeFakePlatform(loop, &desktop);
+    if (!alertAnswers.empty()) {
+        desktop->queueAlertAnswers(alertAnswers);
+    }
     platform.secretStore = makeSecretStore(paths);
     platform.cloudContainer = std::make_shared<LinuxCloudContainer>(paths.cloudDirectory(), loop);
     return platform;

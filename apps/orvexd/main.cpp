@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     app.add_option("--shortcuts-command", options.shortcutsCommand,
                    "The Shortcuts command-line tool the shortcuts_* bridge tools run")
         ->default_val(options.shortcutsCommand);
+    app.add_option("--answer-alerts", options.alertAnswers,
+                   "On the simulated desktop: the button indexes that answer the next alerts")
+        ->delimiter(',');
     CLI11_PARSE(app, argc, argv);
 
     // Signals are taken by one watcher thread; every other thread, started after this, keeps
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
     RunLoop loop;
     Platform platform;
     try {
-        platform = makePlatform(options.platform, loop, paths);
+        platform = makePlatform(options.platform, loop, paths, options.alertAnswers);
     } catch (const std::exception& error) {
         std::cerr << "orvexd: " << error.what() << "\n";
         return EXIT_FAILURE;

@@ -205,6 +205,37 @@ TEST_F(MCPBridgeIntegrationTest, SystemShortcutsToolIsAbsentAndSaysSo) {
     stopDaemon();
 }
 
+TEST_F(MCPBridgeIntegrationTest, ApprovalIsAskedThroughTheDesktopsAlerts) {
+    // Allow Once; Always Allow and its confirmation; then Deny.
+    startDaemon({"--answer-alerts", "0,1,0,2"});
+    ASSERT_TRUE(daemon->waitForStderrContaining("[MCPApproval] Approval broker listening at " +
+                                                (support() / "mcp-approval.sock").string()));
+    startServer();
+
+    EXPECT_EQ(callForValue("orvex_create_shortcut", {{"name", "Once"}})["saved"], true);
+    EXPECT_FALSE(std::filesystem::exists(support() / "mcp-policy.json"));
+
+    EXPECT_EQ(callForValue("orvex_create_shortcut", {{"name", "Always"}})["saved"], true);
+    EXPECT_TRUE(daemon->waitForStderrContaining("Policy file changed (oxMCPPolicyDidChange)"));
+    std::ifstream stream(support() / "mcp-policy.json");
+    const json policy = json::parse(stream);
+    EXPECT_EQ(policy["tools"], (json{{"orvex_create_shortcut", "always"}}));
+    EXPECT_EQ(std::filesystem::status(support() / "mcp-policy.json").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // Allowed from now on without a dialog, so the next answer goes to the next question.
+    EXPECT_EQ(callForValue("orvex_create_shortcut", {{"name", "Silent"}})["saved"], true);
+    const json denied = call("orvex_create_action", {{"name", "X"}, {"pluginClass", "Y"}});
+    EXPECT_EQ(denied["code"], "DENIED_BY_USER");
+    EXPECT_EQ(denied["content"][0]["text"],
+              "Error [DENIED_BY_USER]: Policy denied 'orvex_create_action': denied by user");
+
+    EXPECT_EQ(callForValue("orvex_list_shortcuts")["count"], 3);
+    const json broker = callForValue("check_policy")["approval_broker"];
+    EXPECT_EQ(broker["code"], "OK");
+    stopDaemon();
+}
+
 TEST_F(MCPBridgeIntegrationTest, FifthSimultaneousConnectionIsAnsweredBusy) {
     startDaemon();
     std::vector<int> held;

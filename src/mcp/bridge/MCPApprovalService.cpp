@@ -1,0 +1,196 @@
+#include "mcp/bridge/MCPApprovalService.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "base/SystemLog.h"
+#include "mcp/bridge/MCPPolicyStore.h"
+#include "platform/AlertPresenter.h"
+
+namespace orvex::mcp {
+
+using nlohmann::json;
+
+// Stopping the broker ends every wait for an answer at once.
+struct MCPApprovalWaitState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+};
+
+namespace {
+
+std::string encoded(const MCPApprovalResponse& response) {
+    return json{{"approved", response.approved}, {"reason", response.reason}}.dump(
+               -1, ' ', false, json::error_handler_t::replace) +
+           "\n";
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return "(none)";
+    }
+    std::string text;
+    for (const auto& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+}  // namespace
+
+bool MCPApprovalService::isDangerous(const std::string& tool) {
+    return tool == "run_shell" || tool == "shell_session" || tool == "launch_app" ||
+           tool == "kill_app";
+}
+
+MCPApprovalService::MCPApprovalService(RunLoop& mainLoop, std::shared_ptr<AlertPresenter> presenter,
+                                       const std::filesystem::path& supportDirectory,
+                                       Options options)
+    : mainLoop_(mainLoop),
+      presenter_(std::move(presenter)),
+      policyFile_(MCPApprovalPaths::policyFile(supportDirectory)),
+      options_(options),
+      waits_(std::make_shared<MCPApprovalWaitState>()) {
+    MCPSocketListener::Options listener;
+    listener.endpoint = MCPApprovalPaths::endpoint(supportDirectory);
+    listener.component = "MCPApproval";
+    listener.listeningText = "Approval broker listening at ";
+    listener.rejectedText = "Rejected approval connection from another user";
+    listener.queueLabel = "com.orvex.mcp-approval.prompts";
+    listener.maxPending = maxPendingRequests;
+    listener.socketTimeout = options_.socketTimeout;
+    listener.busyAnswer = [](std::size_t) {
+        return encoded({false, "APPROVAL_BUSY: too many approval prompts are already waiting"});
+    };
+    listener.handle = [this](UnixSocket& connection) {
+        connection.writeAll(answer(connection.readLine(65536)));
+        connection.shutdownWrite();
+    };
+    listener_ = std::make_unique<MCPSocketListener>(std::move(listener));
+}
+
+MCPApprovalService::~MCPApprovalService() {
+    stop();
+    listener_.reset();
+}
+
+bool MCPApprovalService::start() {
+    {
+        std::lock_guard lock(waits_->mutex);
+        waits_->stopping = false;
+    }
+    return listener_->start();
+}
+
+void MCPApprovalService::stop() {
+    {
+        std::lock_guard lock(waits_->mutex);
+        waits_->stopping = true;
+    }
+    waits_->changed.notify_all();
+    listener_->stop();
+}
+
+std::string MCPApprovalService::answer(const UnixSocket::Line& line) {
+    const json decoded = json::parse(line.bytes, nullptr, false);
+    if (line.tooLong || decoded.is_discarded() || !decoded.is_object() ||
+        !decoded.contains("tool") || !decoded["tool"].is_string()) {
+        return encoded({false, "invalid request"});
+    }
+    MCPApprovalRequest request;
+    request.tool = decoded["tool"].get<std::string>();
+    if (const auto summary = decoded.find("summary");
+        summary != decoded.end() && summary->is_string()) {
+        request.summary = summary->get<std::string>();
+    }
+    if (const auto keys = decoded.find("argKeys"); keys != decoded.end() && keys->is_array()) {
+        for (const auto& key : *keys) {
+            if (key.is_string()) {
+                request.argKeys.push_back(key.get<std::string>());
+            }
+        }
+    }
+
+    struct Slot {
+        std::optional<MCPApprovalResponse> response;
+    };
+    auto slot = std::make_shared<Slot>();
+    mainLoop_.post([this, request, slot, waits = waits_] {
+        ask(request, [slot, waits](MCPApprovalResponse response) {
+            {
+                std::lock_guard lock(waits->mutex);
+                slot->response = std::move(response);
+            }
+            waits->changed.notify_all();
+        });
+    });
+    std::unique_lock lock(waits_->mutex);
+    waits_->changed.wait_for(lock, options_.promptTimeout,
+                             [&] { return slot->response.has_value() || waits_->stopping; });
+    if (!slot->response) {
+        return encoded({false, "denied by user"});
+    }
+    return encoded(*slot->response);
+}
+
+void MCPApprovalService::ask(const MCPApprovalRequest& request,
+                             std::function<void(MCPApprovalResponse)> reply) {
+    AlertRequest alert;
+    alert.style = AlertStyle::warning;
+    alert.messageText = "Allow MCP tool “" + request.tool + "”?";
+    alert.informativeText =
+        "Cursor (or another MCP client) wants to run this tool on your Mac.\n\n" + request.summary +
+        "\n\nParameters: " + joinedNames(request.argKeys);
+    alert.buttonTitles = {"Allow Once", "Always Allow", "Deny"};
+
+    presenter_->present(alert, [presenter = presenter_, policyFile = policyFile_,
+                                notify = onPolicyDidChange, tool = request.tool,
+                                reply](const AlertResponse& response) {
+        if (response.buttonIndex == 0u) {
+            reply({true, "approved once"});
+            return;
+        }
+        if (response.buttonIndex != 1u) {
+            reply({false, "denied by user"});
+            return;
+        }
+        AlertRequest confirm;
+        confirm.style = AlertStyle::warning;
+        confirm.messageText = "Always allow “" + tool + "” for every agent, without asking?";
+        confirm.informativeText =
+            (isDangerous(tool)
+                 ? "Warning: “" + tool +
+                       "” lets agents run arbitrary commands and control apps on this Mac with "
+                       "your full user privileges. Granting it permanently means any connected "
+                       "agent can do so without asking you."
+                 : "Any MCP client connected to Orvex Pro will be able to run “" + tool +
+                       "” silently from now on.") +
+            "\n\nYou can change this in Preferences → Permissions.";
+        confirm.buttonTitles = {"Always Allow", "Cancel"};
+        presenter->present(
+            confirm, [policyFile, notify, tool, reply](const AlertResponse& confirmed) {
+                if (confirmed.buttonIndex != 0u) {
+                    reply({false, "always-allow cancelled"});
+                    return;
+                }
+                MCPPolicyStore store = MCPPolicyStore::load(policyFile).value_or(MCPPolicyStore{});
+                store.tools[tool] = "always";
+                try {
+                    store.save(policyFile);
+                } catch (const std::exception& error) {
+                    // The user's answer still stands for this call; the file keeps asking next
+                    // time.
+                    SystemLog::write("MCPApproval",
+                                     std::string("Cannot save the policy: ") + error.what());
+                }
+                if (notify) {
+                    notify(MCPPolicyStore::kDidChangeNotification);
+                }
+                reply({true, "approved always"});
+            });
+    });
+}
+
+}  // namespace orvex::mcp
