@@ -15,10 +15,14 @@
 #include "base/Paths.h"
 #include "base/RunLoop.h"
 #include "base/SystemLog.h"
+#include "engine/ControlRequestHandler.h"
+#include "engine/ControlSocketServer.h"
 #include "engine/DateSchedulerEventSource.h"
 #include "engine/OXEngine.h"
 #include "engine/ProcessMonitorEventSource.h"
 #include "engine/SystemEventMonitorEventSource.h"
+#include "engine/URLSchemeEventSource.h"
+#include "engine/URLSchemeHandler.h"
 #include "plugins/KeychainSecretBackend.h"
 #include "plugins/SecretBackend.h"
 #include "triggers/DateScheduler.h"
@@ -84,6 +88,23 @@ int main(int argc, char** argv) {
     engine->addEventSource(std::make_shared<DateSchedulerEventSource>(
         DateScheduler::create(loop, platform.alertPresenter)));
     engine->addEventSource(documents.cloudEvents);
+
+    // Links reach the daemon through `orvex url`, over a socket only this user can reach; the
+    // handler acts on them on the main loop.
+    const auto links = URLSchemeHandler::create(platform.secretStore);
+    engine->addEventSource(std::make_shared<URLSchemeEventSource>(links));
+    const ControlRequestHandler controlRequests([&loop, links](const std::string& url) {
+        loop.post([links, url] { links->handleURL(url); });
+    });
+    ControlSocketServer controlSocket(
+        ControlSocketServer::defaultPath(paths),
+        [&controlRequests](std::string_view line) { return controlRequests.answer(line); });
+    try {
+        controlSocket.start();
+        log.log("Links are taken on " + controlSocket.path().string());
+    } catch (const ControlSocketError& error) {
+        log.log(std::string("Links are not available: ") + error.what());
+    }
     const Logger activity("Activity");
     engine->onLogEntryAppended = [&activity](const OXEngine::LogEntry& entry) {
         activity.log(entry.shortcutName + ": " + entry.message + (entry.isError ? " (error)" : ""));
@@ -105,6 +126,7 @@ int main(int argc, char** argv) {
     });
 
     loop.run();
+    controlSocket.stop();
     engine.reset();
     log.log("Stopped");
     return EXIT_SUCCESS;

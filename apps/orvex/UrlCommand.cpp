@@ -1,0 +1,36 @@
+#include "UrlCommand.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "base/Paths.h"
+#include "engine/ControlRequestHandler.h"
+#include "engine/ControlSocketClient.h"
+#include "engine/ControlSocketServer.h"
+
+namespace orvex::cli {
+
+void addUrlCommand(CLI::App& app) {
+    auto* command = app.add_subcommand("url", "Hand an orvex:// link to the running orvexd");
+    auto url = std::make_shared<std::string>();
+    command->add_option("URL", *url, "The link, for example orvex://run?name=Mail")->required();
+    command->callback([url] {
+        const auto path = ControlSocketServer::defaultPath(Paths::fromEnvironment());
+        try {
+            const std::string answer =
+                ControlSocketClient::request(path, ControlRequestHandler::urlRequest(*url));
+            if (answer == ControlRequestHandler::kOk) {
+                std::cout << answer << "\n";
+                std::exit(EXIT_SUCCESS);
+            }
+            std::cerr << "orvex url: " << answer << "\n";
+        } catch (const ControlSocketError& error) {
+            std::cerr << "orvex url: " << error.what() << "\n";
+        }
+        std::exit(EXIT_FAILURE);
+    });
+}
+
+}  // namespace orvex::cli

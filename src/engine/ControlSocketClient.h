@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orvex {
+
+// The other end of the daemon's control socket: `orvex url` and the tests send one request line
+// and read the one answer line. Stateless; safe from any thread.
+struct ControlSocketClient {
+    // The daemon's answer without its line feed. Throws ControlSocketError when no daemon listens
+    // at `path` ("no Orvex daemon is running..."), or when the connection fails or ends without
+    // an answer.
+    static std::string request(const std::filesystem::path& path, std::string_view line);
+    // True when something accepts connections at `path`.
+    static bool isListening(const std::filesystem::path& path);
+};
+
+}  // namespace orvex

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "base/Paths.h"
+
+namespace orvex {
+
+// The control socket could not be set up or reached; the message says where and why.
+class ControlSocketError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The daemon's local control socket: a Unix stream socket in the support folder that only the
+// user running the daemon can reach (folder 0700, socket 0600, and every peer's user checked
+// with SO_PEERCRED). Each connection carries one request line and gets one answer line; the
+// responder decides the answer (ControlRequestHandler).
+//
+// Threads: start() and stop() on the owner's thread (the daemon's main thread). Connections are
+// served one at a time on the server's own thread, which is also where the responder runs.
+class ControlSocketServer {
+  public:
+    using Responder = std::function<std::string(std::string_view line)>;
+
+    static constexpr std::string_view kSocketFileName = "orvexd.sock";
+    // A link is short; anything longer is refused rather than buffered.
+    static constexpr size_t kMaxRequestLength = 64 * 1024;
+    // A client that connects and says nothing is dropped after this long, so that it cannot hold
+    // up the clients behind it.
+    static constexpr std::chrono::milliseconds kRequestTimeout{5000};
+
+    static constexpr std::string_view kTooLong = "error: request too long";
+    static constexpr std::string_view kPermissionDenied = "error: permission denied";
+    static constexpr std::string_view kInternalError = "error: the daemon could not answer";
+
+    // Where the daemon of these paths listens.
+    static std::filesystem::path defaultPath(const Paths& paths) {
+        return paths.supportFolder() / kSocketFileName;
+    }
+
+    ControlSocketServer(std::filesystem::path path, Responder responder);
+    // Stops and removes the socket.
+    ~ControlSocketServer();
+    ControlSocketServer(const ControlSocketServer&) = delete;
+    ControlSocketServer& operator=(const ControlSocketServer&) = delete;
+
+    // Creates the folder and the socket and starts serving. Throws ControlSocketError when the
+    // folder is not the user's own, the path is too long, another daemon already listens there,
+    // or the socket cannot be made. A socket file left by a daemon that died is replaced.
+    void start();
+    // Stops serving, waits for the connection in progress and removes the socket file. Safe to
+    // call twice.
+    void stop();
+
+    const std::filesystem::path& path() const { return path_; }
+    bool isListening() const { return listenFd_ >= 0; }
+
+  private:
+    void serve();
+    void answerConnection(int fd);
+
+    std::filesystem::path path_;
+    Responder responder_;
+    int listenFd_ = -1;
+    int wakeFd_ = -1;
+    std::thread thread_;
+};
+
+}  // namespace orvex

@@ -1,0 +1,56 @@
+#include "engine/URLSchemeEventSource.h"
+
+#include "engine/OXEngine.h"
+#include "engine/URLSchemeHandler.h"
+
+namespace orvex {
+
+void URLSchemeEventSource::start(OXEngine& engine) {
+    // A "start" link restarts the engine from inside the handler's own onStart; installing the
+    // callbacks again there would destroy the closure that is running. Once is enough, as they
+    // stay installed across stop().
+    if (installed_) {
+        return;
+    }
+    installed_ = true;
+    const std::weak_ptr<OXEngine> weak = engine.weak_from_this();
+    URLSchemeHandler& handler = *handler_;
+    handler.onRunByName = [weak](const std::string& name) {
+        if (auto engine = weak.lock()) {
+            engine->handleLinkRunByName(name);
+        }
+    };
+    handler.onRunByID = [weak](EntityID shortcutID) {
+        if (auto engine = weak.lock()) {
+            engine->handleLinkRunByID(shortcutID);
+        }
+    };
+    handler.onOpenEditor = [weak, openEditor = openEditor_](const std::string& url) {
+        auto engine = weak.lock();
+        if (!engine || !openEditor) {
+            return;
+        }
+        engine->loop().post([weak, openEditor, url] {
+            if (weak.lock()) {
+                openEditor(url);
+            }
+        });
+    };
+    handler.onStart = [weak] {
+        if (auto engine = weak.lock()) {
+            engine->start();
+        }
+    };
+    handler.onStop = [weak] {
+        if (auto engine = weak.lock()) {
+            engine->stop();
+        }
+    };
+    handler.onConfirmRun = [weak](const std::string& description, std::function<void(bool)> reply) {
+        if (auto engine = weak.lock()) {
+            engine->confirmExternalRun(description, std::move(reply));
+        }
+    };
+}
+
+}  // namespace orvex

@@ -1,0 +1,156 @@
+#include "engine/URLSchemeHandler.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "base/SystemLog.h"
+#include "engine/URLSchemeSecurity.h"
+
+namespace orvex {
+namespace {
+
+constexpr const char* kStartDescription =
+    "start the Orvex engine (enable all hotkeys and triggers)";
+constexpr const char* kStopDescription = "stop the Orvex engine (disable all hotkeys and triggers)";
+
+bool hasValue(const std::optional<std::string>& value) {
+    return value && !value->empty();
+}
+
+// The description of a blocked request may quote a shortcut name taken from the link; control
+// characters in it are escaped so that a link cannot forge further lines of the system log.
+std::string escapedForLog(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            result += "\\x";
+            result.push_back(kHex[byte >> 4]);
+            result.push_back(kHex[byte & 0x0F]);
+        } else {
+            result.push_back(c);
+        }
+    }
+    return result;
+}
+
+std::optional<URLComponents> parseOrvexLink(std::string_view text) {
+    auto link = URLComponents::parse(text);
+    if (!link || (link->scheme != "orvex" && link->scheme != "Orvex")) {
+        return std::nullopt;
+    }
+    return link;
+}
+
+}  // namespace
+
+std::shared_ptr<URLSchemeHandler> URLSchemeHandler::create(
+    std::shared_ptr<SecretStore> secretStore) {
+    return std::shared_ptr<URLSchemeHandler>(new URLSchemeHandler(std::move(secretStore)));
+}
+
+bool URLSchemeHandler::isOrvexLink(std::string_view text) {
+    return parseOrvexLink(text).has_value();
+}
+
+std::optional<EntityID> URLSchemeHandler::parseShortcutID(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > std::numeric_limits<uint32_t>::max()) {
+            return std::nullopt;
+        }
+    }
+    // Minus zero is still zero; any other negative number is out of range.
+    if (negative && value != 0) {
+        return std::nullopt;
+    }
+    return static_cast<EntityID>(value);
+}
+
+std::string URLSchemeHandler::runDescription(const URLComponents& link) {
+    if (auto name = link.firstValue("name"); hasValue(name)) {
+        return "run shortcut \"" + *name + "\"";
+    }
+    if (auto id = link.firstValue("id"); hasValue(id)) {
+        return "run shortcut #" + *id;
+    }
+    return "run a shortcut";
+}
+
+void URLSchemeHandler::handleURL(std::string_view url) {
+    const auto link = parseOrvexLink(url);
+    if (!link) {
+        return;
+    }
+    const std::string host = link->host.value_or("");
+    if (host == "run") {
+        actWithToken(*link, runDescription(*link),
+                     [link = *link](URLSchemeHandler& handler) { handler.runRequest(link); });
+    } else if (host == "editor") {
+        if (onOpenEditor) {
+            onOpenEditor(std::string(url));
+        }
+    } else if (host == "start") {
+        actWithToken(*link, kStartDescription, [](URLSchemeHandler& handler) {
+            if (handler.onStart) {
+                handler.onStart();
+            }
+        });
+    } else if (host == "stop") {
+        actWithToken(*link, kStopDescription, [](URLSchemeHandler& handler) {
+            if (handler.onStop) {
+                handler.onStop();
+            }
+        });
+    }
+}
+
+void URLSchemeHandler::actWithToken(const URLComponents& link, const std::string& description,
+                                    std::function<void(URLSchemeHandler&)> action) {
+    if (URLSchemeSecurity::validateRunToken(*secretStore_, link.firstValue("token"))) {
+        action(*this);
+        return;
+    }
+    if (onConfirmRun) {
+        onConfirmRun(description, [weak = weak_from_this(), action](bool allowed) {
+            if (auto handler = weak.lock(); handler && allowed) {
+                action(*handler);
+            }
+        });
+        return;
+    }
+    SystemLog::write(kLogComponent, "Blocked orvex:// request to " + escapedForLog(description) +
+                                        " — missing or invalid token");
+}
+
+void URLSchemeHandler::runRequest(const URLComponents& link) {
+    if (!link.queryItems || link.queryItems->empty()) {
+        return;
+    }
+    if (auto name = link.firstValue("name"); hasValue(name)) {
+        if (onRunByName) {
+            onRunByName(*name);
+        }
+        return;
+    }
+    if (auto idText = link.firstValue("id"); hasValue(idText)) {
+        if (auto id = parseShortcutID(*idText); id && onRunByID) {
+            onRunByID(*id);
+        }
+    }
+}
+
+}  // namespace orvex

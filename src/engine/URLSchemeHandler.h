@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/URLComponents.h"
+#include "model/EntityID.h"
+#include "platform/SecretStore.h"
+
+namespace orvex {
+
+// Turns "orvex://" links into engine requests: run a shortcut by name or identifier, start or
+// stop the engine, open the editor. Links that act must carry the run token; without it they act
+// only once the user has confirmed, and are blocked when nobody can be asked.
+//
+// Threads: belongs to the main loop. handleURL() runs there and calls the callbacks synchronously;
+// the confirmation's reply must come back on the main loop too. Keep it in a shared_ptr: the reply
+// holds the handler weakly and does nothing once it is gone.
+class URLSchemeHandler : public std::enable_shared_from_this<URLSchemeHandler> {
+  public:
+    static constexpr std::string_view kLogComponent = "URLScheme";
+
+    // The secret store that holds the run token.
+    static std::shared_ptr<URLSchemeHandler> create(std::shared_ptr<SecretStore> secretStore);
+
+    // All empty until the engine installs them as it starts.
+    std::function<void(const std::string& name)> onRunByName;
+    std::function<void(EntityID shortcutID)> onRunByID;
+    std::function<void(const std::string& url)> onOpenEditor;
+    std::function<void()> onStart;
+    std::function<void()> onStop;
+    std::function<void(const std::string& description, std::function<void(bool allowed)> reply)>
+        onConfirmRun;
+
+    // Acts on one link; anything that is not an "orvex://" command is dropped silently.
+    void handleURL(std::string_view url);
+
+    // Whether `text` is a link this handler reads at all (the scheme "orvex" or "Orvex").
+    static bool isOrvexLink(std::string_view text);
+    // An unsigned 32-bit decimal number with an optional sign; nothing for anything else.
+    static std::optional<EntityID> parseShortcutID(std::string_view text);
+    // What a run link asks for, in the words of the confirmation.
+    static std::string runDescription(const URLComponents& link);
+
+  private:
+    explicit URLSchemeHandler(std::shared_ptr<SecretStore> secretStore)
+        : secretStore_(std::move(secretStore)) {}
+
+    // Acts at once when the link's token is right, else asks the user, else logs the block.
+    void actWithToken(const URLComponents& link, const std::string& description,
+                      std::function<void(URLSchemeHandler&)> action);
+    void runRequest(const URLComponents& link);
+
+    std::shared_ptr<SecretStore> secretStore_;
+};
+
+}  // namespace orvex

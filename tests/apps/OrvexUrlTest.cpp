@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "engine/ControlSocketServer.h"
+#include "platform/linux/FileSecretStore.h"
+#include "plugins/OrvexKeychain.h"
+#include "support/PipedProcess.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+using testing::PipedProcess;
+using testing::TemporaryHome;
+
+constexpr const char* kToken = "00112233445566778899AABBCCDDEEFF";
+
+std::map<std::string, std::string> environmentFor(const TemporaryHome& home) {
+    return {{"HOME", home.root().string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"XDG_STATE_HOME", (home / "state").string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()}};
+}
+
+struct CommandResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandResult orvexUrl(const TemporaryHome& home, const std::string& url) {
+    PipedProcess command(ORVEX_PATH, {"url", url}, environmentFor(home));
+    command.closeStdin();
+    CommandResult result;
+    result.out = command.readStdoutLine().value_or("");
+    result.err = command.readStderrLine().value_or("");
+    result.status = command.wait();
+    return result;
+}
+
+TEST(OrvexUrlTest, LinksReachTheRunningDaemonThroughItsControlSocket) {
+    TemporaryHome home;
+    FileSecretStore secrets(FileSecretStore::defaultFile(home.paths()));
+    OrvexKeychain::save(secrets, OrvexKeychain::Account::urlSchemeRunToken, kToken);
+
+    PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+    const auto socket = ControlSocketServer::defaultPath(home.paths());
+    ASSERT_TRUE(daemon.waitForStderrContaining("Links are taken on " + socket.string()));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+
+    auto result = orvexUrl(home, std::string("orvex://stop?token=") + kToken);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "ok");
+    EXPECT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Stopped"));
+
+    result = orvexUrl(home, std::string("Orvex://start?token=") + kToken);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+
+    result = orvexUrl(home, "https://example.com/run?name=Mail");
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.err, "orvex url: error: not an orvex:// link");
+
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST(OrvexUrlTest, SaysSoWhenNoDaemonRuns) {
+    TemporaryHome home;
+    const auto result = orvexUrl(home, "orvex://start");
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("orvex url: no Orvex daemon is running"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
+}  // namespace orvex
