@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,9 +58,19 @@ MCPShortcutsCommand::Outcome MCPShortcutsCommand::run(
     }
     argv.push_back(nullptr);
 
+    // The daemon keeps its termination signals blocked for its signal thread; the tool must start
+    // with none blocked, or Ctrl-C and SIGTERM would never reach it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
     pid_t pid = -1;
     const int spawned =
-        ::posix_spawn(&pid, executable_.c_str(), &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&pid, executable_.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
