@@ -279,14 +279,14 @@ void BM_StageTokenizeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_StageTokenizeOnly)->Unit(benchmark::kMillisecond);
 
-void BM_StageTreeToDocument(benchmark::State& state) {
+void BM_StageTreeIntoDocument(benchmark::State& state) {
     const nlohmann::json tree =
         nlohmann::json::parse(readFile(fixture().folder / "DataStore.json"));
     for (auto _ : state) {
         benchmark::DoNotOptimize(fromJson<DataStore>(tree));
     }
 }
-BENCHMARK(BM_StageTreeToDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageTreeIntoDocument)->Unit(benchmark::kMillisecond);
 
 void BM_StageDocumentToTree(benchmark::State& state) {
     const DataStore& document = fixture().document;
