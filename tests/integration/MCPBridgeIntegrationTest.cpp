@@ -277,6 +277,9 @@ TEST_F(MCPBridgeIntegrationTest, ConnectionFromAnotherUserIsClosedUnanswered) {
         GTEST_SKIP() << "switching to another user needs root";
     }
     startDaemon();
+    // The approval broker tightens the shared support folder again when it starts, so loosen it
+    // only after both services are up.
+    ASSERT_TRUE(daemon->waitForStderrContaining("[MCPApproval] Approval broker listening at "));
     // Loosened on purpose, so that only the peer check stands between the other user and the
     // engine.
     for (const auto& path : {home.root(), home / "data", support()}) {
