@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "base/LoopDriver.h"
@@ -128,17 +129,29 @@ TEST_F(SystemEventMonitorTest, StopRemovesEveryObserverAndARepeatedStartDoublesT
 }
 
 TEST_F(SystemEventMonitorTest, ProbeUnderWayAnswersAfterStopButNotAfterTheMonitorIsGone) {
+    // Holds the probe queue until the monitor has been stopped or dropped, so that the probe's
+    // answer cannot reach the loop before that.
+    auto holdProbes = [this] {
+        auto release = std::make_shared<std::promise<void>>();
+        probeQueue.post([held = release->get_future().share()] { held.wait(); });
+        return release;
+    };
+
+    auto release = holdProbes();
     monitor->start();
     desktop->changeNetworkConfiguration();
     driver.runUntilIdle();
     monitor->stop();
+    release->set_value();
     settle();
     EXPECT_THAT(events, ElementsAre(SystemEvent::networkGained));
 
+    release = holdProbes();
     monitor->start();
     desktop->changeNetworkConfiguration();
     driver.runUntilIdle();
     monitor.reset();
+    release->set_value();
     settle();
     EXPECT_EQ(events.size(), 1u);
     EXPECT_EQ(server.requestLines().size(), 2u);
