@@ -14,12 +14,14 @@
 #include "persistence/CloudSyncManager.h"
 #include "persistence/DataPersistence.h"
 #include "platform/linux/LinuxCloudContainer.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::LogCapture;
 using testing::TemporaryHome;
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -33,21 +35,6 @@ DataStore storeNamed(const std::string& name) {
     return store;
 }
 
-class LogCapture {
-  public:
-    LogCapture() {
-        SystemLog::setSink([this](std::string_view line) { lines_.emplace_back(line); });
-    }
-    ~LogCapture() { SystemLog::setSink(nullptr); }
-    const std::vector<std::string>& lines() const { return lines_; }
-    size_t count(std::string_view prefix) const {
-        return static_cast<size_t>(std::count_if(
-            lines_.begin(), lines_.end(), [&](const auto& l) { return l.starts_with(prefix); }));
-    }
-
-  private:
-    std::vector<std::string> lines_;
-};
 
 // A temporary home whose synced folder is "cloud" (created by the test when it should exist),
 // watched by the real inotify container on a loop with the real clock, because the changes come

@@ -10,12 +10,14 @@
 #include "base/SystemLog.h"
 #include "model/DocumentCodec.h"
 #include "persistence/DataPersistence.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::LogCapture;
 using testing::TemporaryHome;
 
 // A store of `actions` actions and `launchers` launchers with one shortcut referring to all of
@@ -55,22 +57,6 @@ std::string readText(const fs::path& path) {
     return readFile(path);
 }
 
-// Captures the system log for the life of the test.
-class LogCapture {
-  public:
-    LogCapture() {
-        SystemLog::setSink([this](std::string_view line) { lines_.emplace_back(line); });
-    }
-    ~LogCapture() { SystemLog::setSink(nullptr); }
-    const std::vector<std::string>& lines() const { return lines_; }
-    size_t count(std::string_view prefix) const {
-        return static_cast<size_t>(std::count_if(
-            lines_.begin(), lines_.end(), [&](const auto& l) { return l.starts_with(prefix); }));
-    }
-
-  private:
-    std::vector<std::string> lines_;
-};
 
 // Legacy data the test describes: a folder, an item count and the store it converts to.
 class FakeLegacyData final : public LegacyDataSource {
