@@ -226,6 +226,9 @@ void DebugLog::write(std::string_view message, std::string_view fileName) const 
         }
         rotateIfNeeded(file);
         appendLine(file, line);
+        if (observer_) {
+            observer_(std::string_view(line).substr(0, line.size() - 1));
+        }
     } catch (...) {
         // Out of memory or a failing clock: the line is lost, the caller carries on.
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,13 @@ class DebugLog {
     // Appends one time-stamped line holding the redacted `message` to `fileName` in the folder.
     void write(std::string_view message, std::string_view fileName = kEngineFileName) const;
 
+    // Called with each line exactly as it goes into the file (redacted, stamped, without the
+    // line break), on the writing thread and in file order; copies of this log share it. For
+    // hosts that show the debug lines as they are written. The observer must not write to a
+    // debug log itself.
+    using LineObserver = std::function<void(std::string_view line)>;
+    void setLineObserver(LineObserver observer) { observer_ = std::move(observer); }
+
     const std::filesystem::path& folder() const { return folder_; }
 
     // Masks the values of key-value pairs whose key names a secret ("password=...",
@@ -48,6 +56,7 @@ class DebugLog {
   private:
     std::filesystem::path folder_;
     const Clock* clock_;
+    LineObserver observer_{};
 };
 
 }  // namespace orvex

@@ -43,7 +43,9 @@ OXEngine::OXEngine(RunLoop& loop, Platform platform, Paths paths,
       // firings never outlive the engine they call.
       hotkeyHandler_(loop, *hotkeyManager_,
                      [this](EntityID launcherID) { fireShortcutsForLauncher(launcherID); }),
-      lastLocalEditTime_(loop.clock().wallNow()) {}
+      lastLocalEditTime_(loop.clock().wallNow()) {
+    debugLog_.setLineObserver(configuration_.onDebugLine);
+}
 
 OXEngine::~OXEngine() = default;
 

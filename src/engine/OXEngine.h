@@ -54,6 +54,8 @@ struct OXEngineConfiguration {
     std::function<void()> showLegacyConflictAlert{};
     // The host application's own bundle identifier, which never counts as a recent application.
     std::string hostBundleIdentifier{};
+    // Sees every line of the engine's debug log as it is written (see DebugLog::setLineObserver).
+    DebugLog::LineObserver onDebugLine{};
 };
 
 // The object that makes the user's document live: it owns the document, keeps it saved, routes
@@ -148,6 +150,11 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
         onShortcutExecutionError;
     // Every entry once it is in the activity log.
     std::function<void(const LogEntry& entry)> onLogEntryAppended;
+    // Every shortcut run the executor starts, and its outcome when it ends, whatever asked for
+    // it (a launcher, a run request, a link, a palette); for hosts that show runs as they happen.
+    std::function<void(const Shortcut& shortcut)> onShortcutRunStarted;
+    std::function<void(const Shortcut& shortcut, const ExecutionOutcome& outcome)>
+        onShortcutRunFinished;
     // Fired before the document is saved after an edit, so that views commit what they hold.
     std::function<void()> onWillChange;
 

@@ -328,12 +328,22 @@ void OXEngine::installExecutorCallbacks(ShortcutExecutor& executor) {
         auto record = [weak, shortcut] {
             if (auto engine = weak.lock()) {
                 engine->recordShortcutRun(shortcut);
+                if (engine->onShortcutRunStarted) {
+                    engine->onShortcutRunStarted(shortcut);
+                }
             }
         };
         if (loop.isCurrent()) {
             record();
         } else {
             loop.post(std::move(record));
+        }
+    };
+    executor.onShortcutDidRun = [weak = weak_from_this()](const Shortcut& shortcut,
+                                                          const ExecutionOutcome& outcome) {
+        auto engine = weak.lock();
+        if (engine && engine->onShortcutRunFinished) {
+            engine->onShortcutRunFinished(shortcut, outcome);
         }
     };
     // Debug lines come from any thread; the writer is a copy, so that no worker ever holds the

@@ -477,6 +477,9 @@ void ShortcutExecutor::finishRun(const std::shared_ptr<Run>& run) {
             return;
         }
         self->setState(ExecutionState::idle());
+        if (self->onShortcutDidRun) {
+            self->onShortcutDidRun(run->shortcut, run->outcome);
+        }
         if (run->completion) {
             run->completion(run->outcome);
         }

@@ -58,6 +58,9 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
     std::function<void(EntityID shortcutID, const std::string& message)> onReport;
     // Once per execute(), on the caller's thread, before any step runs.
     std::function<void(const Shortcut& shortcut)> onShortcutWillRun;
+    // Once per execute(), on the main loop when the run has ended (finished, failed or stopped),
+    // before the run's own completion.
+    std::function<void(const Shortcut& shortcut, const ExecutionOutcome& outcome)> onShortcutDidRun;
     // The executor's debug lines, from any thread; the engine sends them to its debug log.
     std::function<void(const std::string& line)> onDebugLine;
 

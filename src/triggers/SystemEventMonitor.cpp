@@ -59,19 +59,20 @@ void SystemEventMonitor::deliver(SystemEvent event) {
 }
 
 void SystemEventMonitor::startProbe() {
-    probeQueue_.post([weak = weak_from_this(), gate = gate_, url = probeURL_] {
-        const SystemEvent event = ReachabilityProbe::isReachable(url, probeTimeout)
-                                      ? SystemEvent::networkGained
-                                      : SystemEvent::networkLost;
-        std::lock_guard lock(gate->mutex);
-        if (gate->loop) {
-            gate->loop->post([weak, event] {
-                if (auto self = weak.lock()) {
-                    self->deliver(event);
-                }
-            });
-        }
-    });
+    Probe probe = probe_ ? probe_ : Probe(&ReachabilityProbe::isReachable);
+    probeQueue_.post(
+        [weak = weak_from_this(), gate = gate_, url = probeURL_, probe = std::move(probe)] {
+            const SystemEvent event =
+                probe(url, probeTimeout) ? SystemEvent::networkGained : SystemEvent::networkLost;
+            std::lock_guard lock(gate->mutex);
+            if (gate->loop) {
+                gate->loop->post([weak, event] {
+                    if (auto self = weak.lock()) {
+                        self->deliver(event);
+                    }
+                });
+            }
+        });
 }
 
 }  // namespace orvex

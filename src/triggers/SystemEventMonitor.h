@@ -59,6 +59,12 @@ class SystemEventMonitor : public std::enable_shared_from_this<SystemEventMonito
     const std::string& probeURL() const { return probeURL_; }
     void setProbeURL(std::string url) { probeURL_ = std::move(url); }
 
+    // How a probe asks the address; the HTTP HEAD request of ReachabilityProbe unless replaced
+    // (a simulation answers from its script and never touches the network). Called on the probe
+    // queue; read when a probe starts.
+    using Probe = std::function<bool(const std::string& url, Duration timeout)>;
+    void setProbe(Probe probe) { probe_ = std::move(probe); }
+
     std::function<void(SystemEvent)> onEvent;
 
   private:
@@ -80,6 +86,7 @@ class SystemEventMonitor : public std::enable_shared_from_this<SystemEventMonito
     Executor& probeQueue_;
     std::shared_ptr<LoopGate> gate_;
     std::string probeURL_{defaultProbeURL};
+    Probe probe_;
     std::vector<Subscription> observers_;
 };
 

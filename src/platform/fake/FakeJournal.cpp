@@ -1,8 +1,8 @@
-#include <nlohmann/json.hpp>
-
 #include "platform/fake/FakeJournal.h"
 
 #include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
 
 namespace orvex::fake {
 
@@ -147,8 +147,20 @@ std::string describe(const JournalEntry& entry) {
 }
 
 void FakeJournal::append(JournalEntry entry) {
+    std::function<void(const JournalEntry&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(entry);
+        observer = observer_;
+    }
+    if (observer) {
+        observer(entry);
+    }
+}
+
+void FakeJournal::setObserver(std::function<void(const JournalEntry&)> observer) {
     std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
+    observer_ = std::move(observer);
 }
 
 std::vector<JournalEntry> FakeJournal::entries() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -164,6 +165,9 @@ const char* toString(KeyOutcome outcome);
 // One line per record ("key keyDown 40 flags=0x100000 swallowed", "open-url https://x.org"),
 // stable across runs, for snapshot-style assertions.
 std::string describe(const JournalEntry& entry);
+// The record as a JSON object: "request" names its kind ("urlOpened", "panelShown"...) and the
+// other members carry its fields, for simulations that print what the desktop was asked.
+nlohmann::json toJSON(const JournalEntry& entry);
 
 // The ordered record of a simulated desktop. Safe from any thread.
 class FakeJournal {
@@ -172,6 +176,10 @@ class FakeJournal {
     std::vector<JournalEntry> entries() const;
     std::vector<std::string> lines() const;
     void clear();
+    // Called with each record as it is appended, on the appending thread, so that a simulation
+    // can print the desktop's requests in the order they happen. The desktop may hold its own
+    // lock while appending: the observer must not call back into the desktop.
+    void setObserver(std::function<void(const JournalEntry&)> observer);
 
     // The records of one kind, in order: journal.of<journal::URLOpened>().
     template <typename Record>
@@ -189,6 +197,7 @@ class FakeJournal {
   private:
     mutable std::mutex mutex_;
     std::vector<JournalEntry> entries_;
+    std::function<void(const JournalEntry&)> observer_;
 };
 
 }  // namespace orvex::fake
