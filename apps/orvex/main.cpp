@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "McpCommand.h"
+#include "SimulateCommand.h"
 #include "UrlCommand.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,13 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     orvex::cli::addMcpCommand(app);
     orvex::cli::addUrlCommand(app);
-    CLI11_PARSE(app, argc, argv);
+    orvex::cli::addSimulateCommand(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // A mistake on the command line is a usage error (status 2), as for other tools; help
+        // and version requests still end with success.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
     return 0;
 }

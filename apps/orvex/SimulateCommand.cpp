@@ -1,0 +1,171 @@
+#include "SimulateCommand.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "base/AtomicFile.h"
+#include "base/DateFormats.h"
+#include "simulate/Simulation.h"
+#include "simulate/SimulationDocument.h"
+#include "simulate/SimulationScript.h"
+
+namespace orvex::cli {
+
+namespace {
+
+struct SimulateOptions {
+    std::string document;
+    std::string script;
+    bool debugLog = false;
+    bool save = false;
+    std::string date;
+    std::string timeZone = "UTC";
+};
+
+constexpr int kFailed = 1;
+constexpr int kBadInput = 2;
+
+int fail(int status, const std::string& message) {
+    std::cout.flush();
+    std::cerr << "orvex simulate: " << message << "\n";
+    return status;
+}
+
+// A private folder for the engine's own files (its debug log, its support folder), removed with
+// everything in it when the simulation ends.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvex-simulate-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            throw std::runtime_error(std::string("cannot create a scratch folder: ") +
+                                     std::strerror(errno));
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+simulate::SimulationScript readScript(const std::string& source) {
+    if (source == "-") {
+        return simulate::SimulationScript::parse(std::cin);
+    }
+    std::ifstream file(source, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot open the script " + source + ": " + std::strerror(errno));
+    }
+    return simulate::SimulationScript::parse(file);
+}
+
+int runSimulation(const SimulateOptions& options) {
+    simulate::SimulationSettings settings;
+    settings.debugLog = options.debugLog;
+    settings.timeZone = options.timeZone;
+    if (!options.date.empty()) {
+        const std::optional<WallTime> start = parseISO8601(options.date);
+        if (!start) {
+            return fail(kBadInput,
+                        "--date needs an ISO 8601 date and time with a zone, such as "
+                        "2026-03-02T08:00:00Z; got \"" +
+                            options.date + "\"");
+        }
+        settings.start = *start;
+    }
+
+    simulate::SimulationScript script;
+    try {
+        script = readScript(options.script);
+    } catch (const simulate::SimulationScriptError& error) {
+        return fail(kBadInput, error.what());
+    } catch (const std::runtime_error& error) {
+        return fail(kFailed, error.what());
+    }
+
+    std::optional<simulate::SimulationDocument> document;
+    try {
+        document = simulate::SimulationDocument::read(options.document);
+    } catch (const simulate::SimulationDocumentError& error) {
+        return fail(kFailed, error.what());
+    }
+
+    std::optional<std::string> saveError;
+    if (options.save) {
+        settings.save = [&document, &saveError](const DataStore& store) {
+            try {
+                document->write(store);
+                saveError.reset();
+            } catch (const std::exception& error) {
+                saveError = error.what();
+                throw;
+            }
+        };
+    }
+
+    try {
+        const ScratchFolder scratch;
+        simulate::Simulation simulation(
+            document->store, scratch.path(), std::move(settings),
+            [](const simulate::SimulationReport::Line& line) {
+                std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                          << '\n';
+            });
+        simulation.play(script);
+    } catch (const simulate::SimulationStepError& error) {
+        return fail(kFailed, error.what());
+    } catch (const std::invalid_argument& error) {
+        return fail(kBadInput, error.what());
+    } catch (const std::runtime_error& error) {
+        return fail(kFailed, error.what());
+    }
+    if (saveError) {
+        return fail(kFailed, "the document could not be saved to " + document->file.string() +
+                                 ": " + *saveError);
+    }
+    std::cout.flush();
+    return std::cout ? EXIT_SUCCESS : kFailed;
+}
+
+}  // namespace
+
+void addSimulateCommand(CLI::App& app) {
+    auto* command = app.add_subcommand(
+        "simulate", "Play a script of desktop events against a document on the simulated desktop");
+    auto options = std::make_shared<SimulateOptions>();
+    command
+        ->add_option("DOCUMENT", options->document,
+                     "A data home (its Orvex2/DataStore.json is read) or a DataStore.json file")
+        ->required();
+    command
+        ->add_option("SCRIPT", options->script,
+                     "The script, JSON Lines of desktop events; - reads standard input")
+        ->required();
+    command->add_flag("--debug-log", options->debugLog, "Print the engine's debug-log lines too");
+    command->add_flag("--save", options->save,
+                      "Write the document back when the engine saves it (never otherwise)");
+    command->add_option("--date", options->date,
+                        "Where the clock starts, ISO 8601 with a zone (default "
+                        "2026-01-01T00:00:00Z)");
+    command->add_option("--time-zone", options->timeZone, "The machine's time zone")
+        ->default_val(options->timeZone);
+    command->callback([options] { std::exit(runSimulation(*options)); });
+}
+
+}  // namespace orvex::cli

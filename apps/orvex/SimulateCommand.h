@@ -1,0 +1,12 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace orvex::cli {
+
+// Adds `orvex simulate DOCUMENT SCRIPT`: plays a script of desktop events against the user's
+// document on the simulated desktop and prints, as JSON Lines, everything the engine did.
+// docs/simulate.md describes the script and the output.
+void addSimulateCommand(CLI::App& app);
+
+}  // namespace orvex::cli

@@ -1,0 +1,35 @@
+#include "simulate/SimulatedCalendar.h"
+
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace orvex::simulate {
+
+void useTimeZone(const std::string& zoneID) {
+    std::unique_ptr<icu::TimeZone> zone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID)));
+    // ICU answers an unknown identifier with the "unknown" zone, which behaves like GMT: taking
+    // it would quietly run every schedule in the wrong zone.
+    if (!zone || *zone == icu::TimeZone::getUnknown()) {
+        throw std::invalid_argument("unknown time zone \"" + zoneID + "\"");
+    }
+    icu::TimeZone::adoptDefault(zone.release());
+}
+
+void useLocale(const std::string& localeID) {
+    const icu::Locale locale = icu::Locale::createFromName(localeID.c_str());
+    if (locale.isBogus() || std::string(locale.getLanguage()).empty()) {
+        throw std::invalid_argument("unknown locale \"" + localeID + "\"");
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(locale, status);
+    if (U_FAILURE(status)) {
+        throw std::invalid_argument("unknown locale \"" + localeID + "\"");
+    }
+}
+
+}  // namespace orvex::simulate

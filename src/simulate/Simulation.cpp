@@ -1,0 +1,276 @@
+#include "simulate/Simulation.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+#include "engine/DateSchedulerEventSource.h"
+#include "engine/OXEngine.h"
+#include "engine/ProcessMonitorEventSource.h"
+#include "engine/SystemEventMonitorEventSource.h"
+#include "engine/URLSchemeEventSource.h"
+#include "engine/URLSchemeHandler.h"
+#include "platform/fake/FakeDesktop.h"
+#include "simulate/SimulatedCalendar.h"
+#include "triggers/DateScheduler.h"
+#include "triggers/ProcessMonitor.h"
+#include "triggers/SystemEventMonitor.h"
+
+namespace orvex::simulate {
+
+namespace {
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+std::string quoted(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Simulation::Simulation(DataStore document, const std::filesystem::path& scratchHome,
+                       SimulationSettings settings, SimulationReport::Output output)
+    : settings_(std::move(settings)), clock_(settings_.start), report_(clock_, std::move(output)) {
+    useTimeZone(settings_.timeZone);
+    useLocale(settings_.locale);
+
+    platform_ = fake::makeFakePlatform(loop_, &desktop_);
+    desktop_->journal().setObserver(
+        [this](const fake::JournalEntry& entry) { report_.journal(entry); });
+
+    OXEngineConfiguration configuration;
+    configuration.worker = &loop_;
+    configuration.storage.loadAtStart = [document = std::move(document)]() mutable {
+        return std::move(document);
+    };
+    configuration.storage.save = [this](const DataStore& store) {
+        if (settings_.save) {
+            settings_.save(store);
+        }
+        report_.saved(static_cast<bool>(settings_.save));
+    };
+    if (settings_.debugLog) {
+        configuration.onDebugLine = [this](std::string_view line) { report_.debugLine(line); };
+    }
+    OXEngine::onPersistFailure = [this](const std::exception& error) {
+        report_.saveFailed(error.what());
+    };
+
+    PathRoots roots;
+    roots.dataHome = scratchHome / "data";
+    roots.stateHome = scratchHome / "state";
+    roots.configHome = scratchHome / "config";
+    const Paths paths(roots);
+    engine_ = OXEngine::create(loop_, platform_, paths, std::move(configuration));
+    engine_->onLogEntryAppended = [this](const OXEngine::LogEntry& entry) {
+        report_.logEntry(entry);
+    };
+    engine_->onShortcutRunStarted = [this](const Shortcut& shortcut) {
+        report_.runStarted(shortcut);
+    };
+    engine_->onShortcutRunFinished = [this](const Shortcut& shortcut,
+                                            const ExecutionOutcome& outcome) {
+        report_.runFinished(shortcut, outcome);
+    };
+    engine_->onShortcutExecutionError = [this](EntityID, const std::string&, const std::string&) {
+        if (const auto& prompt = engine_->pendingCoachPrompt()) {
+            report_.coachPrompt(*prompt);
+        }
+    };
+
+    // The sources the daemon attaches, in its order. The reachability probe runs on the main
+    // loop and answers from the script: a simulation never reaches out to the network.
+    engine_->addEventSource(
+        std::make_shared<ProcessMonitorEventSource>(ProcessMonitor::create(platform_.workspace)));
+    auto system =
+        SystemEventMonitor::create(loop_, platform_.powerEvents, platform_.networkEvents, loop_);
+    system->setProbe([this](const std::string&, Duration) { return probeAnswer_.value_or(false); });
+    engine_->addEventSource(std::make_shared<SystemEventMonitorEventSource>(system));
+    dates_ = std::make_shared<DateSchedulerEventSource>(
+        DateScheduler::create(loop_, platform_.alertPresenter));
+    engine_->addEventSource(dates_);
+    links_ = URLSchemeHandler::create(platform_.secretStore);
+    engine_->addEventSource(std::make_shared<URLSchemeEventSource>(links_));
+
+    driver_.runUntilIdle();
+}
+
+Simulation::~Simulation() {
+    desktop_->journal().setObserver({});
+    engine_.reset();
+    OXEngine::resetShared();
+    OXEngine::onPersistFailure = nullptr;
+    driver_.runUntilIdle();
+}
+
+void Simulation::play(const SimulationScript& script) {
+    for (const SimulationStep& step : script.steps) {
+        report_.step(step);
+        perform(step);
+        driver_.runUntilIdle();
+    }
+    report_.end(script.steps.size());
+}
+
+void Simulation::perform(const SimulationStep& step) {
+    std::visit(Overloaded{
+                   [&](const step::Key& key) { pressKey(step, key); },
+                   [&](const step::Launch& launch) {
+                       if (desktop_->pidOfApplication(launch.application.name)) {
+                           throw SimulationStepError(step.line,
+                                                     "an application named " +
+                                                         quoted(launch.application.name) +
+                                                         " is already running");
+                       }
+                       desktop_->launchApplication(launch.application, launch.activate);
+                   },
+                   [&](const step::Activate& activate) {
+                       desktop_->activateApplication(runningApplication(step, activate.name));
+                   },
+                   [&](const step::Quit& quit) {
+                       desktop_->quitApplication(runningApplication(step, quit.name));
+                   },
+                   [&](const step::Power& power) {
+                       switch (power.change) {
+                           case step::PowerChange::sleep:
+                               desktop_->sleep();
+                               break;
+                           case step::PowerChange::wake:
+                               desktop_->wake();
+                               break;
+                           case step::PowerChange::powerOff:
+                               desktop_->powerOff();
+                               break;
+                       }
+                   },
+                   [&](const step::Network& network) {
+                       // The probe this change starts runs inside this step, so the answer is
+                       // dropped once the machine is idle again.
+                       probeAnswer_ = network.reachable;
+                       desktop_->changeNetworkConfiguration();
+                       driver_.runUntilIdle();
+                       probeAnswer_.reset();
+                   },
+                   [&](const step::Advance& advance) { driver_.advance(advance.by); },
+                   [&](const step::SetClock& change) { setClock(step, change); },
+                   [&](const step::ClickPalette& click) { clickPalette(step, click); },
+                   [&](const step::OpenURL& link) {
+                       // Links arrive from other applications through the main loop.
+                       loop_.post([links = links_, url = link.url] { links->handleURL(url); });
+                   },
+                   [&](const step::AnswerAlert& answer) { answerAlert(step, answer); },
+                   [&](const step::SetPermission& permission) {
+                       desktop_->setPermission(permission.permission, permission.granted);
+                   },
+                   [&](const step::SetPasteboard& copy) { desktop_->copyText(copy.text); },
+               },
+               step.event);
+}
+
+void Simulation::pressKey(const SimulationStep& step, const step::Key& key) {
+    const bool held = desktop_->heldKeys().contains(key.keyCode);
+    switch (key.action) {
+        case step::KeyAction::down:
+            desktop_->setModifierFlags(key.flags);
+            desktop_->keyDown(key.keyCode);
+            break;
+        case step::KeyAction::up:
+            if (!held) {
+                throw SimulationStepError(step.line,
+                                          fmt::format("key {} is not down", key.keyCode));
+            }
+            desktop_->setModifierFlags(key.flags);
+            desktop_->keyUp(key.keyCode);
+            break;
+        case step::KeyAction::repeat:
+            if (!held) {
+                throw SimulationStepError(
+                    step.line,
+                    fmt::format("key {} is not down; a key repeats only while it is held",
+                                key.keyCode));
+            }
+            desktop_->setModifierFlags(key.flags);
+            desktop_->autorepeat(key.keyCode);
+            break;
+        case step::KeyAction::press:
+            desktop_->pressChord(key.keyCode, key.flags);
+            break;
+    }
+}
+
+int32_t Simulation::runningApplication(const SimulationStep& step, const std::string& name) const {
+    const std::optional<int32_t> pid = desktop_->pidOfApplication(name);
+    if (!pid) {
+        throw SimulationStepError(step.line, "no running application is named " + quoted(name));
+    }
+    return *pid;
+}
+
+void Simulation::setClock(const SimulationStep& step, const step::SetClock& change) {
+    if (change.timeZone) {
+        try {
+            useTimeZone(*change.timeZone);
+        } catch (const std::invalid_argument& error) {
+            throw SimulationStepError(step.line, error.what());
+        }
+    }
+    if (change.date) {
+        clock_.setWallTime(*change.date);
+    }
+    // Date launchers wait on timers that count elapsed time; after the clock or the zone
+    // changed they are planned anew from the new time, as when the engine starts.
+    if (engine_->isRunning()) {
+        dates_->stop();
+        dates_->start(*engine_);
+    }
+}
+
+void Simulation::clickPalette(const SimulationStep& step, const step::ClickPalette& click) {
+    std::vector<PanelId> showing;
+    for (const fake::FakePanel& panel : desktop_->visiblePanels()) {
+        if (click.palette && panel.options.title != *click.palette) {
+            continue;
+        }
+        for (const PanelButton& button : panel.content.buttons) {
+            if (button.identifier == click.button) {
+                showing.push_back(panel.id);
+                break;
+            }
+        }
+    }
+    const std::string where =
+        click.palette ? " on a palette titled " + quoted(*click.palette) : " on a visible palette";
+    if (showing.empty()) {
+        throw SimulationStepError(step.line, "no button " + quoted(click.button) + where);
+    }
+    if (showing.size() > 1) {
+        throw SimulationStepError(
+            step.line, fmt::format("the button {} is shown on {} palettes; name one with "
+                                   "\"palette\"",
+                                   quoted(click.button), showing.size()));
+    }
+    desktop_->clickPanelButton(showing.front(), click.button);
+}
+
+void Simulation::answerAlert(const SimulationStep& step, const step::AnswerAlert& answer) {
+    const std::vector<AlertRequest> alerts = desktop_->pendingAlerts();
+    if (alerts.empty()) {
+        desktop_->queueAlertAnswers({answer.button});
+        return;
+    }
+    // An alert without button titles shows a single "OK".
+    const size_t buttons = std::max<size_t>(1, alerts.front().buttonTitles.size());
+    if (answer.button >= buttons) {
+        throw SimulationStepError(step.line, fmt::format("the alert {} has {} button{}",
+                                                         quoted(alerts.front().messageText),
+                                                         buttons, buttons == 1 ? "" : "s"));
+    }
+    desktop_->answerAlert(answer.button);
+}
+
+}  // namespace orvex::simulate

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Clock.h"
+#include "base/LoopDriver.h"
+#include "base/Paths.h"
+#include "base/RunLoop.h"
+#include "model/DataStore.h"
+#include "platform/Platform.h"
+#include "simulate/SimulationReport.h"
+#include "simulate/SimulationScript.h"
+
+namespace orvex {
+class DateSchedulerEventSource;
+class OXEngine;
+class URLSchemeHandler;
+namespace fake {
+class FakeDesktop;
+}
+}  // namespace orvex
+
+namespace orvex::simulate {
+
+// A step that is well formed but cannot be carried out in the state the simulation has reached
+// (an application that is not running, a palette button that is not shown); what() reads
+// "line 7: ...".
+class SimulationStepError : public SimulationScriptError {
+  public:
+    using SimulationScriptError::SimulationScriptError;
+};
+
+struct SimulationSettings {
+    WallTime start = ManualClock::defaultWallStart();
+    std::string timeZone = "UTC";
+    std::string locale = "en_US";
+    // Adds the engine's debug-log lines to the output.
+    bool debugLog = false;
+    // Receives each document the engine saves; without it nothing is written anywhere.
+    std::function<void(const DataStore& store)> save{};
+};
+
+// The engine, with the event sources the daemon gives it, on the simulated desktop and a manual
+// clock, with the main loop as the executor's worker: everything happens on the caller's thread,
+// in an order that depends only on the document and the script. The engine's own files (the
+// debug log, the support folder) go to `scratchHome`, never to the user's folders.
+//
+// Construction sets the process's time zone and locale, builds the engine and lets it start;
+// play() then carries out the script's steps in order, running the machine until it is idle
+// after each. Lives on one thread; one simulation per process at a time.
+class Simulation {
+  public:
+    // Throws std::invalid_argument for an unknown time zone or locale.
+    Simulation(DataStore document, const std::filesystem::path& scratchHome,
+               SimulationSettings settings, SimulationReport::Output output);
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    // Plays every step and reports the end. Throws SimulationStepError for the first step that
+    // cannot be carried out; what happened before it has been reported.
+    void play(const SimulationScript& script);
+
+    const OXEngine& engine() const { return *engine_; }
+    const fake::FakeDesktop& desktop() const { return *desktop_; }
+
+  private:
+    void perform(const SimulationStep& step);
+    int32_t runningApplication(const SimulationStep& step, const std::string& name) const;
+    void setClock(const SimulationStep& step, const step::SetClock& change);
+    void clickPalette(const SimulationStep& step, const step::ClickPalette& click);
+    void answerAlert(const SimulationStep& step, const step::AnswerAlert& answer);
+    void pressKey(const SimulationStep& step, const step::Key& key);
+
+    SimulationSettings settings_;
+    ManualClock clock_;
+    RunLoop loop_{clock_};
+    LoopDriver driver_{loop_, clock_};
+    std::shared_ptr<fake::FakeDesktop> desktop_;
+    Platform platform_;
+    SimulationReport report_;
+    // The answer the reachability probe gives while a network step is played.
+    std::optional<bool> probeAnswer_;
+    std::shared_ptr<DateSchedulerEventSource> dates_;
+    std::shared_ptr<URLSchemeHandler> links_;
+    std::shared_ptr<OXEngine> engine_;
+};
+
+}  // namespace orvex::simulate

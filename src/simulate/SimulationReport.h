@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "base/Clock.h"
+#include "engine/ActivityLogEntry.h"
+#include "engine/ExecutionOutcome.h"
+#include "model/DataStore.h"
+#include "platform/fake/FakeJournal.h"
+#include "simulate/SimulationScript.h"
+
+namespace orvex::simulate {
+
+// Turns what happens during a simulation into the lines of its output: one JSON object each,
+// "type" and "time" first so that a reader can scan the lines by eye, and the members of each
+// type in a fixed order, so that two runs of the same script print the same bytes.
+//
+// Lives on the simulation's single thread.
+class SimulationReport {
+  public:
+    using Line = nlohmann::ordered_json;
+    using Output = std::function<void(const Line& line)>;
+
+    SimulationReport(const Clock& clock, Output output)
+        : clock_(clock), output_(std::move(output)) {}
+
+    void step(const SimulationStep& step);
+    // A record of the desktop's journal: delivered key events become "key" lines, every other
+    // request a "platform" line.
+    void journal(const fake::JournalEntry& entry);
+    void logEntry(const ActivityLogEntry& entry);
+    void runStarted(const Shortcut& shortcut);
+    void runFinished(const Shortcut& shortcut, const ExecutionOutcome& outcome);
+    void coachPrompt(const std::string& prompt);
+    void saved(bool written);
+    void saveFailed(const std::string& error);
+    void debugLine(std::string_view line);
+    void end(size_t steps);
+
+  private:
+    Line start(const char* type) const;
+    Line start(const char* type, WallTime time) const;
+
+    const Clock& clock_;
+    Output output_;
+};
+
+}  // namespace orvex::simulate
