@@ -11,6 +11,8 @@
 #include "engine/URLSchemeEventSource.h"
 #include "engine/URLSchemeHandler.h"
 #include "platform/fake/FakeDesktop.h"
+#include "plugins/PausePlugin.h"
+#include "plugins/PluginClassNames.h"
 #include "simulate/SimulatedCalendar.h"
 #include "triggers/DateScheduler.h"
 #include "triggers/ProcessMonitor.h"
@@ -67,6 +69,11 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     roots.configHome = scratchHome / "config";
     const Paths paths(roots);
     engine_ = OXEngine::create(loop_, platform_, paths, std::move(configuration));
+    // A pause action blocks the thread of its run. Here that thread is the simulation's own, so
+    // the pause lets simulated time pass instead of real time.
+    engine_->pluginRunner()->registerPlugin(
+        std::make_shared<PausePlugin>([this](Duration delay) { clock_.advance(delay); }),
+        std::string(plugin_class::pause));
     engine_->onLogEntryAppended = [this](const OXEngine::LogEntry& entry) {
         report_.logEntry(entry);
     };

@@ -1,0 +1,218 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/AtomicFile.h"
+#include "support/PipedProcess.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::PipedProcess;
+using testing::TemporaryHome;
+
+// Each folder under scenarios/ holds a document ("DataStore.json"), a script ("script.jsonl")
+// and the output the simulation must print for them ("expected.jsonl"). Setting
+// ORVEX_UPDATE_SCENARIOS=1 rewrites the expected output from what the simulation prints, for a
+// deliberate change of behaviour; the diff then shows what changed.
+const fs::path kScenarios = ORVEX_SCENARIOS_PATH;
+
+struct CommandResult {
+    int status = 0;
+    std::vector<std::string> out;
+    std::string err;
+};
+
+// Runs `orvex simulate` with every folder of the user and the temporary folder inside `home`,
+// so that a test can see what, if anything, it wrote.
+CommandResult simulate(const TemporaryHome& home, const std::vector<std::string>& arguments,
+                       const std::string& input = "") {
+    std::vector<std::string> all{"simulate"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    fs::create_directories(home / "tmp");
+    PipedProcess command(ORVEX_PATH, all,
+                         {{"HOME", home.root().string()},
+                          {"XDG_DATA_HOME", (home / "data").string()},
+                          {"XDG_STATE_HOME", (home / "state").string()},
+                          {"XDG_CONFIG_HOME", (home / "config").string()},
+                          {"TMPDIR", (home / "tmp").string()}});
+    command.writeToStdin(input);
+    command.closeStdin();
+    CommandResult result;
+    while (auto line = command.readStdoutLine()) {
+        result.out.push_back(*line);
+    }
+    while (auto line = command.readStderrLine()) {
+        result.err += *line + "\n";
+    }
+    result.status = command.wait();
+    return result;
+}
+
+// Every file under `folder` with its contents, to show that a run left them as they were.
+std::map<fs::path, std::string> snapshot(const fs::path& folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files[entry.path()] = entry.is_regular_file() ? readFile(entry.path()) : "<folder>";
+    }
+    return files;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+std::vector<std::string> scenarioNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kScenarios)) {
+        if (entry.is_directory()) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ScenarioTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ScenarioTest, PrintsTheExpectedOutputAndWritesNothing) {
+    const fs::path folder = kScenarios / GetParam();
+    TemporaryHome home;
+    const fs::path document = home / "DataStore.json";
+    fs::copy_file(folder / "DataStore.json", document);
+    const auto before = snapshot(home.root());
+
+    const CommandResult result =
+        simulate(home, {document.string(), (folder / "script.jsonl").string()});
+
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, IsEmpty());
+    if (const char* update = std::getenv("ORVEX_UPDATE_SCENARIOS"); update && *update == '1') {
+        std::string text;
+        for (const std::string& line : result.out) {
+            text += line + "\n";
+        }
+        writeFileAtomically(folder / "expected.jsonl", text);
+    }
+    const std::vector<std::string> expected = lines(readFile(folder / "expected.jsonl"));
+    EXPECT_EQ(result.out, expected);
+    // The scratch folder is gone and the document untouched; the temporary folder and the
+    // user's folders were empty before the run and are now.
+    fs::create_directories(home / "tmp");
+    EXPECT_EQ(snapshot(home.root()), [&] {
+        auto after = before;
+        after[home / "tmp"] = "<folder>";
+        return after;
+    }());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest, ::testing::ValuesIn(scenarioNames()),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+const char* kDocument = R"({"shortcuts": [{"id": 1, "name": "Notes"}],
+                            "nextIDs": {"shortcuts": 2}})";
+
+TEST(OrvexSimulateTest, ADataHomeIsReadFromItsDocumentFolder) {
+    TemporaryHome home;
+    createDirectories(home / "user" / "Orvex2");
+    writeFileAtomically(home / "user" / "Orvex2" / "DataStore.json", kDocument);
+    const auto before = snapshot(home / "user");
+
+    const CommandResult result = simulate(home, {(home / "user").string(), "-"},
+                                          R"({"event":"openURL","url":"orvex://run?id=1"})");
+
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out.at(2), HasSubstr(R"("request":"alertShown")"));
+    EXPECT_EQ(snapshot(home / "user"), before);
+}
+
+TEST(OrvexSimulateTest, ABadScriptLineIsReportedBeforeAnythingRuns) {
+    TemporaryHome home;
+    writeFileAtomically(home / "DataStore.json", kDocument);
+
+    const CommandResult result =
+        simulate(home, {(home / "DataStore.json").string(), "-"},
+                 "{\"event\":\"wake\"}\n\n{\"event\":\"keyDown\",\"keyCode\":\"A\"}\n");
+
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.out, IsEmpty());
+    EXPECT_EQ(result.err,
+              "orvex simulate: line 3: \"keyCode\" must be an integer from 0 to 65535\n");
+}
+
+TEST(OrvexSimulateTest, AStepThatCannotBeCarriedOutEndsTheRunAfterWhatCameBefore) {
+    TemporaryHome home;
+    writeFileAtomically(home / "DataStore.json", kDocument);
+
+    const CommandResult result = simulate(
+        home, {(home / "DataStore.json").string(), "-"},
+        "{\"event\":\"wake\"}\n{\"event\":\"quit\",\"app\":\"Mail\"}\n{\"event\":\"wake\"}\n");
+
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.out.size(), 3u);
+    EXPECT_THAT(result.out.back(), HasSubstr(R"("line":2,"event":"quit")"));
+    EXPECT_EQ(result.err, "orvex simulate: line 2: no running application is named \"Mail\"\n");
+}
+
+TEST(OrvexSimulateTest, UnreadableDocumentsAreRefusedAndLeftAlone) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "is empty"},
+        {R"({"shortcuts": [{"id": 1, "na)", "cannot be read"},
+        {"[1, 2]", "cannot be read"},
+    };
+    for (const auto& [contents, problem] : cases) {
+        TemporaryHome home;
+        writeFileAtomically(home / "DataStore.json", contents);
+        const CommandResult result =
+            simulate(home, {(home / "DataStore.json").string(), "-"}, "{\"event\":\"wake\"}\n");
+        EXPECT_EQ(result.status, 1) << contents;
+        EXPECT_THAT(result.err, HasSubstr(problem)) << contents;
+        EXPECT_THAT(result.out, IsEmpty());
+        EXPECT_EQ(readFile(home / "DataStore.json"), contents);
+    }
+    TemporaryHome home;
+    createDirectories(home / "user");
+    const CommandResult missing = simulate(home, {(home / "user").string(), "-"}, "");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "orvex simulate: no document at " +
+                               (home / "user" / "Orvex2" / "DataStore.json").string() + "\n");
+}
+
+TEST(OrvexSimulateTest, BadOptionsAreUsageErrors) {
+    TemporaryHome home;
+    writeFileAtomically(home / "DataStore.json", kDocument);
+    const std::string document = (home / "DataStore.json").string();
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {document},
+             {document, "-", "--time-zone", "Mars/Olympus"},
+             {document, "-", "--date", "2026-03-02T08:00:00"},
+         }) {
+        const CommandResult result = simulate(home, arguments, "");
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_THAT(result.out, IsEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace orvex

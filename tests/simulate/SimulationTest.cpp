@@ -1,0 +1,144 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "base/AtomicFile.h"
+#include "engine/OXEngine.h"
+#include "model/DocumentCodec.h"
+#include "simulate/Simulation.h"
+#include "simulate/SimulationDocument.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex::simulate {
+namespace {
+
+using orvex::testing::TemporaryHome;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+DataStore documentWithOneShortcut() {
+    DataStore store;
+    const EntityID id = store.takeNextID(EntityKind::shortcut);
+    store.shortcuts.push_back(Shortcut{.id = id, .name = "Notes"});
+    return store;
+}
+
+class SimulationTest : public ::testing::Test {
+  protected:
+    TemporaryHome home;
+    std::vector<SimulationReport::Line> output;
+
+    std::unique_ptr<Simulation> makeSimulation(SimulationSettings settings = {}) {
+        return std::make_unique<Simulation>(
+            documentWithOneShortcut(), home.root(), std::move(settings),
+            [this](const SimulationReport::Line& line) { output.push_back(line); });
+    }
+
+    std::vector<std::string> types() const {
+        std::vector<std::string> found;
+        for (const auto& line : output) {
+            found.push_back(line.at("type"));
+        }
+        return found;
+    }
+};
+
+TEST_F(SimulationTest, StepsThatCannotBeCarriedOutNameTheirLineAndWhy) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"event":"keyUp","keyCode":4})", "line 1: key 4 is not down"},
+        {R"({"event":"keyRepeat","keyCode":4})",
+         "line 1: key 4 is not down; a key repeats only "
+         "while it is held"},
+        {"{\"event\":\"launch\",\"app\":\"Mail\"}\n{\"event\":\"launch\",\"app\":\"Mail\"}",
+         "line 2: an application named \"Mail\" is already running"},
+        {R"({"event":"activate","app":"Mail"})",
+         "line 1: no running application is named \"Mail\""},
+        {R"({"event":"clickPalette","button":"s-1"})",
+         "line 1: no button \"s-1\" on a visible palette"},
+        {R"({"event":"clickPalette","button":"s-1","palette":"Tools"})",
+         "line 1: no button \"s-1\" on a palette titled \"Tools\""},
+        {"{\"event\":\"openURL\",\"url\":\"orvex://run?id=1\"}\n"
+         "{\"event\":\"answerAlert\",\"button\":2}",
+         "line 2: the alert \"Allow external link to control Orvex?\" has 2 buttons"},
+        {R"({"event":"setClock","timeZone":"Mars/Olympus"})",
+         "line 1: unknown time zone \"Mars/Olympus\""},
+    };
+    for (const auto& [script, message] : cases) {
+        auto simulation = makeSimulation();
+        try {
+            simulation->play(SimulationScript::parse(script));
+            ADD_FAILURE() << "no error for " << script;
+        } catch (const SimulationStepError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+        simulation.reset();
+    }
+}
+
+TEST_F(SimulationTest, SavesGoToTheHostOnlyWhenItTakesThem) {
+    std::vector<DataStore> written;
+    {
+        auto simulation = makeSimulation();
+        OXEngine::noteSharedStoreEdited();
+        simulation->play(SimulationScript::parse(""));
+    }
+    EXPECT_THAT(types(), Contains("saved"));
+    for (const auto& line : output) {
+        if (line.at("type") == "saved") {
+            EXPECT_EQ(line.at("written"), false);
+        }
+    }
+
+    output.clear();
+    SimulationSettings settings;
+    settings.save = [&written](const DataStore& store) { written.push_back(store); };
+    auto simulation = makeSimulation(std::move(settings));
+    OXEngine::noteSharedStoreEdited();
+    simulation->play(SimulationScript::parse(""));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.front().shortcuts.front().name, "Notes");
+    EXPECT_THAT(types(), ElementsAre("log", "saved", "end"));
+    EXPECT_EQ(output.at(1).at("written"), true);
+}
+
+TEST_F(SimulationTest, ThePauseActionLetsSimulatedTimePass) {
+    DataStore store;
+    const EntityID action = store.takeNextID(EntityKind::action);
+    store.actions.push_back(Action{.id = action,
+                                   .name = "Wait",
+                                   .pluginClass = "PauseShortcut",
+                                   .params = {{"actionType", 0}, {"seconds", 90.0}}});
+    const EntityID shortcut = store.takeNextID(EntityKind::shortcut);
+    store.shortcuts.push_back(
+        Shortcut{.id = shortcut, .name = "Slow", .actions = {ActionReference{.id = action}}});
+    Simulation simulation(std::move(store), home.root(), {},
+                          [this](const SimulationReport::Line& line) { output.push_back(line); });
+
+    simulation.play(SimulationScript::parse(R"({"event":"openURL","url":"orvex://run?id=1"})"
+                                            "\n"
+                                            R"({"event":"answerAlert","button":0})"));
+
+    EXPECT_EQ(output.back().at("time"), "2026-01-01T00:01:30.000Z");
+    EXPECT_THAT(types(), Contains("runFinished"));
+}
+
+TEST(SimulationDocumentTest, WritingKeepsTheFilesPermissionsAndReadsBack) {
+    TemporaryHome home;
+    const auto file = home / "DataStore.json";
+    writeFileAtomically(file, encodeJsonText(DataStore{}), kOwnerReadWrite);
+    SimulationDocument document = SimulationDocument::read(file);
+
+    document.write(documentWithOneShortcut());
+
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(SimulationDocument::read(file).store.shortcuts.front().name, "Notes");
+}
+
+}  // namespace
+}  // namespace orvex::simulate
