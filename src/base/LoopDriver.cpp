@@ -2,10 +2,18 @@
 
 namespace orvex {
 
+LoopBusyError::LoopBusyError(size_t units)
+    : std::runtime_error("still busy after " + std::to_string(units) +
+                         " tasks without time passing"),
+      units_(units) {}
+
 size_t LoopDriver::runUntilIdle() {
     size_t units = 0;
     while (loop_.performNext()) {
         ++units;
+        if (busyLimit_ != 0 && units >= busyLimit_) {
+            throw LoopBusyError(units);
+        }
     }
     return units;
 }

@@ -438,6 +438,10 @@ ShortcutExecutor::Suspension ShortcutExecutor::finishRepetition(const std::share
         resumeAfter(run, run->delay);
         return Suspension::suspended;
     }
+    if (run->repetitions < 0) {
+        yieldToWorker(run);
+        return Suspension::suspended;
+    }
     return Suspension::none;
 }
 
@@ -467,6 +471,10 @@ ShortcutExecutor::Suspension ShortcutExecutor::finishChain(const std::shared_ptr
         resumeAfter(run, durationFromSeconds(run->shortcut.repeatPause));
         return Suspension::suspended;
     }
+    if (count == 0) {
+        yieldToWorker(run);
+        return Suspension::suspended;
+    }
     return Suspension::none;
 }
 
@@ -492,6 +500,10 @@ Task ShortcutExecutor::resumption(const std::shared_ptr<Run>& run) {
             self->resume(run);
         }
     };
+}
+
+void ShortcutExecutor::yieldToWorker(const std::shared_ptr<Run>& run) {
+    worker_.post(resumption(run));
 }
 
 void ShortcutExecutor::resumeAfter(const std::shared_ptr<Run>& run, Duration delay) {

@@ -94,6 +94,10 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
     Suspension finishChain(const std::shared_ptr<Run>& run);
     void finishRun(const std::shared_ptr<Run>& run);
 
+    // Hands the run back to the worker as a new task. A run that repeats until stopped without
+    // a pause does so between repetitions, so that it never holds its thread for good: when the
+    // worker is the main loop (tests, simulations) the stop that ends it can still get in.
+    void yieldToWorker(const std::shared_ptr<Run>& run);
     // Hands the run back to the worker after `delay` on the main loop's clock.
     void resumeAfter(const std::shared_ptr<Run>& run, Duration delay);
     // Shows an alert on the main loop and hands the run back to the worker once it is answered;

@@ -244,6 +244,24 @@ TEST_F(ShortcutExecutorTest, UntilStoppedRepetitionsEndWhenAStepForcesAStop) {
     }
 }
 
+TEST_F(ShortcutExecutorTest, UntilStoppedRepetitionsLeaveTheirThreadFreeForAStopFromOutside) {
+    // With the main loop as the worker, a run that kept its thread between repetitions could
+    // never be stopped by anything else on that loop.
+    const EntityID a = addAction("A", "Echo", {{"text", "a"}});
+    const Shortcut shortcuts[] = {
+        shortcutOf({step(a)}, 0),
+        shortcutOf({step(a, std::nullopt, StepRepeat{.count = -1})}),
+    };
+    for (const Shortcut& shortcut : shortcuts) {
+        reset();
+        start(shortcut);
+        loop.post([this] { executor->forceStop(); });
+        driver.runUntilIdle();
+        EXPECT_EQ(journal.size(), 1u);
+        EXPECT_EQ(outcomes.size(), 1u);
+    }
+}
+
 TEST_F(ShortcutExecutorTest, StepRepetitionsWaitTheirDelayAfterEachRun) {
     const EntityID a = addAction("A", "Echo", {{"text", "{{previousResult}}x"}});
     const EntityID b = addAction("B", "Done");
