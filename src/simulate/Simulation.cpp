@@ -29,6 +29,9 @@ struct Overloaded : Handlers... {
 template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
+constexpr const char* kBusyHint =
+    "a shortcut or step that repeats without a pause never lets time move on";
+
 std::string quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -104,22 +107,33 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     links_ = URLSchemeHandler::create(platform_.secretStore);
     engine_->addEventSource(std::make_shared<URLSchemeEventSource>(links_));
 
-    driver_.runUntilIdle();
+    driver_.setBusyLimit(settings_.busyLimit);
+    try {
+        driver_.runUntilIdle();
+    } catch (const LoopBusyError& error) {
+        throw std::runtime_error(std::string("the engine never settled after starting: ") +
+                                 error.what() + "; " + kBusyHint);
+    }
 }
 
 Simulation::~Simulation() {
+    // What is still queued is dropped with the loop; the engine's closures hold it weakly.
     desktop_->journal().setObserver({});
     engine_.reset();
     OXEngine::resetShared();
     OXEngine::onPersistFailure = nullptr;
-    driver_.runUntilIdle();
 }
 
 void Simulation::play(const SimulationScript& script) {
     for (const SimulationStep& step : script.steps) {
         report_.step(step);
-        perform(step);
-        driver_.runUntilIdle();
+        try {
+            perform(step);
+            driver_.runUntilIdle();
+        } catch (const LoopBusyError& error) {
+            throw SimulationStepError(
+                step.line, std::string("the engine is ") + error.what() + "; " + kBusyHint);
+        }
     }
     report_.end(script.steps.size());
 }

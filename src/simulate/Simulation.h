@@ -42,6 +42,10 @@ struct SimulationSettings {
     bool debugLog = false;
     // Receives each document the engine saves; without it nothing is written anywhere.
     std::function<void(const DataStore& store)> save{};
+    // How many tasks may run at one simulated instant before the simulation gives up on a
+    // runaway. Far more than any document needs at one moment; a shortcut that repeats without
+    // ever waiting reaches it within seconds.
+    size_t busyLimit = 100'000;
 };
 
 // The engine, with the event sources the daemon gives it, on the simulated desktop and a manual

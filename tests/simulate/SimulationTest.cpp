@@ -126,6 +126,34 @@ TEST_F(SimulationTest, ThePauseActionLetsSimulatedTimePass) {
     EXPECT_THAT(types(), Contains("runFinished"));
 }
 
+TEST_F(SimulationTest, AShortcutThatNeverWaitsIsReportedInsteadOfHangingTheSimulation) {
+    DataStore store;
+    const EntityID action = store.takeNextID(EntityKind::action);
+    store.actions.push_back(Action{.id = action,
+                                   .name = "Nothing",
+                                   .pluginClass = "PauseShortcut",
+                                   .params = {{"actionType", 0}, {"seconds", 0.0}}});
+    const EntityID shortcut = store.takeNextID(EntityKind::shortcut);
+    store.shortcuts.push_back(Shortcut{.id = shortcut,
+                                       .name = "Forever",
+                                       .actions = {ActionReference{.id = action}},
+                                       .repeatCount = 0});
+    SimulationSettings settings;
+    settings.busyLimit = 5000;
+    Simulation simulation(std::move(store), home.root(), std::move(settings),
+                          [this](const SimulationReport::Line& line) { output.push_back(line); });
+
+    try {
+        simulation.play(SimulationScript::parse(R"({"event":"answerAlert","button":0})"
+                                                "\n"
+                                                R"({"event":"openURL","url":"orvex://run?id=1"})"));
+        ADD_FAILURE() << "the runaway was not reported";
+    } catch (const SimulationStepError& error) {
+        EXPECT_EQ(error.line(), 2u);
+        EXPECT_THAT(error.what(), HasSubstr("still busy after 5000 tasks without time passing"));
+    }
+}
+
 TEST(SimulationDocumentTest, WritingKeepsTheFilesPermissionsAndReadsBack) {
     TemporaryHome home;
     const auto file = home / "DataStore.json";
