@@ -6,13 +6,12 @@
 
 #include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
-#include "base/Uuid.h"
+#include "engine/URLSchemeSecurity.h"
 #include "engine/UnavailablePlugin.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyboardTap.h"
 #include "plugins/AIActionKeyStore.h"
 #include "plugins/NetworkCredentialStore.h"
-#include "plugins/OrvexKeychain.h"
 #include "plugins/OrvexPlugin.h"
 #include "plugins/PausePlugin.h"
 #include "plugins/PluginClassNames.h"
@@ -217,14 +216,7 @@ void OXEngine::stop() {
 }
 
 void OXEngine::ensureURLRunToken() {
-    SecretStore& store = *platform_.secretStore;
-    const auto account = OrvexKeychain::Account::urlSchemeRunToken;
-    if (auto token = OrvexKeychain::load(store, account); token && !token->empty()) {
-        return;
-    }
-    std::string token = Uuid::random().string();
-    std::erase(token, '-');
-    OrvexKeychain::save(store, account, token);
+    URLSchemeSecurity::runToken(*platform_.secretStore);
 }
 
 void OXEngine::addEventSource(std::shared_ptr<EngineEventSource> source) {
