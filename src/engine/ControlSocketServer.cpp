@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/OwnerOnlySocket.h"
 #include "engine/ControlLineFramer.h"
 #include "engine/ControlSocketClient.h"
 
@@ -19,27 +20,6 @@ namespace {
 
 std::string describeErrno(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
-}
-
-// The folder must be a real folder of the user running the daemon, readable by nobody else:
-// a socket in a folder someone else controls could be swapped for theirs.
-void prepareFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        throw ControlSocketError("cannot create " + folder.string() + ": " + error.message());
-    }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        throw ControlSocketError(describeErrno("cannot inspect " + folder.string(), errno));
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        throw ControlSocketError(folder.string() +
-                                 " is not a folder of the user running the daemon");
-    }
-    if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-        throw ControlSocketError(describeErrno("cannot restrict " + folder.string(), errno));
-    }
 }
 
 // Removes a socket file left behind by a daemon that died; refuses when a daemon still answers
@@ -86,42 +66,19 @@ void ControlSocketServer::start() {
     if (isListening()) {
         return;
     }
-    prepareFolder(path_.parent_path());
-
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string pathText = path_.string();
-    if (pathText.size() >= sizeof(address.sun_path)) {
-        throw ControlSocketError("the control socket path is too long: " + pathText);
-    }
-    std::memcpy(address.sun_path, pathText.c_str(), pathText.size() + 1);
-    clearStaleSocket(path_);
-
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw ControlSocketError(describeErrno("cannot create the control socket", errno));
-    }
-    // The socket file is made owner-only from its first moment; the owner-only folder already
-    // keeps others out, this keeps it so should the folder's mode ever be widened.
-    const mode_t previousMask = ::umask(077);
-    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    const int bindError = errno;
-    ::umask(previousMask);
-    if (bound != 0) {
-        ::close(fd);
-        throw ControlSocketError(describeErrno("cannot listen on " + pathText, bindError));
-    }
-    if (::chmod(pathText.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(pathText.c_str());
-        throw ControlSocketError(describeErrno("cannot listen on " + pathText, error));
+    int fd = -1;
+    try {
+        prepareOwnerOnlyFolder(path_.parent_path());
+        clearStaleSocket(path_);
+        fd = listenOwnerOnly(path_, 16);
+    } catch (const OwnerOnlySocketError& error) {
+        throw ControlSocketError(error.what());
     }
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
         const int error = errno;
         ::close(fd);
-        ::unlink(pathText.c_str());
+        ::unlink(path_.c_str());
         throw ControlSocketError(describeErrno("cannot create the control socket", error));
     }
     listenFd_ = fd;

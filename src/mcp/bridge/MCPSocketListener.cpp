@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/AtomicFile.h"
+#include "base/OwnerOnlySocket.h"
 
 namespace orvex::mcp {
 
@@ -32,40 +33,15 @@ bool MCPSocketListener::start() {
     std::filesystem::remove(endpoint.socket, ignored);
     std::filesystem::remove(endpoint.pidfile, ignored);
 
-    const auto folder = endpoint.socket.parent_path();
+    std::optional<UnixSocket> socket;
     try {
-        createDirectories(folder);
-    } catch (const std::exception& error) {
-        log_.log(std::string("Cannot create the support folder: ") + error.what());
+        prepareOwnerOnlyFolder(endpoint.socket.parent_path());
+        socket.emplace(listenOwnerOnly(endpoint.socket, static_cast<int>(options_.maxPending)));
+    } catch (const OwnerOnlySocketError& error) {
+        log_.log(error.what());
         return false;
     }
-    ::chmod(folder.c_str(), 0700);
-    std::filesystem::remove(endpoint.socket, ignored);
-
     const std::string& path = endpoint.socket.native();
-    // A path the address cannot hold is refused rather than cut short: a shortened path would
-    // put the socket somewhere nobody looks, outside the protected folder.
-    if (path.size() > UnixSocket::maxPathLength()) {
-        log_.log("Socket path too long: " + path);
-        return false;
-    }
-    auto socket = UnixSocket::create();
-    if (!socket) {
-        return false;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    const mode_t previous = ::umask(077);
-    const int bound =
-        ::bind(socket->fd(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    ::umask(previous);
-    if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 ||
-        ::listen(socket->fd(), static_cast<int>(options_.maxPending)) != 0) {
-        log_.log(std::string("Cannot listen at ") + path + ": " + std::strerror(errno));
-        std::filesystem::remove(endpoint.socket, ignored);
-        return false;
-    }
     socket->setBlocking(false);
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
