@@ -12,12 +12,16 @@ namespace orvex {
 
 namespace {
 
+// The name of every temporary file written for `target`, up to the random part mkostemp adds.
+std::string temporaryPrefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + ".tmp-";
+}
+
 // Closes a descriptor and removes the temporary file unless the write went through.
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::filesystem::path& target) {
-        pattern_ =
-            (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+        pattern_ = (target.parent_path() / (temporaryPrefix(target) + "XXXXXX")).string();
         std::vector<char> buffer(pattern_.begin(), pattern_.end());
         buffer.push_back('\0');
         fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
@@ -149,6 +153,31 @@ std::string readFile(const std::filesystem::path& path) {
     }
     ::close(fd);
     return contents;
+}
+
+size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
+                                 std::filesystem::file_time_type::duration olderThan) {
+    const std::string prefix = temporaryPrefix(path);
+    const auto cutoff = std::filesystem::file_time_type::clock::now() - olderThan;
+    size_t removed = 0;
+    std::error_code listing;
+    std::filesystem::directory_iterator entries(path.parent_path(), listing);
+    for (; !listing && entries != std::filesystem::directory_iterator();
+         entries.increment(listing)) {
+        const std::filesystem::directory_entry& entry = *entries;
+        const std::string name = entry.path().filename().string();
+        std::error_code error;
+        // mkostemp adds exactly six characters; anything else is not one of ours.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !entry.is_regular_file(error)) {
+            continue;
+        }
+        const auto modified = entry.last_write_time(error);
+        if (!error && modified < cutoff && std::filesystem::remove(entry.path(), error)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace orvex

@@ -31,6 +31,13 @@ constexpr std::filesystem::perms kPublicReadable =
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::filesystem::perms permissions = kPublicReadable);
 
+// Removes the temporary files that writeFileAtomically left beside `path` when the writing
+// process died between creating and renaming one, as long as they are older than `olderThan`:
+// a younger one may belong to a write still under way. Quiet and best effort; returns how many
+// it removed.
+size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
+                                 std::filesystem::file_time_type::duration olderThan);
+
 // Creates the folder and any missing parents; folders this call creates get `permissions`.
 void createDirectories(const std::filesystem::path& path,
                        std::filesystem::perms permissions = kOwnerOnlyFolder);

@@ -110,6 +110,9 @@ void DataPersistence::saveIn(const DataDirectories& directories, const DataStore
     createDirectories(directories.active);
     const std::string text = encodeJsonText(copy);
     writeFileAtomically(directories.active / kDataStoreFileName, text);
+    // A writer killed mid-save (a crash, a power cut) leaves its temporary copy behind; the
+    // next good save sweeps such leftovers once no write could still be using them.
+    removeStaleTemporaryFiles(directories.active / kDataStoreFileName, kStaleTemporaryFileAge);
     createMarker(directories);
     if (directories.cloudSignedIn) {
         backupToLocal(directories, copy);

@@ -32,6 +32,9 @@ class DataPersistence {
 
     static constexpr const char* kDataStoreFileName = "DataStore.json";
     static constexpr const char* kEstablishedMarkerName = ".orvexpro-established";
+    // Temporary files of an interrupted save are removed by a later save once this old; a save
+    // takes well under a second, so an older one belongs to no write still under way.
+    static constexpr std::chrono::minutes kStaleTemporaryFileAge{10};
 
     // Without a legacy source, no legacy data is ever found.
     explicit DataPersistence(DataDirectories directories, SecretMigration migrateSecrets = {},

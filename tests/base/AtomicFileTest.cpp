@@ -36,6 +36,26 @@ TEST(AtomicFileTest, ReplacesTheFileWithExactPermissionsAndLeavesNoTemporaryFile
     EXPECT_EQ(entriesOf(home.root()), (std::vector<std::string>{"secret.json"}));
 }
 
+TEST(AtomicFileTest, StaleTemporaryFilesOfTheTargetAreRemovedOnceOldEnough) {
+    testing::TemporaryHome home;
+    const auto file = home / "DataStore.json";
+    writeFileAtomically(file, "doc");
+    const auto aged = [&](const std::string& name, std::chrono::minutes age) {
+        writeFileAtomically(home / name, "left over");
+        fs::last_write_time(home / name, fs::file_time_type::clock::now() - age);
+    };
+    aged(".DataStore.json.tmp-abc123", std::chrono::minutes(30));   // an interrupted save
+    aged(".DataStore.json.tmp-def456", std::chrono::minutes(1));    // maybe a save under way
+    aged(".Other.json.tmp-abc123", std::chrono::minutes(30));       // another file's
+    aged(".DataStore.json.tmp-abc1234", std::chrono::minutes(30));  // not a name mkostemp makes
+
+    EXPECT_EQ(removeStaleTemporaryFiles(file, std::chrono::minutes(10)), 1u);
+    EXPECT_EQ(entriesOf(home.root()),
+              (std::vector<std::string>{".DataStore.json.tmp-abc1234", ".DataStore.json.tmp-def456",
+                                        ".Other.json.tmp-abc123", "DataStore.json"}));
+    EXPECT_EQ(removeStaleTemporaryFiles(home / "missing" / "x.json", std::chrono::minutes(10)), 0u);
+}
+
 TEST(AtomicFileTest, AFailedWriteKeepsTheOldFileAndCleansUp) {
     testing::TemporaryHome home;
     const auto file = home / "DataStore.json";

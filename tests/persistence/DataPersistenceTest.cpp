@@ -57,7 +57,6 @@ std::string readText(const fs::path& path) {
     return readFile(path);
 }
 
-
 // Legacy data the test describes: a folder, an item count and the store it converts to.
 class FakeLegacyData final : public LegacyDataSource {
   public:
@@ -314,6 +313,17 @@ TEST_F(DataPersistenceTest, MissingLocalFolderDoesNotFailASave) {
     persistence.save(makeStore(1, 0));
     EXPECT_TRUE(fs::exists(activeFile()));
     EXPECT_FALSE(fs::exists(home / "local"));
+}
+
+TEST_F(DataPersistenceTest, ASaveSweepsTheLeftoversOfAnInterruptedOne) {
+    DataPersistence persistence(synced());
+    persistence.save(makeStore(1, 0));
+    const fs::path leftover = activeFile().parent_path() / ".DataStore.json.tmp-Zq81xA";
+    writeText(leftover, "{\"half\": ");
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    persistence.save(makeStore(2, 0));
+    EXPECT_FALSE(fs::exists(leftover));
 }
 
 TEST_F(DataPersistenceTest, SaveCreatesAMissingActiveFolder) {
