@@ -127,9 +127,14 @@ std::optional<WallTime> parseISO8601(std::string_view text) {
         return std::nullopt;
     }
 
-    const auto local =
-        sys_days{date} + hours{*h} + minutes{*mi} + std::chrono::seconds{*s} + fraction;
-    return time_point_cast<WallTime::duration>(local - offset);
+    // Whole seconds first: every four-digit year fits them, while the clock's nanoseconds reach
+    // only from 1677 to 2262, and a date outside that range is refused rather than wrapped.
+    const auto utc = sys_days{date} + hours{*h} + minutes{*mi} + std::chrono::seconds{*s} - offset;
+    if (utc <= time_point_cast<std::chrono::seconds>(WallTime::min()) ||
+        utc >= time_point_cast<std::chrono::seconds>(WallTime::max())) {
+        return std::nullopt;
+    }
+    return time_point_cast<WallTime::duration>(utc) + fraction;
 }
 
 }  // namespace orvex

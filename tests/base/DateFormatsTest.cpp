@@ -48,11 +48,18 @@ TEST(DateFormatsTest, ParsesZonesAndFractions) {
     }
 }
 
+TEST(DateFormatsTest, ReadsTheWholeRangeTheClockHolds) {
+    EXPECT_EQ(formatISO8601(*parseISO8601("2262-04-11T00:00:00Z")), "2262-04-11T00:00:00Z");
+    EXPECT_EQ(formatISO8601(*parseISO8601("1678-01-01T00:00:00Z")), "1678-01-01T00:00:00Z");
+}
+
 TEST(DateFormatsTest, RefusesMalformedAndImpossibleDates) {
     for (const char* text :
          {"", "2026-12-12", "2026-12-12T15:31:01", "2026-12-12 15:31:01Z", "2026-13-01T00:00:00Z",
           "2025-02-29T00:00:00Z", "2026-12-12T24:00:00Z", "2026-12-12T15:31:01Zjunk",
-          "2026-12-12T15:31:01.Z", "2026-12-12T15:31:01+2"}) {
+          "2026-12-12T15:31:01.Z", "2026-12-12T15:31:01+2",
+          // Beyond what the clock can hold: refused rather than wrapped round.
+          "9999-12-31T23:59:59Z", "0001-01-01T00:00:00Z", "2263-01-01T00:00:00Z"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parseISO8601(text).has_value());
     }
