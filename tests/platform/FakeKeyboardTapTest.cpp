@@ -83,6 +83,21 @@ TEST_F(FakeKeyboardTapTest, InstallFailsWithoutAccessibilityAndSucceedsOnceGrant
     EXPECT_TRUE(platform.keyboardTap->install(swallowingK()));
 }
 
+TEST_F(FakeKeyboardTapTest, RevokingAPermissionLeavesTheTapBlindUntilItIsGrantedAgain) {
+    ASSERT_TRUE(platform.keyboardTap->install(swallowingK()));
+    for (Permission permission : {Permission::accessibility, Permission::inputMonitoring}) {
+        desktop->setPermission(permission, false);
+        desktop->keyDown(KeyCodes::k);
+        runLoop();
+        desktop->setPermission(permission, true);
+        desktop->keyUp(KeyCodes::k);
+        runLoop();
+    }
+    EXPECT_TRUE(platform.keyboardTap->isInstalled());
+    EXPECT_THAT(desktop->keyOutcomes(), ElementsAre(KeyOutcome::untapped, KeyOutcome::swallowed,
+                                                    KeyOutcome::untapped, KeyOutcome::swallowed));
+}
+
 TEST_F(FakeKeyboardTapTest, RemovedTapNoLongerSeesKeysAlreadyTyped) {
     ASSERT_TRUE(platform.keyboardTap->install(swallowingK()));
     desktop->keyDown(KeyCodes::k);

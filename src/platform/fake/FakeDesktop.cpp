@@ -1,9 +1,8 @@
-#include <nlohmann/json.hpp>
-
 #include "platform/fake/FakeDesktop.h"
 
 #include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 namespace orvex::fake {
 
@@ -88,7 +87,10 @@ void FakeDesktop::deliverKeyLocked(const KeyEvent& event) {
         std::function<bool(const KeyEvent&)> handler;
         {
             std::lock_guard lock(self->mutex_);
-            if (self->tap_ && self->tapEnabled_) {
+            // A tap sees keys only while the process keeps the permissions it was installed
+            // with: taking one away leaves the tap in place but blind.
+            if (self->tap_ && self->tapEnabled_ &&
+                self->granted_.contains(Permission::inputMonitoring) && self->isTrustedLocked()) {
                 handler = self->tap_->onKeyEvent;
             }
         }

@@ -150,11 +150,21 @@ void FakeJournal::append(JournalEntry entry) {
     std::function<void(const JournalEntry&)> observer;
     {
         std::lock_guard lock(mutex_);
-        entries_.push_back(entry);
+        if (keepsRecords_) {
+            entries_.push_back(entry);
+        }
         observer = observer_;
     }
     if (observer) {
         observer(entry);
+    }
+}
+
+void FakeJournal::setKeepsRecords(bool keeps) {
+    std::lock_guard lock(mutex_);
+    keepsRecords_ = keeps;
+    if (!keeps) {
+        entries_.clear();
     }
 }
 

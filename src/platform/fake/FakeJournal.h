@@ -180,6 +180,9 @@ class FakeJournal {
     // can print the desktop's requests in the order they happen. The desktop may hold its own
     // lock while appending: the observer must not call back into the desktop.
     void setObserver(std::function<void(const JournalEntry&)> observer);
+    // A journal that only feeds its observer keeps nothing (a long simulation would otherwise
+    // hold every record to the end); entries() and lines() then stay empty.
+    void setKeepsRecords(bool keeps);
 
     // The records of one kind, in order: journal.of<journal::URLOpened>().
     template <typename Record>
@@ -198,6 +201,7 @@ class FakeJournal {
     mutable std::mutex mutex_;
     std::vector<JournalEntry> entries_;
     std::function<void(const JournalEntry&)> observer_;
+    bool keepsRecords_ = true;
 };
 
 }  // namespace orvex::fake
