@@ -1,6 +1,7 @@
 #include "SimulateCommand.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/DateFormats.h"
+#include "simulate/SimulatedCalendar.h"
 #include "simulate/Simulation.h"
 #include "simulate/SimulationDocument.h"
 #include "simulate/SimulationScript.h"
@@ -44,8 +46,10 @@ int fail(int status, const std::string& message) {
 class ScratchFolder {
   public:
     ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvex-simulate-XXXXXX").string();
+        // Absolute, so that every file the engine writes lands inside it whatever TMPDIR says.
+        std::string pattern = (std::filesystem::absolute(std::filesystem::temp_directory_path()) /
+                               "orvex-simulate-XXXXXX")
+                                  .string();
         if (!mkdtemp(pattern.data())) {
             throw std::runtime_error(std::string("cannot create a scratch folder: ") +
                                      std::strerror(errno));
@@ -68,26 +72,52 @@ simulate::SimulationScript readScript(const std::string& source) {
     if (source == "-") {
         return simulate::SimulationScript::parse(std::cin);
     }
+    std::error_code error;
+    if (std::filesystem::is_directory(source, error)) {
+        throw std::runtime_error("cannot read the script " + source + ": it is a folder");
+    }
     std::ifstream file(source, std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot open the script " + source + ": " + std::strerror(errno));
     }
-    return simulate::SimulationScript::parse(file);
+    try {
+        return simulate::SimulationScript::parse(file);
+    } catch (const simulate::SimulationScriptError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("cannot read the script " + source + ": " + failure.what());
+    }
 }
 
-int runSimulation(const SimulateOptions& options) {
-    simulate::SimulationSettings settings;
+// The options the simulation itself cannot judge: a mistake here is a usage error.
+std::optional<std::string> settingsProblem(const SimulateOptions& options,
+                                           simulate::SimulationSettings& settings) {
     settings.debugLog = options.debugLog;
+    if (!simulate::isKnownTimeZone(options.timeZone)) {
+        return "unknown time zone \"" + options.timeZone + "\"";
+    }
     settings.timeZone = options.timeZone;
     if (!options.date.empty()) {
         const std::optional<WallTime> start = parseISO8601(options.date);
-        if (!start) {
-            return fail(kBadInput,
-                        "--date needs an ISO 8601 date and time with a zone, such as "
-                        "2026-03-02T08:00:00Z; got \"" +
-                            options.date + "\"");
+        if (!start || !simulate::isWithinSimulatedTime(*start)) {
+            return std::string(
+                       "--date needs an ISO 8601 date and time with a zone, such as "
+                       "2026-03-02T08:00:00Z, ") +
+                   simulate::kSimulatedTimeRange + "; got \"" + options.date + "\"";
         }
         settings.start = *start;
+    }
+    return std::nullopt;
+}
+
+int runSimulation(const SimulateOptions& options) {
+    // A reader that goes away (`orvex simulate ... | head`) must not kill the simulation before
+    // it has cleaned up after itself; the failed writes are noticed instead.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    simulate::SimulationSettings settings;
+    if (const auto problem = settingsProblem(options, settings)) {
+        return fail(kBadInput, *problem);
     }
 
     simulate::SimulationScript script;
@@ -119,20 +149,21 @@ int runSimulation(const SimulateOptions& options) {
         };
     }
 
+    bool outputFailed = false;
     try {
         const ScratchFolder scratch;
         simulate::Simulation simulation(
             document->store, scratch.path(), std::move(settings),
-            [](const simulate::SimulationReport::Line& line) {
+            [&outputFailed](const simulate::SimulationReport::Line& line) {
+                if (outputFailed) {
+                    return;
+                }
                 std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                           << '\n';
+                outputFailed = !std::cout;
             });
         simulation.play(script);
-    } catch (const simulate::SimulationStepError& error) {
-        return fail(kFailed, error.what());
-    } catch (const std::invalid_argument& error) {
-        return fail(kBadInput, error.what());
-    } catch (const std::runtime_error& error) {
+    } catch (const std::exception& error) {
         return fail(kFailed, error.what());
     }
     if (saveError) {
@@ -140,7 +171,10 @@ int runSimulation(const SimulateOptions& options) {
                                  ": " + *saveError);
     }
     std::cout.flush();
-    return std::cout ? EXIT_SUCCESS : kFailed;
+    if (outputFailed || !std::cout) {
+        return fail(kFailed, "the output could not be written");
+    }
+    return EXIT_SUCCESS;
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 namespace orvex {
 
 LoopBusyError::LoopBusyError(size_t units)
-    : std::runtime_error("still busy after " + std::to_string(units) +
-                         " tasks without time passing"),
-      units_(units) {}
+    : std::runtime_error("still busy after " + std::to_string(units) + " tasks"), units_(units) {}
 
 size_t LoopDriver::runUntilIdle() {
     size_t units = 0;

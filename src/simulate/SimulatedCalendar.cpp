@@ -9,12 +9,28 @@
 
 namespace orvex::simulate {
 
-void useTimeZone(const std::string& zoneID) {
+namespace {
+
+// ICU answers an unknown identifier with the "unknown" zone, which behaves like GMT: taking it
+// would quietly run every schedule in the wrong zone.
+std::unique_ptr<icu::TimeZone> knownZone(const std::string& zoneID) {
     std::unique_ptr<icu::TimeZone> zone(
         icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID)));
-    // ICU answers an unknown identifier with the "unknown" zone, which behaves like GMT: taking
-    // it would quietly run every schedule in the wrong zone.
     if (!zone || *zone == icu::TimeZone::getUnknown()) {
+        return nullptr;
+    }
+    return zone;
+}
+
+}  // namespace
+
+bool isKnownTimeZone(const std::string& zoneID) {
+    return knownZone(zoneID) != nullptr;
+}
+
+void useTimeZone(const std::string& zoneID) {
+    std::unique_ptr<icu::TimeZone> zone = knownZone(zoneID);
+    if (!zone) {
         throw std::invalid_argument("unknown time zone \"" + zoneID + "\"");
     }
     icu::TimeZone::adoptDefault(zone.release());

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+
+#include "base/Clock.h"
 
 namespace orvex::simulate {
 
@@ -8,6 +11,18 @@ namespace orvex::simulate {
 // process's default time zone and locale, so a simulation sets both explicitly: its output must
 // not depend on the machine it runs on. One simulation per process.
 
+// The dates a simulated clock may show: far beyond any schedule's interest, and well inside what
+// the clock can count even after the longest advance.
+inline constexpr WallTime kEarliestSimulatedTime{std::chrono::seconds{0}};         // 1970
+inline constexpr WallTime kLatestSimulatedTime{std::chrono::seconds{7258118400}};  // 2200
+inline constexpr const char* kSimulatedTimeRange =
+    "from 1970-01-01T00:00:00Z to 2200-01-01T00:00:00Z";
+inline bool isWithinSimulatedTime(WallTime time) {
+    return time >= kEarliestSimulatedTime && time <= kLatestSimulatedTime;
+}
+
+// True when ICU knows `zoneID` as a time zone.
+bool isKnownTimeZone(const std::string& zoneID);
 // Makes `zoneID` ("Europe/Berlin", "UTC") the process's time zone; throws std::invalid_argument
 // naming it when no such zone is known.
 void useTimeZone(const std::string& zoneID);

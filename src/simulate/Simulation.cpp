@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "base/DateFormats.h"
 #include "engine/DateSchedulerEventSource.h"
 #include "engine/OXEngine.h"
 #include "engine/ProcessMonitorEventSource.h"
@@ -30,10 +31,28 @@ template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 constexpr const char* kBusyHint =
-    "a shortcut or step that repeats without a pause never lets time move on";
+    "a shortcut or step that repeats until stopped never lets the simulation move on";
 
+// A run may pause inside the wait of another; more pauses nested than this mean a document that
+// keeps starting runs that pause, and the newest one fails instead of deepening the stack.
+constexpr int kDeepestPause = 64;
+
+// Names from the script or the document, quoted and cut short enough for an error line.
 std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    constexpr size_t kLongest = 60;
+    std::string shown = text;
+    if (shown.size() > kLongest) {
+        size_t end = kLongest;
+        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        shown = shown.substr(0, end) + "...";
+    }
+    return nlohmann::json(shown).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Duration secondsBetween(WallTime from, WallTime to) {
+    return std::chrono::duration_cast<std::chrono::seconds>(to - from);
 }
 
 }  // namespace
@@ -44,9 +63,19 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     useTimeZone(settings_.timeZone);
     useLocale(settings_.locale);
 
+    if (!isWithinSimulatedTime(settings_.start)) {
+        throw std::invalid_argument(std::string("the simulated clock runs ") + kSimulatedTimeRange);
+    }
+
     platform_ = fake::makeFakePlatform(loop_, &desktop_);
-    desktop_->journal().setObserver(
-        [this](const fake::JournalEntry& entry) { report_.journal(entry); });
+    desktop_->journal().setKeepsRecords(false);
+    desktop_->journal().setObserver([this](const fake::JournalEntry& entry) {
+        report_.journal(entry);
+        if (std::holds_alternative<fake::journal::AlertShown>(entry)) {
+            // The desktop holds its lock while it reports; the answer comes right after.
+            loop_.post([this] { answerQueuedAlert(); });
+        }
+    });
 
     OXEngineConfiguration configuration;
     configuration.worker = &loop_;
@@ -72,10 +101,8 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     roots.configHome = scratchHome / "config";
     const Paths paths(roots);
     engine_ = OXEngine::create(loop_, platform_, paths, std::move(configuration));
-    // A pause action blocks the thread of its run. Here that thread is the simulation's own, so
-    // the pause lets simulated time pass instead of real time.
     engine_->pluginRunner()->registerPlugin(
-        std::make_shared<PausePlugin>([this](Duration delay) { clock_.advance(delay); }),
+        std::make_shared<PausePlugin>([this](Duration delay) { pause(delay); }),
         std::string(plugin_class::pause));
     engine_->onLogEntryAppended = [this](const OXEngine::LogEntry& entry) {
         report_.logEntry(entry);
@@ -108,12 +135,6 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     engine_->addEventSource(std::make_shared<URLSchemeEventSource>(links_));
 
     driver_.setBusyLimit(settings_.busyLimit);
-    try {
-        driver_.runUntilIdle();
-    } catch (const LoopBusyError& error) {
-        throw std::runtime_error(std::string("the engine never settled after starting: ") +
-                                 error.what() + "; " + kBusyHint);
-    }
 }
 
 Simulation::~Simulation() {
@@ -125,59 +146,58 @@ Simulation::~Simulation() {
 }
 
 void Simulation::play(const SimulationScript& script) {
-    for (const SimulationStep& step : script.steps) {
+    const std::vector<SimulationStep>& steps = script.steps;
+    size_t next = 0;
+    // Permissions set at the top of the script are how the machine is when the engine starts,
+    // so that a script can show an engine that starts without them.
+    for (; next < steps.size() && std::holds_alternative<step::SetPermission>(steps[next].event);
+         ++next) {
+        report_.step(steps[next]);
+        perform(steps[next]);
+    }
+    try {
+        driver_.runUntilIdle();
+    } catch (const LoopBusyError& error) {
+        throw std::runtime_error(std::string("the engine never came to rest after starting: ") +
+                                 error.what() + "; " + kBusyHint);
+    }
+    for (; next < steps.size(); ++next) {
+        const SimulationStep& step = steps[next];
         report_.step(step);
+        if (poweredOffOnLine_) {
+            throw SimulationStepError(
+                step.line, fmt::format("the machine was shut down on line {}", *poweredOffOnLine_));
+        }
         try {
             perform(step);
             driver_.runUntilIdle();
         } catch (const LoopBusyError& error) {
-            throw SimulationStepError(
-                step.line, std::string("the engine is ") + error.what() + "; " + kBusyHint);
+            throw SimulationStepError(step.line, std::string("the engine is ") + error.what() +
+                                                     " in one step; " + kBusyHint);
+        }
+        if (alertError_) {
+            throw *alertError_;
         }
     }
-    report_.end(script.steps.size());
+    if (!queuedAnswers_.empty()) {
+        throw SimulationStepError(queuedAnswers_.front().line, "no alert appeared for this answer");
+    }
+    report_.end(steps.size());
 }
 
 void Simulation::perform(const SimulationStep& step) {
     std::visit(Overloaded{
                    [&](const step::Key& key) { pressKey(step, key); },
-                   [&](const step::Launch& launch) {
-                       if (desktop_->pidOfApplication(launch.application.name)) {
-                           throw SimulationStepError(step.line,
-                                                     "an application named " +
-                                                         quoted(launch.application.name) +
-                                                         " is already running");
-                       }
-                       desktop_->launchApplication(launch.application, launch.activate);
-                   },
+                   [&](const step::Launch& launch) { this->launch(step, launch); },
                    [&](const step::Activate& activate) {
                        desktop_->activateApplication(runningApplication(step, activate.name));
                    },
                    [&](const step::Quit& quit) {
                        desktop_->quitApplication(runningApplication(step, quit.name));
                    },
-                   [&](const step::Power& power) {
-                       switch (power.change) {
-                           case step::PowerChange::sleep:
-                               desktop_->sleep();
-                               break;
-                           case step::PowerChange::wake:
-                               desktop_->wake();
-                               break;
-                           case step::PowerChange::powerOff:
-                               desktop_->powerOff();
-                               break;
-                       }
-                   },
-                   [&](const step::Network& network) {
-                       // The probe this change starts runs inside this step, so the answer is
-                       // dropped once the machine is idle again.
-                       probeAnswer_ = network.reachable;
-                       desktop_->changeNetworkConfiguration();
-                       driver_.runUntilIdle();
-                       probeAnswer_.reset();
-                   },
-                   [&](const step::Advance& advance) { driver_.advance(advance.by); },
+                   [&](const step::Power& power) { changePower(step, power.change); },
+                   [&](const step::Network& network) { changeNetwork(network.reachable); },
+                   [&](const step::Advance& advance) { this->advance(step, advance.by); },
                    [&](const step::SetClock& change) { setClock(step, change); },
                    [&](const step::ClickPalette& click) { clickPalette(step, click); },
                    [&](const step::OpenURL& link) {
@@ -191,6 +211,54 @@ void Simulation::perform(const SimulationStep& step) {
                    [&](const step::SetPasteboard& copy) { desktop_->copyText(copy.text); },
                },
                step.event);
+}
+
+void Simulation::launch(const SimulationStep& step, const step::Launch& launch) {
+    if (desktop_->pidOfApplication(launch.application.name)) {
+        throw SimulationStepError(
+            step.line,
+            "an application named " + quoted(launch.application.name) + " is already running");
+    }
+    desktop_->launchApplication(launch.application, launch.activate);
+}
+
+void Simulation::changePower(const SimulationStep& step, step::PowerChange change) {
+    switch (change) {
+        case step::PowerChange::sleep:
+            desktop_->sleep();
+            asleep_ = true;
+            break;
+        case step::PowerChange::wake:
+            asleep_ = false;
+            desktop_->wake();
+            break;
+        case step::PowerChange::powerOff:
+            desktop_->powerOff();
+            poweredOffOnLine_ = step.line;
+            break;
+    }
+}
+
+void Simulation::changeNetwork(bool reachable) {
+    // The probe this change starts runs inside this step, so the answer is dropped once the
+    // machine is idle again.
+    probeAnswer_ = reachable;
+    desktop_->changeNetworkConfiguration();
+    driver_.runUntilIdle();
+    probeAnswer_.reset();
+}
+
+void Simulation::advance(const SimulationStep& step, Duration by) {
+    if (const auto problem = clockMoveProblem(by)) {
+        throw SimulationStepError(step.line, *problem);
+    }
+    if (asleep_) {
+        // A sleeping machine's timers count elapsed time, which does not pass while it sleeps:
+        // only the date moves on, and what is due fires after waking.
+        clock_.setWallTime(clock_.wallNow() + std::chrono::duration_cast<WallTime::duration>(by));
+    } else {
+        driver_.advance(by);
+    }
 }
 
 void Simulation::pressKey(const SimulationStep& step, const step::Key& key) {
@@ -241,6 +309,10 @@ void Simulation::setClock(const SimulationStep& step, const step::SetClock& chan
         }
     }
     if (change.date) {
+        if (!isWithinSimulatedTime(*change.date)) {
+            throw SimulationStepError(
+                step.line, std::string("the simulated clock runs ") + kSimulatedTimeRange);
+        }
         clock_.setWallTime(*change.date);
     }
     // Date launchers wait on timers that count elapsed time; after the clock or the zone
@@ -279,19 +351,66 @@ void Simulation::clickPalette(const SimulationStep& step, const step::ClickPalet
 }
 
 void Simulation::answerAlert(const SimulationStep& step, const step::AnswerAlert& answer) {
+    queuedAnswers_.push_back(QueuedAnswer{answer.button, step.line});
+    answerQueuedAlert();
+    if (alertError_) {
+        throw *alertError_;
+    }
+}
+
+void Simulation::answerQueuedAlert() {
     const std::vector<AlertRequest> alerts = desktop_->pendingAlerts();
-    if (alerts.empty()) {
-        desktop_->queueAlertAnswers({answer.button});
+    if (alerts.empty() || queuedAnswers_.empty() || alertError_) {
         return;
     }
+    const QueuedAnswer answer = queuedAnswers_.front();
+    queuedAnswers_.pop_front();
     // An alert without button titles shows a single "OK".
     const size_t buttons = std::max<size_t>(1, alerts.front().buttonTitles.size());
     if (answer.button >= buttons) {
-        throw SimulationStepError(step.line, fmt::format("the alert {} has {} button{}",
-                                                         quoted(alerts.front().messageText),
-                                                         buttons, buttons == 1 ? "" : "s"));
+        alertError_ = SimulationStepError(
+            answer.line, fmt::format("the alert {} has {} button{}; there is no button {}",
+                                     quoted(alerts.front().messageText), buttons,
+                                     buttons == 1 ? "" : "s", answer.button));
+        return;
     }
     desktop_->answerAlert(answer.button);
+}
+
+std::optional<std::string> Simulation::clockMoveProblem(Duration by) const {
+    if (secondsBetween(clock_.wallNow(), kLatestSimulatedTime) < by) {
+        return std::string("the simulated clock cannot pass ") +
+               formatISO8601(kLatestSimulatedTime);
+    }
+    if (kLongestSimulation - clock_.now().time_since_epoch() < by) {
+        return std::string("a simulation cannot cover more than 200 years in all");
+    }
+    return std::nullopt;
+}
+
+void Simulation::pause(Duration delay) {
+    // A pausing run blocks only its own thread while the rest of the machine goes on. Here that
+    // thread is the simulation's, so the machine is driven on from inside the pause until the
+    // pause is over; launchers due meanwhile fire at their own times.
+    if (const auto problem = clockMoveProblem(delay)) {
+        throw std::runtime_error("the pause cannot be simulated: " + *problem);
+    }
+    if (pauseDepth_ >= kDeepestPause) {
+        throw std::runtime_error("the pause cannot be simulated: too many runs pause at once");
+    }
+    ++pauseDepth_;
+    try {
+        if (asleep_) {
+            clock_.setWallTime(clock_.wallNow() +
+                               std::chrono::duration_cast<WallTime::duration>(delay));
+        } else {
+            driver_.advance(delay);
+        }
+    } catch (...) {
+        --pauseDepth_;
+        throw;
+    }
+    --pauseDepth_;
 }
 
 }  // namespace orvex::simulate

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,12 +54,14 @@ struct SimulationSettings {
 // in an order that depends only on the document and the script. The engine's own files (the
 // debug log, the support folder) go to `scratchHome`, never to the user's folders.
 //
-// Construction sets the process's time zone and locale, builds the engine and lets it start;
-// play() then carries out the script's steps in order, running the machine until it is idle
-// after each. Lives on one thread; one simulation per process at a time.
+// Construction sets the process's time zone and locale and builds the engine; play() lets the
+// engine start (after the permissions the script sets first) and then carries out the script's
+// steps in order, running the machine until it is idle after each. Lives on one thread; one
+// simulation per process at a time.
 class Simulation {
   public:
-    // Throws std::invalid_argument for an unknown time zone or locale.
+    // Throws std::invalid_argument for an unknown time zone or locale, or a start outside the
+    // clock's range.
     Simulation(DataStore document, const std::filesystem::path& scratchHome,
                SimulationSettings settings, SimulationReport::Output output);
     ~Simulation();
@@ -69,15 +72,35 @@ class Simulation {
     // cannot be carried out; what happened before it has been reported.
     void play(const SimulationScript& script);
 
+    // The most time a whole simulation may cover, setClock jumps back included: well inside
+    // what the clock can count.
+    static constexpr Duration kLongestSimulation =
+        std::chrono::duration_cast<Duration>(std::chrono::hours{24 * 36525 * 2});
+
     const OXEngine& engine() const { return *engine_; }
     const fake::FakeDesktop& desktop() const { return *desktop_; }
 
   private:
     void perform(const SimulationStep& step);
     int32_t runningApplication(const SimulationStep& step, const std::string& name) const;
+    void launch(const SimulationStep& step, const step::Launch& launch);
+    void changePower(const SimulationStep& step, step::PowerChange change);
+    void changeNetwork(bool reachable);
+    void advance(const SimulationStep& step, Duration by);
     void setClock(const SimulationStep& step, const step::SetClock& change);
     void clickPalette(const SimulationStep& step, const step::ClickPalette& click);
     void answerAlert(const SimulationStep& step, const step::AnswerAlert& answer);
+    // Answers the alert on screen with the first queued answer, if both exist.
+    void answerQueuedAlert();
+    // Why the clock cannot move on by `by`, or nothing when it can.
+    std::optional<std::string> clockMoveProblem(Duration by) const;
+    // The pause plug-in's wait.
+    void pause(Duration delay);
+
+    struct QueuedAnswer {
+        size_t button = 0;
+        size_t line = 0;  // the script line that gave the answer
+    };
     void pressKey(const SimulationStep& step, const step::Key& key);
 
     SimulationSettings settings_;
@@ -92,6 +115,13 @@ class Simulation {
     std::shared_ptr<DateSchedulerEventSource> dates_;
     std::shared_ptr<URLSchemeHandler> links_;
     std::shared_ptr<OXEngine> engine_;
+
+    std::deque<QueuedAnswer> queuedAnswers_;
+    // A queued answer that did not fit the alert it met; raised once the step is over.
+    std::optional<SimulationStepError> alertError_;
+    bool asleep_ = false;
+    std::optional<size_t> poweredOffOnLine_;
+    int pauseDepth_ = 0;
 };
 
 }  // namespace orvex::simulate

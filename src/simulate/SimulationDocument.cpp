@@ -28,6 +28,12 @@ SimulationDocument SimulationDocument::read(const std::filesystem::path& documen
     SimulationDocument document;
     document.file = documentFile(documentOrHome);
     std::error_code error;
+    // A document reached through a link is written back to the file the link names, not over
+    // the link itself.
+    if (auto resolved = std::filesystem::canonical(document.file, error); !error) {
+        document.file = std::move(resolved);
+    }
+    error.clear();
     if (!std::filesystem::is_regular_file(document.file, error)) {
         throw SimulationDocumentError("no document at " + document.file.string());
     }

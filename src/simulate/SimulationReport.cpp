@@ -40,7 +40,20 @@ void SimulationReport::journal(const fake::JournalEntry& entry) {
         output_(line);
         return;
     }
-    const nlohmann::json request = fake::toJSON(entry);
+    nlohmann::json request = fake::toJSON(entry);
+    // A panel is hidden where it was last placed; the desktop's record names only the panel, so
+    // the report adds the frame it last saw for it.
+    if (request.contains("panel")) {
+        const uint64_t panel = request.at("panel");
+        if (request.contains("frame")) {
+            panelFrames_[panel] = request.at("frame");
+        } else if (std::holds_alternative<fake::journal::PanelHidden>(entry) &&
+                   panelFrames_.contains(panel)) {
+            request["frame"] = panelFrames_.at(panel);
+        } else if (std::holds_alternative<fake::journal::PanelClosed>(entry)) {
+            panelFrames_.erase(panel);
+        }
+    }
     Line line = start("platform");
     line["request"] = request.at("request");
     for (const auto& [key, value] : request.items()) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -47,6 +48,8 @@ class SimulationReport {
 
     const Clock& clock_;
     Output output_;
+    // The last frame each panel was given, for the line that says it was hidden.
+    std::map<uint64_t, nlohmann::json> panelFrames_;
 };
 
 }  // namespace orvex::simulate

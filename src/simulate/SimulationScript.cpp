@@ -13,6 +13,7 @@
 
 #include "base/DateFormats.h"
 #include "platform/KeyEvent.h"
+#include "simulate/SimulatedCalendar.h"
 
 namespace orvex::simulate {
 
@@ -275,8 +276,14 @@ step::SetClock readSetClock(const EventObject& event) {
             }
             fail("\"date\" must be an ISO 8601 date and time such as \"2026-03-02T08:59:00Z\"");
         }
+        if (!isWithinSimulatedTime(*clock.date)) {
+            fail(std::string("\"date\" must lie ") + kSimulatedTimeRange);
+        }
     }
     clock.timeZone = event.optionalString("timeZone", true);
+    if (clock.timeZone && !isKnownTimeZone(*clock.timeZone)) {
+        fail("unknown time zone " + named(*clock.timeZone));
+    }
     return clock;
 }
 

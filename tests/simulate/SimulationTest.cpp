@@ -63,9 +63,20 @@ TEST_F(SimulationTest, StepsThatCannotBeCarriedOutNameTheirLineAndWhy) {
          "line 1: no button \"s-1\" on a palette titled \"Tools\""},
         {"{\"event\":\"openURL\",\"url\":\"orvex://run?id=1\"}\n"
          "{\"event\":\"answerAlert\",\"button\":2}",
-         "line 2: the alert \"Allow external link to control Orvex?\" has 2 buttons"},
-        {R"({"event":"setClock","timeZone":"Mars/Olympus"})",
-         "line 1: unknown time zone \"Mars/Olympus\""},
+         "line 2: the alert \"Allow external link to control Orvex?\" has 2 buttons; there is no "
+         "button 2"},
+        // An answer given before its alert is checked when the alert comes, and one that no
+        // alert takes is not silently dropped.
+        {"{\"event\":\"answerAlert\",\"button\":3}\n"
+         "{\"event\":\"openURL\",\"url\":\"orvex://run?id=1\"}",
+         "line 1: the alert \"Allow external link to control Orvex?\" has 2 buttons; there is no "
+         "button 3"},
+        {R"({"event":"answerAlert","button":0})", "line 1: no alert appeared for this answer"},
+        {"{\"event\":\"setClock\",\"date\":\"2199-12-31T00:00:00Z\"}\n"
+         "{\"event\":\"advance\",\"days\":2}",
+         "line 2: the simulated clock cannot pass 2200-01-01T00:00:00Z"},
+        {"{\"event\":\"powerOff\"}\n{\"event\":\"wake\"}",
+         "line 2: the machine was shut down on line 1"},
     };
     for (const auto& [script, message] : cases) {
         auto simulation = makeSimulation();
@@ -101,29 +112,46 @@ TEST_F(SimulationTest, SavesGoToTheHostOnlyWhenItTakesThem) {
     simulation->play(SimulationScript::parse(""));
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written.front().shortcuts.front().name, "Notes");
-    EXPECT_THAT(types(), ElementsAre("log", "saved", "end"));
-    EXPECT_EQ(output.at(1).at("written"), true);
+    EXPECT_THAT(types(), ElementsAre("saved", "log", "end"));
+    EXPECT_EQ(output.at(0).at("written"), true);
 }
 
-TEST_F(SimulationTest, ThePauseActionLetsSimulatedTimePass) {
+TEST_F(SimulationTest, APausingRunWaitsWhileTheRestOfTheMachineGoesOn) {
     DataStore store;
     const EntityID action = store.takeNextID(EntityKind::action);
     store.actions.push_back(Action{.id = action,
                                    .name = "Wait",
                                    .pluginClass = "PauseShortcut",
                                    .params = {{"actionType", 0}, {"seconds", 90.0}}});
-    const EntityID shortcut = store.takeNextID(EntityKind::shortcut);
+    const EntityID slow = store.takeNextID(EntityKind::shortcut);
     store.shortcuts.push_back(
-        Shortcut{.id = shortcut, .name = "Slow", .actions = {ActionReference{.id = action}}});
+        Shortcut{.id = slow, .name = "Slow", .actions = {ActionReference{.id = action}}});
+    DateTrigger oneMinutePast;
+    oneMinutePast.time = "0:01";
+    const EntityID launcher = store.takeNextID(EntityKind::launcher);
+    store.launchers.push_back(Launcher{.id = launcher, .name = "0:01", .trigger = oneMinutePast});
+    const EntityID scheduled = store.takeNextID(EntityKind::shortcut);
+    store.shortcuts.push_back(Shortcut{
+        .id = scheduled, .name = "Scheduled", .launchers = {LauncherReference{.id = launcher}}});
     Simulation simulation(std::move(store), home.root(), {},
                           [this](const SimulationReport::Line& line) { output.push_back(line); });
 
-    simulation.play(SimulationScript::parse(R"({"event":"openURL","url":"orvex://run?id=1"})"
+    simulation.play(SimulationScript::parse(R"({"event":"answerAlert","button":0})"
                                             "\n"
-                                            R"({"event":"answerAlert","button":0})"));
+                                            R"({"event":"openURL","url":"orvex://run?id=1"})"));
 
-    EXPECT_EQ(output.back().at("time"), "2026-01-01T00:01:30.000Z");
-    EXPECT_THAT(types(), Contains("runFinished"));
+    std::vector<std::string> runs;
+    for (const auto& line : output) {
+        if (line.at("type") == "runStarted" || line.at("type") == "runFinished") {
+            runs.push_back(line.at("type").get<std::string>() + " " +
+                           line.at("shortcut").get<std::string>() + " " +
+                           line.at("time").get<std::string>());
+        }
+    }
+    EXPECT_THAT(runs, ElementsAre("runStarted Slow 2026-01-01T00:00:00.000Z",
+                                  "runStarted Scheduled 2026-01-01T00:01:00.000Z",
+                                  "runFinished Scheduled 2026-01-01T00:01:00.000Z",
+                                  "runFinished Slow 2026-01-01T00:01:30.000Z"));
 }
 
 TEST_F(SimulationTest, AShortcutThatNeverWaitsIsReportedInsteadOfHangingTheSimulation) {
@@ -150,7 +178,7 @@ TEST_F(SimulationTest, AShortcutThatNeverWaitsIsReportedInsteadOfHangingTheSimul
         ADD_FAILURE() << "the runaway was not reported";
     } catch (const SimulationStepError& error) {
         EXPECT_EQ(error.line(), 2u);
-        EXPECT_THAT(error.what(), HasSubstr("still busy after 5000 tasks without time passing"));
+        EXPECT_THAT(error.what(), HasSubstr("still busy after 5000 tasks"));
     }
 }
 
