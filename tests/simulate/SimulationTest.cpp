@@ -182,6 +182,17 @@ TEST_F(SimulationTest, AShortcutThatNeverWaitsIsReportedInsteadOfHangingTheSimul
     }
 }
 
+TEST(SimulationDocumentTest, ADocumentReachedThroughALinkIsWrittenToItsFile) {
+    TemporaryHome home;
+    writeFileAtomically(home / "real.json", encodeJsonText(DataStore{}));
+    std::filesystem::create_symlink(home / "real.json", home / "link.json");
+
+    SimulationDocument::read(home / "link.json").write(documentWithOneShortcut());
+
+    EXPECT_TRUE(std::filesystem::is_symlink(home / "link.json"));
+    EXPECT_EQ(SimulationDocument::read(home / "real.json").store.shortcuts.size(), 1u);
+}
+
 TEST(SimulationDocumentTest, WritingKeepsTheFilesPermissionsAndReadsBack) {
     TemporaryHome home;
     const auto file = home / "DataStore.json";
