@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/DateFormats.h"
+#include "base/Utf8.h"
 #include "platform/KeyEvent.h"
 #include "simulate/SimulatedCalendar.h"
 
@@ -400,47 +401,6 @@ std::string knownEventNames() {
     return names;
 }
 
-// The byte offset of the first byte that breaks UTF-8 (overlong forms, surrogates and code points
-// beyond U+10FFFF included), or nothing when the text is valid.
-std::optional<size_t> invalidUtf8At(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return i;
-        }
-        if (i + length > text.size()) {
-            return i;
-        }
-        for (size_t k = 1; k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            const unsigned char min = k == 1 ? low : 0x80;
-            const unsigned char max = k == 1 ? high : 0xBF;
-            if (byte < min || byte > max) {
-                return i;
-            }
-        }
-        i += length;
-    }
-    return std::nullopt;
-}
-
 // The reason in a parse error without nlohmann's prefix and without the "last read" excerpt,
 // which would echo an unbounded part of the line: "syntax error while parsing object key -
 // unexpected end of input; expected string literal".
@@ -459,7 +419,7 @@ StepEvent readEvent(const std::string& line, std::string& name) {
     if (line.find('\0') != std::string::npos) {
         fail(fmt::format("contains a NUL byte at column {}", line.find('\0') + 1));
     }
-    if (const auto at = invalidUtf8At(line)) {
+    if (const auto at = firstInvalidUtf8Byte(line)) {
         fail(fmt::format("is not valid UTF-8 (byte {})", *at + 1));
     }
     json object;
