@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/DateFormats.h"
+#include "base/Overloaded.h"
 #include "engine/DateSchedulerEventSource.h"
 #include "engine/OXEngine.h"
 #include "engine/ProcessMonitorEventSource.h"
@@ -22,13 +23,6 @@
 namespace orvex::simulate {
 
 namespace {
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 constexpr const char* kBusyHint =
     "a shortcut or step that repeats until stopped never lets the simulation move on";

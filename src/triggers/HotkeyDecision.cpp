@@ -2,18 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/Overloaded.h"
+
 namespace orvex {
-
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-}  // namespace
 
 std::string describe(const HotkeyStep& step) {
     using namespace hotkey;

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Overloaded.h"
+
 namespace orvex::fake {
 
 const char* toString(KeyOutcome outcome) {
@@ -19,13 +21,6 @@ const char* toString(KeyOutcome outcome) {
 }
 
 namespace {
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 std::string quoted(const std::string& text) {
     return nlohmann::json(text).dump();

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "base/Overloaded.h"
 #include "platform/fake/FakeJournal.h"
 
 namespace orvex::fake {
@@ -7,13 +8,6 @@ namespace orvex::fake {
 namespace {
 
 using nlohmann::json;
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 json frameJSON(const Rect& rect) {
     return {{"x", rect.origin.x},
