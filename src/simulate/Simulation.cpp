@@ -85,10 +85,6 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     if (settings_.debugLog) {
         configuration.onDebugLine = [this](std::string_view line) { report_.debugLine(line); };
     }
-    OXEngine::onPersistFailure = [this](const std::exception& error) {
-        report_.saveFailed(error.what());
-    };
-
     PathRoots roots;
     roots.dataHome = scratchHome / "data";
     roots.stateHome = scratchHome / "state";
@@ -129,6 +125,11 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     engine_->addEventSource(std::make_shared<URLSchemeEventSource>(links_));
 
     driver_.setBusyLimit(settings_.busyLimit);
+    // Set last, once nothing here can throw any more: the destructor, which clears it, runs
+    // only for a simulation that was built whole.
+    OXEngine::onPersistFailure = [this](const std::exception& error) {
+        report_.saveFailed(error.what());
+    };
 }
 
 Simulation::~Simulation() {
