@@ -219,13 +219,15 @@ void DebugLog::write(std::string_view message, std::string_view fileName) const 
         std::lock_guard lock(fileMutex());
         // Stamped under the lock, so that the stamps in the file never go backwards.
         const std::string line = "[" + formatISO8601(clock_->wallNow()) + "] " + redacted + "\n";
-        try {
-            createDirectories(folder_);
-        } catch (const FileError&) {
-            // The append below fails on its own when the folder is really missing.
+        if (writesFile_) {
+            try {
+                createDirectories(folder_);
+            } catch (const FileError&) {
+                // The append below fails on its own when the folder is really missing.
+            }
+            rotateIfNeeded(file);
+            appendLine(file, line);
         }
-        rotateIfNeeded(file);
-        appendLine(file, line);
         if (observer_) {
             observer_(std::string_view(line).substr(0, line.size() - 1));
         }

@@ -40,6 +40,9 @@ class DebugLog {
     // debug log itself.
     using LineObserver = std::function<void(std::string_view line)>;
     void setLineObserver(LineObserver observer) { observer_ = std::move(observer); }
+    // A log that only feeds its observer writes no file (a simulation shows its lines and keeps
+    // nothing on disk). Copies made afterwards share the choice.
+    void setWritesFile(bool writesFile) { writesFile_ = writesFile; }
 
     const std::filesystem::path& folder() const { return folder_; }
 
@@ -57,6 +60,7 @@ class DebugLog {
     std::filesystem::path folder_;
     const Clock* clock_;
     LineObserver observer_{};
+    bool writesFile_ = true;
 };
 
 }  // namespace orvex

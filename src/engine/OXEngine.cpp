@@ -44,6 +44,7 @@ OXEngine::OXEngine(RunLoop& loop, Platform platform, Paths paths,
                      [this](EntityID launcherID) { fireShortcutsForLauncher(launcherID); }),
       lastLocalEditTime_(loop.clock().wallNow()) {
     debugLog_.setLineObserver(configuration_.onDebugLine);
+    debugLog_.setWritesFile(configuration_.debugLogWritesFile);
 }
 
 OXEngine::~OXEngine() = default;

@@ -56,6 +56,8 @@ struct OXEngineConfiguration {
     std::string hostBundleIdentifier{};
     // Sees every line of the engine's debug log as it is written (see DebugLog::setLineObserver).
     DebugLog::LineObserver onDebugLine{};
+    // False keeps the debug log off the disk: its lines reach onDebugLine only.
+    bool debugLogWritesFile = true;
 };
 
 // The object that makes the user's document live: it owns the document, keeps it saved, routes

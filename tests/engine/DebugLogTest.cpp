@@ -123,6 +123,17 @@ TEST_F(DebugLogFileTest, AppendsStampedRedactedLinesInTheLogsFolder) {
               "[2026-01-01T00:00:01Z] second\n");
 }
 
+TEST_F(DebugLogFileTest, ObserversSeeTheLinesAsWrittenAndAFileLessLogWritesNothing) {
+    std::vector<std::string> seen;
+    log.setLineObserver([&seen](std::string_view line) { seen.emplace_back(line); });
+    log.write("token=abcdef123456");
+    log.setWritesFile(false);
+    log.write("only shown");
+    EXPECT_EQ(seen, (std::vector<std::string>{"[2026-01-01T00:00:00Z] token=ab…56",
+                                              "[2026-01-01T00:00:00Z] only shown"}));
+    EXPECT_EQ(readFile(file()), "[2026-01-01T00:00:00Z] token=ab…56\n");
+}
+
 TEST_F(DebugLogFileTest, MovesAFileAboveTwoMillionBytesAsideBeforeWriting) {
     struct Case {
         std::string name;
