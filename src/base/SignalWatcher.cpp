@@ -1,4 +1,4 @@
-#include "SignalWatcher.h"
+#include "base/SignalWatcher.h"
 
 #include <pthread.h>
 

@@ -9,7 +9,7 @@ namespace orvex {
 
 // Turns termination signals into a callback on a thread of its own. The constructor blocks the
 // signals in the calling thread, and so in every thread started after it; the watcher thread
-// takes them with sigwait. Construct it first thing in main.
+// takes them with sigwait. Construct it first thing in main, before any other thread starts.
 class SignalWatcher {
   public:
     explicit SignalWatcher(std::initializer_list<int> signals);
