@@ -8,12 +8,14 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "base/AtomicFile.h"
 #include "base/DateFormats.h"
+#include "base/SignalWatcher.h"
 #include "simulate/SimulatedCalendar.h"
 #include "simulate/Simulation.h"
 #include "simulate/SimulationDocument.h"
@@ -114,6 +116,20 @@ int runSimulation(const SimulateOptions& options) {
     // A reader that goes away (`orvex simulate ... | head`) must not kill the simulation before
     // it has cleaned up after itself; the failed writes are noticed instead.
     std::signal(SIGPIPE, SIG_IGN);
+    // Interrupted, the simulation has nothing worth finishing: the scratch folder goes, and the
+    // process ends at once with the usual status for the signal. The signals are taken before any
+    // thread starts, so that they reach the watcher alone.
+    std::mutex scratchMutex;
+    std::optional<std::filesystem::path> scratchInUse;
+    SignalWatcher interruptions({SIGINT, SIGTERM, SIGHUP});
+    interruptions.start([&scratchMutex, &scratchInUse](int signal) {
+        std::lock_guard lock(scratchMutex);
+        if (scratchInUse) {
+            std::error_code ignored;
+            std::filesystem::remove_all(*scratchInUse, ignored);
+        }
+        std::_Exit(128 + signal);
+    });
 
     simulate::SimulationSettings settings;
     if (const auto problem = settingsProblem(options, settings)) {
@@ -152,6 +168,10 @@ int runSimulation(const SimulateOptions& options) {
     bool outputFailed = false;
     try {
         const ScratchFolder scratch;
+        {
+            std::lock_guard lock(scratchMutex);
+            scratchInUse = scratch.path();
+        }
         simulate::Simulation simulation(
             document->store, scratch.path(), std::move(settings),
             [&outputFailed](const simulate::SimulationReport::Line& line) {

@@ -82,6 +82,8 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
         }
         report_.saved(static_cast<bool>(settings_.save));
     };
+    // The debug lines are shown when asked for and never kept: a simulation leaves no file.
+    configuration.debugLogWritesFile = false;
     if (settings_.debugLog) {
         configuration.onDebugLine = [this](std::string_view line) { report_.debugLine(line); };
     }

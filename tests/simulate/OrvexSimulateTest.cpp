@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -197,6 +198,29 @@ TEST(OrvexSimulateTest, UnreadableDocumentsAreRefusedAndLeftAlone) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "orvex simulate: no document at " +
                                (home / "user" / "Orvex2" / "DataStore.json").string() + "\n");
+}
+
+TEST(OrvexSimulateTest, AnInterruptedSimulationLeavesNothingBehind) {
+    TemporaryHome home;
+    writeFileAtomically(home / "DataStore.json", R"({
+        "actions": [{"id": 1, "name": "Wait", "pluginClass": "PauseShortcut",
+                     "params": {"actionType": 0, "seconds": 0}}],
+        "shortcuts": [{"id": 1, "name": "Tick", "actions": [{"id": 1}],
+                       "launchers": [{"id": 1, "isEnabled": true}]}],
+        "launchers": [{"id": 1, "name": "Every second", "trigger": {"type": "date", "kind": 0,
+                       "time": "0:01", "repeatMode": 2, "repeatInterval": "1"}}]})");
+    fs::create_directories(home / "tmp");
+    PipedProcess command(ORVEX_PATH, {"simulate", (home / "DataStore.json").string(), "-"},
+                         {{"HOME", home.root().string()}, {"TMPDIR", (home / "tmp").string()}});
+    // Ten years of a launcher firing every second: far longer than the test waits.
+    command.writeToStdin(R"({"event":"advance","days":3650})"
+                         "\n");
+    command.closeStdin();
+    ASSERT_TRUE(command.readStdoutLine()) << "the simulation never started";
+
+    command.sendSignal(SIGTERM);
+    EXPECT_EQ(command.wait(), 128 + SIGTERM);
+    EXPECT_TRUE(fs::is_empty(home / "tmp"));
 }
 
 TEST(OrvexSimulateTest, BadOptionsAreUsageErrors) {
