@@ -11,6 +11,7 @@
 
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "plugins/PausePlugin.h"
 #include "plugins/PluginClassNames.h"
 
 namespace orvex {
@@ -67,6 +68,7 @@ struct ShortcutExecutor::Run {
         startChain,
         nextStep,
         repetition,
+        pauseOver,
         routeOutput,
         applyPolicy,
         finishRepetition,
@@ -212,7 +214,12 @@ void ShortcutExecutor::resume(const std::shared_ptr<Run>& run) {
                 startNextStep(*run);
                 break;
             case Phase::repetition:
-                runRepetition(*run);
+                if (runRepetition(run) == Suspension::suspended) {
+                    return;
+                }
+                break;
+            case Phase::pauseOver:
+                takeResult(*run, PluginResult::done());
                 break;
             case Phase::routeOutput:
                 if (routeOutput(run) == Suspension::suspended) {
@@ -304,14 +311,34 @@ void ShortcutExecutor::startNextStep(Run& run) {
     run.phase = Run::Phase::repetition;
 }
 
-void ShortcutExecutor::runRepetition(Run& run) {
-    const bool finished = run.repetitions >= 0 && run.repetitionsDone >= run.repetitions;
+ShortcutExecutor::Suspension ShortcutExecutor::runRepetition(const std::shared_ptr<Run>& run) {
+    const bool finished = run->repetitions >= 0 && run->repetitionsDone >= run->repetitions;
     if (finished || shouldStop_) {
-        run.phase = Run::Phase::finishStep;
-        return;
+        run->phase = Run::Phase::finishStep;
+        return Suspension::none;
     }
-    run.repetitionsDone += 1;
-    const PluginResult result = pluginRunner_->run(run.action, run.previousOutput);
+    run->repetitionsDone += 1;
+    if (const auto wait = pauseWait(run->action)) {
+        // The pause plug-in would only sleep on its worker; waiting on a timer instead frees
+        // the thread, and lets the rest of the machine go on when the worker is the main loop.
+        run->phase = Run::Phase::pauseOver;
+        resumeAfter(run, *wait);
+        return Suspension::suspended;
+    }
+    takeResult(*run, pluginRunner_->run(run->action, run->previousOutput));
+    return Suspension::none;
+}
+
+std::optional<Duration> ShortcutExecutor::pauseWait(const Action& action) const {
+    const auto& plugins = pluginRunner_->plugins();
+    const auto found = plugins.find(action.pluginClass);
+    if (found == plugins.end() || !dynamic_cast<const PausePlugin*>(found->second.get())) {
+        return std::nullopt;
+    }
+    return PausePlugin::fixedDelay(action.params);
+}
+
+void ShortcutExecutor::takeResult(Run& run, const PluginResult& result) {
     debug("executor: result for '" + run.action.name + "' → " + result.description());
 
     // Without settings of its own a step continues after a success and stops after a failure.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/Executor.h"
@@ -86,7 +87,11 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
     void resume(const std::shared_ptr<Run>& run);
     void startChain(Run& run);
     void startNextStep(Run& run);
-    void runRepetition(Run& run);
+    Suspension runRepetition(const std::shared_ptr<Run>& run);
+    // The wait of a step that is a fixed-delay pause, which the executor carries out itself.
+    std::optional<Duration> pauseWait(const Action& action) const;
+    // Records a step's result and chooses what follows it.
+    void takeResult(Run& run, const PluginResult& result);
     Suspension routeOutput(const std::shared_ptr<Run>& run);
     Suspension applyPolicy(const std::shared_ptr<Run>& run);
     Suspension finishRepetition(const std::shared_ptr<Run>& run);

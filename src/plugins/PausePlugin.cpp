@@ -20,6 +20,18 @@ int64_t PausePlugin::resolvedActionType(const Parameters& params) {
     return found->second.intValue().value_or(static_cast<int64_t>(PauseKind::fixedDelay));
 }
 
+std::optional<Duration> PausePlugin::fixedDelay(const Parameters& params) {
+    if (resolvedActionType(params) != static_cast<int64_t>(PauseKind::fixedDelay)) {
+        return std::nullopt;
+    }
+    const auto found = params.find(std::string(secondsParameter));
+    const double seconds = found != params.end() ? found->second.doubleValue().value_or(0) : 0;
+    if (!std::isfinite(seconds) || seconds <= 0) {
+        return std::nullopt;
+    }
+    return durationFromSeconds(seconds);
+}
+
 PluginResult PausePlugin::execute(const Parameters& params) {
     int64_t kind = resolvedActionType(params);
     if (kind != static_cast<int64_t>(PauseKind::fixedDelay)) {

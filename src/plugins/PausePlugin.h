@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "base/Clock.h"
@@ -43,6 +44,10 @@ class PausePlugin final : public ActionPlugin {
 
     // The pause's kind: the integer reading of "actionType", or a fixed delay when it has none.
     static int64_t resolvedActionType(const Parameters& params);
+    // The wait of a fixed-delay pause with a valid, positive duration; nothing for any other
+    // pause (those run, and fail or finish at once, as execute() does). A runner that can wait
+    // without holding a thread uses this instead of execute(), which then would only sleep.
+    static std::optional<Duration> fixedDelay(const Parameters& params);
 
     PluginResult execute(const Parameters& params) override;
 

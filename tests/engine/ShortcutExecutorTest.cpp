@@ -7,6 +7,7 @@
 #include "base/ThreadQueue.h"
 #include "engine/ShortcutExecutor.h"
 #include "platform/fake/FakeDesktop.h"
+#include "plugins/PausePlugin.h"
 
 namespace orvex {
 
@@ -260,6 +261,24 @@ TEST_F(ShortcutExecutorTest, UntilStoppedRepetitionsLeaveTheirThreadFreeForAStop
         EXPECT_EQ(journal.size(), 1u);
         EXPECT_EQ(outcomes.size(), 1u);
     }
+}
+
+TEST_F(ShortcutExecutorTest, APauseStepWaitsOnTheClockWithoutHoldingItsWorker) {
+    runner->registerPlugin(
+        std::make_shared<PausePlugin>([](Duration) { ADD_FAILURE() << "the worker slept"; }),
+        "PauseShortcut");
+    const EntityID pause = addAction("P", "PauseShortcut", {{"actionType", 0}, {"seconds", 5.0}});
+    const EntityID a = addAction("A", "Echo", {{"text", "a"}});
+    start(shortcutOf({step(pause), step(a)}));
+    driver.runUntilIdle();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(outcomes.empty());
+
+    driver.advance(std::chrono::milliseconds(4999));
+    EXPECT_TRUE(journal.empty());
+    driver.advance(std::chrono::milliseconds(1));
+    EXPECT_THAT(journal, ElementsAre("A()"));
+    EXPECT_THAT(outcomes, ElementsAre(ExecutionOutcome{"a", std::nullopt}));
 }
 
 TEST_F(ShortcutExecutorTest, StepRepetitionsWaitTheirDelayAfterEachRun) {
