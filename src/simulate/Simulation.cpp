@@ -13,8 +13,6 @@
 #include "engine/URLSchemeEventSource.h"
 #include "engine/URLSchemeHandler.h"
 #include "platform/fake/FakeDesktop.h"
-#include "plugins/PausePlugin.h"
-#include "plugins/PluginClassNames.h"
 #include "simulate/SimulatedCalendar.h"
 #include "triggers/DateScheduler.h"
 #include "triggers/ProcessMonitor.h"
@@ -26,10 +24,6 @@ namespace {
 
 constexpr const char* kBusyHint =
     "a shortcut or step that repeats until stopped never lets the simulation move on";
-
-// A run may pause inside the wait of another; more pauses nested than this mean a document that
-// keeps starting runs that pause, and the newest one fails instead of deepening the stack.
-constexpr int kDeepestPause = 64;
 
 // Names from the script or the document, quoted and cut short enough for an error line.
 std::string quoted(const std::string& text) {
@@ -93,9 +87,6 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     roots.configHome = scratchHome / "config";
     const Paths paths(roots);
     engine_ = OXEngine::create(loop_, platform_, paths, std::move(configuration));
-    engine_->pluginRunner()->registerPlugin(
-        std::make_shared<PausePlugin>([this](Duration delay) { pause(delay); }),
-        std::string(plugin_class::pause));
     engine_->onLogEntryAppended = [this](const OXEngine::LogEntry& entry) {
         report_.logEntry(entry);
     };
@@ -222,10 +213,16 @@ void Simulation::launch(const SimulationStep& step, const step::Launch& launch) 
 void Simulation::changePower(const SimulationStep& step, step::PowerChange change) {
     switch (change) {
         case step::PowerChange::sleep:
+            if (asleep_) {
+                throw SimulationStepError(step.line, "the machine is asleep already");
+            }
             desktop_->sleep();
             asleep_ = true;
             break;
         case step::PowerChange::wake:
+            if (!asleep_) {
+                throw SimulationStepError(step.line, "the machine is not asleep");
+            }
             asleep_ = false;
             desktop_->wake();
             break;
@@ -383,31 +380,6 @@ std::optional<std::string> Simulation::clockMoveProblem(Duration by) const {
         return std::string("a simulation cannot cover more than 200 years in all");
     }
     return std::nullopt;
-}
-
-void Simulation::pause(Duration delay) {
-    // A pausing run blocks only its own thread while the rest of the machine goes on. Here that
-    // thread is the simulation's, so the machine is driven on from inside the pause until the
-    // pause is over; launchers due meanwhile fire at their own times.
-    if (const auto problem = clockMoveProblem(delay)) {
-        throw std::runtime_error("the pause cannot be simulated: " + *problem);
-    }
-    if (pauseDepth_ >= kDeepestPause) {
-        throw std::runtime_error("the pause cannot be simulated: too many runs pause at once");
-    }
-    ++pauseDepth_;
-    try {
-        if (asleep_) {
-            clock_.setWallTime(clock_.wallNow() +
-                               std::chrono::duration_cast<WallTime::duration>(delay));
-        } else {
-            driver_.advance(delay);
-        }
-    } catch (...) {
-        --pauseDepth_;
-        throw;
-    }
-    --pauseDepth_;
 }
 
 }  // namespace orvex::simulate

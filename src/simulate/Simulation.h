@@ -94,8 +94,6 @@ class Simulation {
     void answerQueuedAlert();
     // Why the clock cannot move on by `by`, or nothing when it can.
     std::optional<std::string> clockMoveProblem(Duration by) const;
-    // The pause plug-in's wait.
-    void pause(Duration delay);
 
     struct QueuedAnswer {
         size_t button = 0;
@@ -121,7 +119,6 @@ class Simulation {
     std::optional<SimulationStepError> alertError_;
     bool asleep_ = false;
     std::optional<size_t> poweredOffOnLine_;
-    int pauseDepth_ = 0;
 };
 
 }  // namespace orvex::simulate

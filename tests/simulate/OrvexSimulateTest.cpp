@@ -168,7 +168,7 @@ TEST(OrvexSimulateTest, AStepThatCannotBeCarriedOutEndsTheRunAfterWhatCameBefore
 
     const CommandResult result = simulate(
         home, {(home / "DataStore.json").string(), "-"},
-        "{\"event\":\"wake\"}\n{\"event\":\"quit\",\"app\":\"Mail\"}\n{\"event\":\"wake\"}\n");
+        "{\"event\":\"sleep\"}\n{\"event\":\"quit\",\"app\":\"Mail\"}\n{\"event\":\"wake\"}\n");
 
     EXPECT_EQ(result.status, 1);
     ASSERT_EQ(result.out.size(), 3u);

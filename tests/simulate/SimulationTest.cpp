@@ -77,6 +77,8 @@ TEST_F(SimulationTest, StepsThatCannotBeCarriedOutNameTheirLineAndWhy) {
          "line 2: the simulated clock cannot pass 2200-01-01T00:00:00Z"},
         {"{\"event\":\"powerOff\"}\n{\"event\":\"wake\"}",
          "line 2: the machine was shut down on line 1"},
+        {R"({"event":"wake"})", "line 1: the machine is not asleep"},
+        {"{\"event\":\"sleep\"}\n{\"event\":\"sleep\"}", "line 2: the machine is asleep already"},
     };
     for (const auto& [script, message] : cases) {
         auto simulation = makeSimulation();
@@ -138,7 +140,9 @@ TEST_F(SimulationTest, APausingRunWaitsWhileTheRestOfTheMachineGoesOn) {
 
     simulation.play(SimulationScript::parse(R"({"event":"answerAlert","button":0})"
                                             "\n"
-                                            R"({"event":"openURL","url":"orvex://run?id=1"})"));
+                                            R"({"event":"openURL","url":"orvex://run?id=1"})"
+                                            "\n"
+                                            R"({"event":"advance","minutes":2})"));
 
     std::vector<std::string> runs;
     for (const auto& line : output) {
