@@ -1,5 +1,6 @@
 #include "base/OwnerOnlySocket.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -67,6 +68,24 @@ int listenOwnerOnly(const std::filesystem::path& path, int backlog) {
         throw errnoError("cannot listen on " + text, error);
     }
     return fd;
+}
+
+bool waitForConnection(int listenFd, int wakeFd) {
+    for (;;) {
+        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (fds[1].revents != 0) {
+            return false;
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            return true;
+        }
+    }
 }
 
 }  // namespace orvex

@@ -27,4 +27,9 @@ void prepareOwnerOnlyFolder(const std::filesystem::path& folder);
 // listening descriptor (close-on-exec, blocking); whatever was half made is undone on failure.
 int listenOwnerOnly(const std::filesystem::path& path, int backlog);
 
+// Waits on a listening socket until a connection is ready to accept (true) or until `wakeFd`
+// becomes readable or the wait fails (false: the listener is to stop). Signals that interrupt
+// the wait are waited through.
+bool waitForConnection(int listenFd, int wakeFd);
+
 }  // namespace orvex

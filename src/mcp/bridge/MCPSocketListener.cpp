@@ -81,20 +81,8 @@ void MCPSocketListener::stop() {
 }
 
 void MCPSocketListener::acceptLoop(int listenFd, int wakeFd) {
-    for (;;) {
-        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        if (fds[1].revents != 0) {
-            return;
-        }
-        if ((fds[0].revents & POLLIN) != 0) {
-            acceptPending(listenFd);
-        }
+    while (waitForConnection(listenFd, wakeFd)) {
+        acceptPending(listenFd);
     }
 }
 
