@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "DaemonOptions.h"
 #include "DocumentHosting.h"
 #include "McpHosting.h"
 #include "PlatformChoice.h"
+#include "base/InstanceLock.h"
+#include "base/OwnerOnlySocket.h"
 #include "base/Paths.h"
 #include "base/RunLoop.h"
 #include "base/SignalWatcher.h"
@@ -55,6 +58,17 @@ int main(int argc, char** argv) {
         roots.dataHome = std::filesystem::absolute(options.dataHome);
     }
     const Paths paths(roots);
+
+    // One daemon per data home: a second one would share the document and take over the first
+    // one's sockets.
+    std::optional<InstanceLock> instance;
+    try {
+        prepareOwnerOnlyFolder(paths.supportFolder());
+        instance.emplace(paths.supportFolder() / "orvexd.lock");
+    } catch (const std::exception& error) {
+        std::cerr << "orvexd: " << error.what() << "\n";
+        return EXIT_FAILURE;
+    }
 
     RunLoop loop;
     Platform platform;

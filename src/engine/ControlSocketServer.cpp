@@ -1,26 +1,12 @@
 #include "engine/ControlSocketServer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "base/OwnerOnlySocket.h"
-#include "engine/ControlLineFramer.h"
 #include "engine/ControlSocketClient.h"
 
 namespace orvex {
 namespace {
-
-std::string describeErrno(const std::string& what, int error) {
-    return what + ": " + std::strerror(error);
-}
 
 // Removes a socket file left behind by a daemon that died; refuses when a daemon still answers
 // there or when the path holds something other than a socket.
@@ -38,21 +24,6 @@ void clearStaleSocket(const std::filesystem::path& path) {
     ::unlink(path.c_str());
 }
 
-void closeQuietly(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
-void sendLine(int fd, std::string_view text) {
-    std::string line(text);
-    line.push_back('\n');
-    // The answer is short and the socket fresh, so it fits the buffer; a peer that has gone away
-    // must not raise SIGPIPE in the daemon.
-    (void)::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-}
-
 }  // namespace
 
 ControlSocketServer::ControlSocketServer(std::filesystem::path path, Responder responder)
@@ -66,103 +37,46 @@ void ControlSocketServer::start() {
     if (isListening()) {
         return;
     }
-    int fd = -1;
+    LocalRequestServer::Options options;
+    options.socket = path_;
+    options.maxRequestBytes = kMaxRequestLength;
+    options.requestDeadline = kRequestTimeout;
+    options.replyDeadline = kRequestTimeout;
+    options.onRejectedPeer = [] { return std::string(kPermissionDenied) + "\n"; };
+    options.onRequest = [this](LocalRequest request, LocalRequestServer::Reply reply) {
+        answer(request, reply);
+    };
+    auto server = std::make_unique<LocalRequestServer>(std::move(options));
     try {
         prepareOwnerOnlyFolder(path_.parent_path());
         clearStaleSocket(path_);
-        fd = listenOwnerOnly(path_, 16);
+        server->start();
     } catch (const OwnerOnlySocketError& error) {
         throw ControlSocketError(error.what());
     }
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(path_.c_str());
-        throw ControlSocketError(describeErrno("cannot create the control socket", error));
-    }
-    listenFd_ = fd;
-    wakeFd_ = wake;
-    thread_ = std::thread([this] { serve(); });
+    server_ = std::move(server);
 }
 
 void ControlSocketServer::stop() {
-    if (!isListening()) {
-        return;
-    }
-    const uint64_t one = 1;
-    (void)::write(wakeFd_, &one, sizeof(one));
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    closeQuietly(listenFd_);
-    closeQuietly(wakeFd_);
-    ::unlink(path_.c_str());
-}
-
-void ControlSocketServer::serve() {
-    while (waitForConnection(listenFd_, wakeFd_)) {
-        int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            continue;
-        }
-        answerConnection(client);
-        ::close(client);
+    if (server_) {
+        server_->stop();
+        server_.reset();
     }
 }
 
-void ControlSocketServer::answerConnection(int fd) {
-    ucred peer{};
-    socklen_t length = sizeof(peer);
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
-        sendLine(fd, kPermissionDenied);
-        return;
-    }
-
-    ControlLineFramer framer(kMaxRequestLength);
-    const auto deadline = std::chrono::steady_clock::now() + kRequestTimeout;
-    char buffer[4096];
-    while (framer.status() == ControlLineFramer::Status::needMore) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return;
-        }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 || fds[1].revents != 0) {
-            return;
-        }
-        const ssize_t count = ::recv(fd, buffer, sizeof(buffer), 0);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return;
-        }
-        if (count == 0) {
-            if (framer.finish() != ControlLineFramer::Status::complete) {
-                return;
-            }
-            break;
-        }
-        framer.append(std::string_view(buffer, static_cast<size_t>(count)));
-    }
-
-    if (framer.status() == ControlLineFramer::Status::tooLong) {
-        sendLine(fd, kTooLong);
+void ControlSocketServer::answer(const LocalRequest& request,
+                                 const LocalRequestServer::Reply& reply) {
+    if (request.tooLong) {
+        reply(std::string(kTooLong) + "\n");
         return;
     }
     std::string answer;
     try {
-        answer = responder_ ? responder_(framer.line()) : std::string(kInternalError);
+        answer = responder_ ? responder_(request.line) : std::string(kInternalError);
     } catch (const std::exception&) {
         answer = std::string(kInternalError);
     }
-    sendLine(fd, answer);
+    reply(answer + "\n");
 }
 
 }  // namespace orvex

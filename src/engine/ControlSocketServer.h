@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "base/LocalRequestServer.h"
 #include "base/Paths.h"
 
 namespace orvex {
@@ -25,7 +26,8 @@ class ControlSocketError : public std::runtime_error {
 // responder decides the answer (ControlRequestHandler).
 //
 // Threads: start() and stop() on the owner's thread (the daemon's main thread). Connections are
-// served one at a time on the server's own thread, which is also where the responder runs.
+// served together on the server's own thread, which is also where the responder runs, so the
+// responder must answer at once.
 class ControlSocketServer {
   public:
     using Responder = std::function<std::string(std::string_view line)>;
@@ -33,8 +35,7 @@ class ControlSocketServer {
     static constexpr std::string_view kSocketFileName = "orvexd.sock";
     // A link is short; anything longer is refused rather than buffered.
     static constexpr size_t kMaxRequestLength = 64 * 1024;
-    // A client that connects and says nothing is dropped after this long, so that it cannot hold
-    // up the clients behind it.
+    // A client that has not sent its whole request this long after connecting is dropped.
     static constexpr std::chrono::milliseconds kRequestTimeout{5000};
 
     static constexpr std::string_view kTooLong = "error: request too long";
@@ -61,17 +62,14 @@ class ControlSocketServer {
     void stop();
 
     const std::filesystem::path& path() const { return path_; }
-    bool isListening() const { return listenFd_ >= 0; }
+    bool isListening() const { return server_ && server_->isListening(); }
 
   private:
-    void serve();
-    void answerConnection(int fd);
+    void answer(const LocalRequest& request, const LocalRequestServer::Reply& reply);
 
     std::filesystem::path path_;
     Responder responder_;
-    int listenFd_ = -1;
-    int wakeFd_ = -1;
-    std::thread thread_;
+    std::unique_ptr<LocalRequestServer> server_;
 };
 
 }  // namespace orvex

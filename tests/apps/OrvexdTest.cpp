@@ -72,6 +72,27 @@ TEST(OrvexdTest, LoadsTheUsersDocumentAndLeavesADamagedOneUntouched) {
     }
 }
 
+TEST(OrvexdTest, ASecondDaemonOnTheSameDataHomeRefusesToStartAndLeavesTheFirstAlone) {
+    TemporaryHome home;
+    PipedProcess first(ORVEXD_PATH, {}, environmentFor(home));
+    ASSERT_TRUE(first.waitForStderrContaining("[Activity] Engine: Started"));
+    const auto support = home / "data" / "OrvexPro";
+    ASSERT_TRUE(std::filesystem::exists(support / "mcp-bridge.sock"));
+
+    PipedProcess second(ORVEXD_PATH, {}, environmentFor(home));
+    const auto refusal = second.waitForStderrContaining("already serves this data home");
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("another orvexd (pid " + std::to_string(first.pid()) + ")"),
+              std::string::npos)
+        << *refusal;
+    EXPECT_NE(second.wait(), 0);
+    for (const char* socket : {"mcp-bridge.sock", "mcp-approval.sock", "orvexd.sock"}) {
+        EXPECT_TRUE(std::filesystem::exists(support / socket)) << socket;
+    }
+    first.sendSignal(SIGTERM);
+    EXPECT_EQ(first.wait(), 0);
+}
+
 TEST(OrvexdTest, UnknownPlatformIsRefusedWithAClearError) {
     TemporaryHome home;
     PipedProcess daemon(ORVEXD_PATH, {"--platform", "amiga"}, environmentFor(home));

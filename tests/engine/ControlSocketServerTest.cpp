@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "engine/ControlLineFramer.h"
+#include "base/RequestLineFramer.h"
 #include "engine/ControlRequestHandler.h"
 #include "engine/ControlSocketClient.h"
 #include "engine/ControlSocketServer.h"
@@ -17,7 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Status = ControlLineFramer::Status;
+using Status = RequestLineFramer::Status;
 
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat info {};
@@ -25,7 +25,7 @@ mode_t modeOf(const std::filesystem::path& path) {
     return info.st_mode & 07777;
 }
 
-TEST(ControlLineFramerTest, CutsOneLineAndRefusesOverlongOnes) {
+TEST(RequestLineFramerTest, CutsOneLineAndRefusesOverlongOnes) {
     struct Case {
         std::vector<std::string> chunks;
         bool closed;
@@ -46,7 +46,7 @@ TEST(ControlLineFramerTest, CutsOneLineAndRefusesOverlongOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.chunks));
-        ControlLineFramer framer(20);
+        RequestLineFramer framer(20);
         for (const std::string& chunk : c.chunks) {
             framer.append(chunk);
         }

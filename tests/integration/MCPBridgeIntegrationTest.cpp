@@ -236,22 +236,56 @@ TEST_F(MCPBridgeIntegrationTest, ApprovalIsAskedThroughTheDesktopsAlerts) {
     stopDaemon();
 }
 
-TEST_F(MCPBridgeIntegrationTest, FifthSimultaneousConnectionIsAnsweredBusy) {
+// Connections that send nothing (status probes, stalled clients) hold no request slot: a request
+// behind eight of them is answered at once, under its own id.
+TEST_F(MCPBridgeIntegrationTest, SilentConnectionsDoNotMakeTheBridgeBusy) {
     startDaemon();
     std::vector<int> held;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         held.push_back(connectTo(bridgeSocket()));
         ASSERT_GE(held.back(), 0);
     }
-    const int fifth = connectTo(bridgeSocket());
-    ASSERT_GE(fifth, 0);
-    const json answer = json::parse(readAll(fifth));
-    EXPECT_EQ(answer, (json{{"id", ""},
-                            {"error", "Orvex Pro shortcut bridge is busy (4 requests waiting)"},
-                            {"code", "ORVEX_BRIDGE_BUSY"}}));
-    ::close(fifth);
+    const int asking = connectTo(bridgeSocket());
+    ASSERT_GE(asking, 0);
+    const std::string request = R"({"id":"q1","tool":"orvex_engine_status","arguments":{}})"
+                                "\n";
+    ASSERT_EQ(::write(asking, request.data(), request.size()),
+              static_cast<ssize_t>(request.size()));
+    ::shutdown(asking, SHUT_WR);
+    const json answer = json::parse(readAll(asking));
+    EXPECT_EQ(answer["id"], "q1");
+    EXPECT_TRUE(answer.contains("result")) << answer.dump();
+    ::close(asking);
     for (int fd : held) {
         ::close(fd);
+    }
+    stopDaemon();
+}
+
+// An agent firing its calls in parallel, as clients do: every one of them is answered with its
+// result, round after round, never "busy" or a lost connection.
+TEST_F(MCPBridgeIntegrationTest, ParallelCallsOfOneClientAllSucceed) {
+    startDaemon();
+    startServer();
+    for (const int width : {4, 8}) {
+        for (int round = 0; round < 10; ++round) {
+            std::string batch;
+            for (int i = 0; i < width; ++i) {
+                batch += json{{"jsonrpc", "2.0"},
+                              {"id", ++nextId},
+                              {"method", "tools/call"},
+                              {"params", {{"name", "orvex_engine_status"}}}}
+                             .dump() +
+                         "\n";
+            }
+            server->writeToStdin(batch);
+            for (int i = 0; i < width; ++i) {
+                const auto line = server->readStdoutLine();
+                ASSERT_TRUE(line) << "width " << width << ", round " << round;
+                const json response = json::parse(*line);
+                EXPECT_FALSE(response["result"].value("isError", false)) << response.dump();
+            }
+        }
     }
     stopDaemon();
 }

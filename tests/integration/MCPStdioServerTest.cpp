@@ -138,6 +138,7 @@ TEST_F(MCPStdioServerTest, IdsOfEveryJsonTypeComeBackUnchanged) {
 TEST_F(MCPStdioServerTest, MalformedRequestsAndUnknownMethodsGetTheirErrors) {
     McpServerProcess server(home);
     const json parseError = {{"jsonrpc", "2.0"},
+                             {"id", nullptr},
                              {"error", {{"code", -32700}, {"message", "Parse error"}}}};
     for (const std::string line :
          {"not json", "[1,2]", "\"text\"", R"({"id":1})", R"({"id":1,"method":5})"}) {
@@ -152,6 +153,33 @@ TEST_F(MCPStdioServerTest, MalformedRequestsAndUnknownMethodsGetTheirErrors) {
     EXPECT_EQ(server.finish(), 0);
 }
 
+// Values nested past what the server accepts, wherever they sit in the request, are refused as
+// parse errors before anything copies them; the server goes on serving.
+TEST_F(MCPStdioServerTest, DeeplyNestedRequestsAreRefusedAndServingGoesOn) {
+    McpServerProcess server(home);
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    const json refused = {
+        {"jsonrpc", "2.0"},
+        {"id", nullptr},
+        {"error", {{"code", -32700}, {"message", "Parse error: nested deeper than 512 levels"}}}};
+    for (const std::string& line :
+         {R"({"jsonrpc":"2.0","id":)" + nested(70000) + R"(,"method":"ping"})",
+          R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"check_policy",)"
+          R"("arguments":{"a":)" +
+              nested(600) + "}}}",
+          std::string(100000, '{')}) {
+        server.send(line + "\n");
+        EXPECT_EQ(server.response(), refused);
+    }
+    // Nesting within the bound, brackets inside strings included, is served as usual.
+    server.send(R"({"jsonrpc":"2.0","id":)" + nested(500) + R"(,"method":"ping","x":"[[[[["})" +
+                "\n");
+    EXPECT_EQ(server.response()["result"], json::object());
+    EXPECT_EQ(server.finish(), 0);
+}
+
 TEST_F(MCPStdioServerTest, SeventeenMebibyteLineIsRefusedOnceAndReadingGoesOn) {
     McpServerProcess server(home);
     const std::string chunk(1 << 20, 'x');
@@ -162,6 +190,7 @@ TEST_F(MCPStdioServerTest, SeventeenMebibyteLineIsRefusedOnceAndReadingGoesOn) {
     EXPECT_EQ(
         server.response(),
         (json{{"jsonrpc", "2.0"},
+              {"id", nullptr},
               {"error",
                {{"code", -32700}, {"message", "Parse error: Line exceeds 16777216 bytes"}}}}));
     EXPECT_EQ(server.nextAfterPing(8)["id"], 8);

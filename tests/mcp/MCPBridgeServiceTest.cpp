@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "base/LoopDriver.h"
+#include "base/RequestLineFramer.h"
 #include "engine/OXEngine.h"
 #include "mcp/bridge/MCPApprovalService.h"
 #include "mcp/bridge/MCPBridge.h"
@@ -85,8 +85,7 @@ TEST_F(MCPBridgeServiceTest, KeepsTheFiftyNewestExecutionRecords) {
     }
 }
 
-// Request lines as the listener reads them, through a real socket: the limit is on the bytes
-// before the line feed.
+// Request lines as the listener cuts them: the limit is on the bytes before the line feed.
 TEST_F(MCPBridgeServiceTest, AnswersRequestsUpToTheByteLimitAndRefusesLongerOnes) {
     MCPBridgeService service(loop, bridge, support());
     const std::string opening = R"({"id":"r1","tool":"orvex_engine_status","pad":")";
@@ -100,15 +99,10 @@ TEST_F(MCPBridgeServiceTest, AnswersRequestsUpToTheByteLimitAndRefusesLongerOnes
         SCOPED_TRACE(test.size);
         const std::string request =
             opening + std::string(test.size - opening.size() - closing.size(), 'x') + closing;
-        int fds[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        UnixSocket reader(fds[0]);
-        UnixSocket writer(fds[1]);
-        ASSERT_TRUE(writer.writeAll(request + "\n"));
-        writer.shutdownWrite();
-
-        const json answer =
-            json::parse(service.answer(reader.readLine(MCPBridgeService::maxRequestBytes)));
+        RequestLineFramer framer(MCPBridgeService::maxRequestBytes);
+        const auto status = framer.append(request + "\nmore");
+        const json answer = json::parse(
+            service.answer({framer.line(), status == RequestLineFramer::Status::tooLong}));
         if (test.refused) {
             EXPECT_EQ(answer, json({{"id", ""},
                                     {"error", "request exceeds 65536 bytes"},

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/JsonInput.h"
 #include "base/SystemLog.h"
 #include "mcp/bridge/MCPPolicyStore.h"
 #include "platform/AlertPresenter.h"
@@ -61,13 +62,10 @@ MCPApprovalService::MCPApprovalService(RunLoop& mainLoop, std::shared_ptr<AlertP
     listener.queueLabel = "com.orvex.mcp-approval.prompts";
     listener.maxPending = maxPendingRequests;
     listener.socketTimeout = options_.socketTimeout;
-    listener.busyAnswer = [](std::size_t) {
+    listener.busyAnswer = [](std::size_t, const LocalRequest&) {
         return encoded({false, "APPROVAL_BUSY: too many approval prompts are already waiting"});
     };
-    listener.handle = [this](UnixSocket& connection) {
-        connection.writeAll(answer(connection.readLine(65536)));
-        connection.shutdownWrite();
-    };
+    listener.handle = [this](const LocalRequest& request) { return answer(request); };
     listener_ = std::make_unique<MCPSocketListener>(std::move(listener));
 }
 
@@ -93,8 +91,8 @@ void MCPApprovalService::stop() {
     listener_->stop();
 }
 
-std::string MCPApprovalService::answer(const UnixSocket::Line& line) {
-    const json decoded = json::parse(line.bytes, nullptr, false);
+std::string MCPApprovalService::answer(const LocalRequest& line) {
+    const json decoded = parseOutsideJson(line.line);
     if (line.tooLong || decoded.is_discarded() || !decoded.is_object() ||
         !decoded.contains("tool") || !decoded["tool"].is_string()) {
         return encoded({false, "invalid request"});

@@ -66,7 +66,7 @@ class MCPApprovalService {
     static bool isDangerous(const std::string& tool);
 
   private:
-    std::string answer(const UnixSocket::Line& line);
+    std::string answer(const LocalRequest& request);
 
     RunLoop& mainLoop_;
     std::shared_ptr<AlertPresenter> presenter_;

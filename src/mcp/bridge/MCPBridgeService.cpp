@@ -1,5 +1,6 @@
 #include "mcp/bridge/MCPBridgeService.h"
 
+#include "base/JsonInput.h"
 #include "engine/OXEngine.h"
 
 namespace orvex::mcp {
@@ -66,6 +67,21 @@ json repaired(const json& value) {
     return value;
 }
 
+// The id of a request, so that even the busy answer goes back under the id its client waits for;
+// empty when the request has none or cannot be read.
+std::string requestID(const LocalRequest& request) {
+    if (request.tooLong) {
+        return "";
+    }
+    const json decoded = parseOutsideJson(request.line);
+    if (decoded.is_object()) {
+        if (const auto found = decoded.find("id"); found != decoded.end() && found->is_string()) {
+            return found->get<std::string>();
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 MCPBridgeService::MCPBridgeService(RunLoop& mainLoop, std::shared_ptr<MCPBridge> bridge,
@@ -83,19 +99,18 @@ MCPBridgeService::MCPBridgeService(RunLoop& mainLoop, std::shared_ptr<MCPBridge>
     listener.queueLabel = "com.orvex.mcp-bridge.requests";
     listener.maxPending = maxPendingRequests;
     listener.socketTimeout = options_.socketTimeout;
-    listener.busyAnswer = [](std::size_t pending) {
+    listener.maxRequestBytes = maxRequestBytes;
+    listener.busyAnswer = [](std::size_t pending, const LocalRequest& request) {
         return errorAnswer(
-            "",
+            requestID(request),
             "Orvex Pro shortcut bridge is busy (" + std::to_string(pending) + " requests waiting)",
             "ORVEX_BRIDGE_BUSY");
     };
-    listener.handle = [this](UnixSocket& connection) {
-        const UnixSocket::Line line = connection.readLine(maxRequestBytes);
-        if (line.bytes.empty() && !line.tooLong) {
-            return;
+    listener.handle = [this](const LocalRequest& request) {
+        if (request.line.empty() && !request.tooLong) {
+            return std::string();
         }
-        connection.writeAll(answer(line));
-        connection.shutdownWrite();
+        return answer(request);
     };
     listener_ = std::make_unique<MCPSocketListener>(std::move(listener));
 }
@@ -123,11 +138,11 @@ void MCPBridgeService::stop() {
     listener_->stop();
 }
 
-std::string MCPBridgeService::answer(const UnixSocket::Line& line) {
+std::string MCPBridgeService::answer(const LocalRequest& line) {
     if (line.tooLong) {
         return errorAnswer("", "request exceeds 65536 bytes", "INVALID_ARGS");
     }
-    const json request = json::parse(line.bytes, nullptr, false);
+    const json request = parseOutsideJson(line.line);
     if (request.is_discarded() || !request.is_object() || !request.contains("tool") ||
         !request["tool"].is_string()) {
         return errorAnswer("", "request must be a JSON object with a 'tool' field", "INVALID_ARGS");

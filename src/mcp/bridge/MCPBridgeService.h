@@ -17,8 +17,8 @@ namespace orvex::mcp {
 // The engine bridge's listener: the application's socket through which the MCP server reaches
 // the engine, one JSON request and one JSON answer per connection.
 //
-// Threads: the host calls start() and stop() on the main loop's thread. Connections are read
-// and answered on the bridge's serial request queue; "orvex_" tools hop to the main loop and the
+// Threads: the host calls start() and stop() on the main loop's thread. Requests are answered
+// on the bridge's serial request queue; "orvex_" tools hop to the main loop and the
 // request queue waits for them, for at most the main-thread time-out.
 class MCPBridgeService {
   public:
@@ -50,7 +50,7 @@ class MCPBridgeService {
 
     // The answer to one request line (the bytes before its line feed), serialised. Runs on the
     // request queue; apart from the socket so that it can be exercised directly.
-    std::string answer(const UnixSocket::Line& line);
+    std::string answer(const LocalRequest& request);
 
   private:
     nlohmann::json dispatch(const std::string& tool, const nlohmann::json& arguments,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -9,7 +12,9 @@ namespace orvex::mcp {
 
 // Writes protocol lines to one file descriptor from a serial queue ("orvex.mcp.stdout"), so
 // that responses finishing on different threads never interleave and no caller ever blocks on
-// a slow reader at the other end of the pipe. write() and flush() are safe from any thread.
+// a slow reader at the other end of the pipe. The bytes queued are counted, so that the input
+// side can stop taking requests while a client does not read its answers. write(), flush() and
+// waitForRoom() are safe from any thread.
 class MCPOutputWriter {
   public:
     explicit MCPOutputWriter(int fd);
@@ -18,11 +23,21 @@ class MCPOutputWriter {
     void write(std::string_view text);
     // Returns once every line queued before the call has been written (or abandoned).
     void flush();
+    // Returns once no more than kMaxQueuedBytes wait to be written.
+    void waitForRoom();
+    std::size_t queuedBytes() const;
+
+    static constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 
     int fd() const { return fd_; }
 
   private:
+    static void writeLine(int fd, std::string_view line);
+
     int fd_;
+    mutable std::mutex mutex_;
+    std::condition_variable drained_;
+    std::size_t queuedBytes_ = 0;
     SerialQueue queue_;
 };
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/JsonInput.h"
 #include "base/Paths.h"
 #include "mcp/protocol/MCPSocketEndpoint.h"
 #include "mcp/server/MCPApprovalClient.h"
@@ -115,6 +116,11 @@ void MCPServer::flush() {
 }
 
 void MCPServer::handleLine(std::string_view text) {
+    if (jsonNestsDeeperThan(text)) {
+        MCPLog::write(fmt::format("← (unparsed, {} bytes)", codePointCount(text)));
+        sendParseError(fmt::format("nested deeper than {} levels", kMaxJsonNesting));
+        return;
+    }
     const nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
     const bool isObject = !request.is_discarded() && request.is_object();
 
@@ -185,6 +191,12 @@ void MCPServer::handleLine(std::string_view text) {
         sendResult(id, nlohmann::json::object());
     } else if (name == "tools/call") {
         handleToolsCall(id, params == nullptr ? nlohmann::json() : *params);
+    } else if (name == "notifications/cancelled") {
+        if (params != nullptr) {
+            if (const auto cancelled = params->find("requestId"); cancelled != params->end()) {
+                cancelCall(*cancelled);
+            }
+        }
     } else if (name.starts_with("notifications/")) {
         // Notifications never get an answer, whether or not the client gave them an id.
     } else {
@@ -213,17 +225,50 @@ void MCPServer::handleToolsCall(const nlohmann::json* id, const nlohmann::json& 
     if (id != nullptr) {
         requestId = *id;
     }
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    if (requestId) {
+        std::lock_guard lock(callsMutex_);
+        callsInHand_[requestId->dump()] = cancelled;
+    }
     std::weak_ptr<MCPServer> weakServer = weak_from_this();
     // The reader goes back to reading at once; the answer is written whenever the tool ends.
     scheduler_.schedule(name, [weakServer, name, arguments = std::move(arguments),
-                               requestId = std::move(requestId)] {
+                               requestId = std::move(requestId), cancelled] {
         auto server = weakServer.lock();
         if (!server) {
             return;
         }
-        nlohmann::json result = server->callTool(name, arguments);
-        server->sendResult(requestId ? &*requestId : nullptr, std::move(result));
+        std::optional<nlohmann::json> result;
+        if (!cancelled->load()) {
+            result = server->callTool(name, arguments, cancelled.get());
+        }
+        if (requestId) {
+            std::lock_guard lock(server->callsMutex_);
+            server->callsInHand_.erase(requestId->dump());
+        }
+        // A call the client cancelled gets no answer: it has stopped waiting for one.
+        if (!cancelled->load()) {
+            server->sendResult(requestId ? &*requestId : nullptr, std::move(*result));
+        }
     });
+}
+
+bool MCPServer::isKnownBridgeTool(const std::string& name) {
+    if (!MCPToolNames::isBridgeName(name)) {
+        return false;
+    }
+    if (MCPToolDescriptors::isFallbackBridgeTool(name)) {
+        return true;
+    }
+    std::lock_guard lock(callsMutex_);
+    return listedBridgeTools_.contains(name);
+}
+
+void MCPServer::cancelCall(const nlohmann::json& requestId) {
+    std::lock_guard lock(callsMutex_);
+    if (const auto found = callsInHand_.find(requestId.dump()); found != callsInHand_.end()) {
+        found->second->store(true);
+    }
 }
 
 void MCPServer::sendParseError(std::optional<std::string_view> detail) {
@@ -236,11 +281,11 @@ void MCPServer::sendParseError(std::optional<std::string_view> detail) {
 }
 
 void MCPServer::sendError(const nlohmann::json* id, int code, const std::string& message) {
+    // An error to a request whose id could not be read still names one, null, as JSON-RPC
+    // clients expect.
     nlohmann::json response = {{"jsonrpc", "2.0"},
+                               {"id", id != nullptr ? *id : nlohmann::json(nullptr)},
                                {"error", {{"code", code}, {"message", message}}}};
-    if (id != nullptr) {
-        response["id"] = *id;
-    }
     send(response);
 }
 
@@ -281,6 +326,8 @@ nlohmann::json MCPServer::toolList() {
                 if (toolName != tool.end() && toolName->is_string() &&
                     MCPToolNames::isBridgeName(toolName->get_ref<const std::string&>())) {
                     bridged.push_back(tool);
+                    std::lock_guard lock(callsMutex_);
+                    listedBridgeTools_.insert(toolName->get<std::string>());
                 }
             }
         }

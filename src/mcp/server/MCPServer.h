@@ -1,10 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -64,8 +68,10 @@ class MCPServer : public std::enable_shared_from_this<MCPServer> {
     // Writes the -32700 answer (without id); `detail` is appended after "Parse error: ".
     void sendParseError(std::optional<std::string_view> detail = std::nullopt);
 
-    // The common path of every tool call: policy, rate limit, audit, dispatch. Blocking.
-    nlohmann::json callTool(const std::string& name, const nlohmann::json& arguments);
+    // The common path of every tool call: policy, rate limit, audit, dispatch. Blocking. A call
+    // whose `cancelled` flag is set while it waits for approval does not run.
+    nlohmann::json callTool(const std::string& name, const nlohmann::json& arguments,
+                            const std::atomic<bool>* cancelled = nullptr);
     // Runs one tool without policy or rate limit.
     nlohmann::json dispatch(const std::string& name, const nlohmann::json& arguments);
     // The local descriptors followed by the bridge's.
@@ -87,6 +93,12 @@ class MCPServer : public std::enable_shared_from_this<MCPServer> {
     void sendError(const nlohmann::json* id, int code, const std::string& message);
     void sendResult(const nlohmann::json* id, nlohmann::json result);
     void handleToolsCall(const nlohmann::json* id, const nlohmann::json& params);
+    // Marks the call under `requestId` as cancelled: if it has not started it never will, and
+    // it gets no answer.
+    void cancelCall(const nlohmann::json& requestId);
+    // A bridge tool this server knows of: one of the application's usual tools, or one that the
+    // running application listed.
+    bool isKnownBridgeTool(const std::string& name);
 
     PolicyDecision decide(const std::string& name, const std::vector<std::string>& argumentNames,
                           const std::string& level);
@@ -104,6 +116,10 @@ class MCPServer : public std::enable_shared_from_this<MCPServer> {
     MCPToolRegistry tools_;
     MCPToolScheduler scheduler_;
     MCPOutputWriter output_;
+    // Tool calls scheduled and not yet answered, by their request id's JSON text.
+    std::mutex callsMutex_;
+    std::map<std::string, std::shared_ptr<std::atomic<bool>>> callsInHand_;
+    std::set<std::string> listedBridgeTools_;
 };
 
 }  // namespace orvex::mcp

@@ -12,6 +12,7 @@
 #include "mcp/server/MCPLog.h"
 #include "mcp/server/MCPServer.h"
 #include "mcp/server/MCPText.h"
+#include "mcp/server/MCPToolDescriptors.h"
 #include "mcp/server/MCPToolNames.h"
 #include "mcp/server/MCPToolResult.h"
 
@@ -116,7 +117,12 @@ void MCPServer::audit(const std::string& tool, const std::string& decision,
                                                  std::move(code), std::move(names)});
 }
 
-nlohmann::json MCPServer::callTool(const std::string& name, const nlohmann::json& arguments) {
+nlohmann::json MCPServer::callTool(const std::string& name, const nlohmann::json& arguments,
+                                   const std::atomic<bool>* cancelled) {
+    // A tool that does not exist is refused before anyone is asked to approve it.
+    if (!MCPToolNames::isLocal(name) && !isKnownBridgeTool(name)) {
+        return MCPToolResult::failure("UNKNOWN_TOOL", "Unknown tool: " + name);
+    }
     const std::vector<std::string> names = argumentNames(arguments);
     const MCPPolicy::File file = policy_.load();
     const std::string level = MCPPolicy::level(file, name);
@@ -126,6 +132,9 @@ nlohmann::json MCPServer::callTool(const std::string& name, const nlohmann::json
         audit(name, "denied", decision.code, names);
         return MCPToolResult::failure(decision.code,
                                       "Policy denied '" + name + "': " + decision.reason);
+    }
+    if (cancelled != nullptr && cancelled->load()) {
+        return MCPToolResult::failure("CANCELLED", "'" + name + "' was cancelled by the client");
     }
 
     const bool actuating = MCPToolNames::actuating().contains(name);

@@ -25,6 +25,9 @@ void MCPStdinReader::run() {
         server_.sendParseError("Line exceeds 16777216 bytes");
     };
     while (true) {
+        // A client that sends requests without reading the answers gets no more read from it
+        // until it has taken most of what waits for it, which bounds the memory it can pin.
+        server_.output().waitForRoom();
         const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) {

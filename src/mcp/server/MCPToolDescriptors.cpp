@@ -1,5 +1,6 @@
 #include "mcp/server/MCPToolDescriptors.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace orvex::mcp::MCPToolDescriptors {
@@ -377,6 +378,13 @@ const nlohmann::json& local() {
 const nlohmann::json& fallbackBridge() {
     static const nlohmann::json table = parseTable(kFallbackBridge);
     return table;
+}
+
+bool isFallbackBridgeTool(std::string_view name) {
+    const auto& table = fallbackBridge();
+    return std::any_of(table.begin(), table.end(), [name](const nlohmann::json& tool) {
+        return tool.at("name").get_ref<const std::string&>() == name;
+    });
 }
 
 }  // namespace orvex::mcp::MCPToolDescriptors

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <string_view>
 
 namespace orvex::mcp {
 
@@ -13,6 +14,8 @@ namespace MCPToolDescriptors {
 const nlohmann::json& local();
 // The 17 tools of the application's bridge, used when the application cannot list them itself.
 const nlohmann::json& fallbackBridge();
+// Whether `name` is one of fallbackBridge()'s tools.
+bool isFallbackBridgeTool(std::string_view name);
 
 }  // namespace MCPToolDescriptors
 

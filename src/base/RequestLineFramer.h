@@ -7,14 +7,14 @@
 
 namespace orvex {
 
-// Cuts the bytes of one control connection into its request line: complete once a line feed
+// Cuts the bytes of one local connection into its request line: complete once a line feed
 // arrives (a carriage return before it is dropped), too long once more than the limit has
-// arrived without one. A value type with no I/O, used on the control socket's thread.
-class ControlLineFramer {
+// arrived without one. A value type with no I/O.
+class RequestLineFramer {
   public:
     enum class Status { needMore, complete, tooLong };
 
-    explicit ControlLineFramer(size_t maxLineLength) : maxLineLength_(maxLineLength) {}
+    explicit RequestLineFramer(size_t maxLineLength) : maxLineLength_(maxLineLength) {}
 
     // Adds bytes and says where the line stands; once complete or too long, further bytes are
     // ignored.

@@ -1,8 +1,8 @@
-#include "engine/ControlLineFramer.h"
+#include "base/RequestLineFramer.h"
 
 namespace orvex {
 
-ControlLineFramer::Status ControlLineFramer::append(std::string_view bytes) {
+RequestLineFramer::Status RequestLineFramer::append(std::string_view bytes) {
     if (status_ != Status::needMore) {
         return status_;
     }
@@ -22,7 +22,7 @@ ControlLineFramer::Status ControlLineFramer::append(std::string_view bytes) {
     return status_;
 }
 
-ControlLineFramer::Status ControlLineFramer::finish() {
+RequestLineFramer::Status RequestLineFramer::finish() {
     if (status_ == Status::needMore && !buffer_.empty()) {
         if (buffer_.ends_with('\r')) {
             buffer_.pop_back();

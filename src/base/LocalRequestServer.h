@@ -1,0 +1,82 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace orvex {
+
+// One request line read from a local connection.
+struct LocalRequest {
+    std::string line;  // the bytes before the first line feed, a carriage return dropped
+    bool tooLong = false;
+};
+
+// Serves a local socket that carries one request line and one answer per connection, for every
+// local listener of the product (the daemon's control socket, the bridge and approval sockets).
+// The socket is owner-only (see OwnerOnlySocket.h) and each peer's user is checked on accept.
+//
+// All connections are read and written by one thread that waits on all of them at once, so a
+// client that trickles its request, or never reads its answer, delays nobody else: each request
+// must be complete within `requestDeadline` of the accept, and each answer written within
+// `replyDeadline` of being given. A connection that closes (or runs out of time) before its
+// request is complete costs nothing and reaches no handler, so status probes never count
+// against a service's limits. Bytes the client sends after its line are read and dropped before
+// the connection closes, so the answer reaches the client instead of a reset.
+//
+// Threads: start() and stop() from the owner's thread. `onRequest` runs on the server's thread
+// and must not block; the Reply it gets may be called later from any thread, once.
+class LocalRequestServer {
+  public:
+    // Sends `answer` (exactly these bytes; an empty one sends nothing) and closes the connection.
+    // Later calls, and calls after the server stopped, do nothing.
+    using Reply = std::function<void(std::string answer)>;
+
+    struct Options {
+        std::filesystem::path socket;
+        // Room for the connections that may arrive at once before the thread accepts them.
+        int backlog = 64;
+        // Connections open at once; further ones wait in the backlog until one closes.
+        std::size_t maxConnections = 64;
+        std::size_t maxRequestBytes = 64 * 1024;
+        std::chrono::milliseconds requestDeadline{5000};
+        std::chrono::milliseconds replyDeadline{5000};
+        // The user allowed to connect; this process's own when not set.
+        std::optional<uid_t> allowedUser;
+        // Called for a peer of another user; what it returns is sent before closing (empty:
+        // nothing).
+        std::function<std::string()> onRejectedPeer;
+        std::function<void(LocalRequest request, Reply reply)> onRequest;
+    };
+
+    explicit LocalRequestServer(Options options);
+    // Stops serving.
+    ~LocalRequestServer();
+    LocalRequestServer(const LocalRequestServer&) = delete;
+    LocalRequestServer& operator=(const LocalRequestServer&) = delete;
+
+    // Makes the owner-only folder and socket and starts serving; a socket file already at the
+    // path must have been cleared by the caller. Throws OwnerOnlySocketError with the reason.
+    void start();
+    // Stops serving, closes every connection (answers not yet given are dropped) and removes
+    // the socket file. Safe to call twice.
+    void stop();
+    bool isListening() const { return thread_.joinable(); }
+
+  private:
+    struct Shared;
+    class Loop;
+
+    Options options_;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+}  // namespace orvex

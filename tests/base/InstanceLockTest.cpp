@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "base/InstanceLock.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+TEST(InstanceLockTest, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
+    testing::TemporaryHome home;
+    const auto file = home / "orvexd.lock";
+    std::optional<InstanceLock> first(std::in_place, file);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    try {
+        InstanceLock second(file);
+        FAIL() << "a second lock was granted";
+    } catch (const InstanceLockError& error) {
+        EXPECT_EQ(std::string(error.what()), "another orvexd (pid " + std::to_string(::getpid()) +
+                                                 ") already serves this data home (" +
+                                                 file.string() + ")");
+    }
+    first.reset();
+    EXPECT_NO_THROW(InstanceLock again(file));
+}
+
+}  // namespace
+}  // namespace orvex
