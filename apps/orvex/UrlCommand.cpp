@@ -17,6 +17,12 @@ void addUrlCommand(CLI::App& app) {
     auto url = std::make_shared<std::string>();
     command->add_option("URL", *url, "The link, for example orvex://run?name=Mail")->required();
     command->callback([url] {
+        // The daemon takes one line per request: a link with a line break in it would be cut
+        // short there, and the rest silently dropped.
+        if (url->find_first_of("\r\n") != std::string::npos) {
+            std::cerr << "orvex url: the link must not contain line breaks\n";
+            std::exit(EXIT_FAILURE);
+        }
         const auto path = ControlSocketServer::defaultPath(Paths::fromEnvironment());
         try {
             const std::string answer =

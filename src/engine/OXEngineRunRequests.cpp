@@ -1,9 +1,8 @@
 // The engine's run requests (by identifier, by name, single actions, tests of one action), the
 // engine-control commands, and its answers to the executor's callbacks.
 #include <fmt/format.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
+#include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "platform/Accessibility.h"
 #include "platform/AlertPresenter.h"
@@ -13,22 +12,6 @@
 
 namespace orvex {
 namespace {
-
-// Names compare by Unicode case folding, so that "Straße" and "STRASSE" or "Ärger" and "ärger"
-// are the same name whatever the script.
-icu::UnicodeString folded(const std::string& text) {
-    icu::UnicodeString value = icu::UnicodeString::fromUTF8(text);
-    value.foldCase(U_FOLD_CASE_DEFAULT);
-    return value;
-}
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-    return folded(a) == folded(b);
-}
-
-bool containsIgnoringCase(const std::string& text, const std::string& part) {
-    return folded(text).indexOf(folded(part)) >= 0;
-}
 
 std::string parameterNames(const Parameters& params) {
     std::vector<std::string> names;
@@ -99,7 +82,7 @@ void OXEngine::runShortcut(const std::string& name) {
 
 const Shortcut* OXEngine::shortcutNamed(const std::string& name) const {
     for (const Shortcut& shortcut : dataStore_.shortcuts) {
-        if (equalIgnoringCase(shortcut.name, name)) {
+        if (namesEqual(shortcut.name, name)) {
             return &shortcut;
         }
     }
@@ -202,7 +185,7 @@ void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
 
 void OXEngine::handleLinkRunByName(const std::string& name) {
     for (const Shortcut& shortcut : dataStore_.shortcuts) {
-        if (containsIgnoringCase(shortcut.name, name)) {
+        if (nameContains(shortcut.name, name)) {
             executor()->execute(shortcut, dataStore_);
             return;
         }

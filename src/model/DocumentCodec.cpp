@@ -175,6 +175,9 @@ int32_t readInt32(Value value, const Path& path) {
 EntityID readEntityID(Value value, const Path& path) {
     return readInteger<EntityID>(value, path, "an unsigned 32-bit integer");
 }
+int64_t readKeyCode(Value value, const Path& path) {
+    return readInteger<uint16_t>(value, path, "a key code from 0 to 65535");
+}
 uint16_t readPort(Value value, const Path& path) {
     return readInteger<uint16_t>(value, path, "a port number from 0 to 65535");
 }
@@ -499,15 +502,15 @@ Action readAction(Value value, const Path& path) {
 HotkeyStroke readStroke(Value value, const Path& path) {
     ObjectReader object(value, path);
     HotkeyStroke stroke;
-    stroke.keycode = object.required("keycode", readInt64);
+    stroke.keycode = object.required("keycode", readKeyCode);
     object.optional("modifiers", stroke.modifiers, readUInt64);
     return stroke;
 }
 
 void readTriggerMembers(const ObjectReader& object, HotkeyTrigger& trigger) {
-    trigger.keycode = object.required("keycode", readInt64);
+    trigger.keycode = object.required("keycode", readKeyCode);
     object.optional("modifiers", trigger.modifiers, readUInt64);
-    object.optional("secondKeycode", trigger.secondKeycode, readInt64);
+    object.optional("secondKeycode", trigger.secondKeycode, readKeyCode);
     object.optional("secondModifiers", trigger.secondModifiers, readUInt64);
     object.optional("sequenceStrokes", trigger.sequenceStrokes, arrayOf(readStroke));
     object.optional("sequenceTimeout", trigger.sequenceTimeout, readDouble);

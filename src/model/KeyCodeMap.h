@@ -16,6 +16,9 @@ inline constexpr uint64_t kModifierOption = 0x80000;
 inline constexpr uint64_t kModifierCommand = 0x100000;
 inline constexpr uint64_t kModifierMask = 0x1F0000;
 
+// Virtual key codes are 16-bit; a document or request naming any other is refused.
+inline constexpr int64_t kMaxKeyCode = 0xFFFF;
+
 // Names of the document's virtual key codes. Letters, digits and punctuation sit where they
 // are on an ANSI keyboard (0 is A, 1 is S), 0x31 is Space and 96 is F5; desktop backends
 // translate their own key codes to and from these, so one document works on every desktop.

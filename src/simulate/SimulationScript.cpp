@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/DateFormats.h"
+#include "base/JsonInput.h"
 #include "base/Utf8.h"
 #include "platform/KeyEvent.h"
 #include "simulate/SimulatedCalendar.h"
@@ -421,6 +422,9 @@ StepEvent readEvent(const std::string& line, std::string& name) {
     }
     if (const auto at = firstInvalidUtf8Byte(line)) {
         fail(fmt::format("is not valid UTF-8 (byte {})", *at + 1));
+    }
+    if (jsonNestsDeeperThan(line)) {
+        fail(fmt::format("nests deeper than {} levels", kMaxJsonNesting));
     }
     json object;
     try {

@@ -61,6 +61,15 @@ TEST(OrvexUrlTest, LinksReachTheRunningDaemonThroughItsControlSocket) {
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(result.err, "orvex url: error: not an orvex:// link");
 
+    // The daemon reads one line per request: a link with a line break is refused whole, never
+    // cut short and reported as taken.
+    for (const char* link : {"orvex://run?name=Mail\norvex://stop", "orvex://start\r"}) {
+        result = orvexUrl(home, link);
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.err, "orvex url: the link must not contain line breaks");
+        EXPECT_EQ(result.out, "");
+    }
+
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
     EXPECT_FALSE(std::filesystem::exists(socket));

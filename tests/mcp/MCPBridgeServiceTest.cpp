@@ -85,6 +85,36 @@ TEST_F(MCPBridgeServiceTest, KeepsTheFiftyNewestExecutionRecords) {
     }
 }
 
+// Names match by Unicode case folding; whole numbers count however they are written, and key
+// codes outside the 16-bit range are refused instead of saved.
+TEST_F(MCPBridgeServiceTest, ArgumentsAreReadAsPeopleWriteThem) {
+    const json created = bridge->handleToolCall("orvex_create_shortcut", {{"name", "Grüße"}});
+    ASSERT_TRUE(created.contains("id")) << created.dump();
+    const json found = bridge->handleToolCall("orvex_describe_shortcut", {{"name", "GRÜSSE"}});
+    EXPECT_EQ(found.value("name", ""), "Grüße") << found.dump();
+
+    const double id = created["id"].get<double>();
+    struct Case {
+        json keycode;
+        std::string error;
+    };
+    const Case cases[] = {
+        {40.0, ""},
+        {json::parse("4e1"), ""},
+        {65535, ""},
+        {65536, "keycode must be a whole number from 0 to 65535"},
+        {-1, "keycode must be a whole number from 0 to 65535"},
+        {1.5, "keycode must be a whole number from 0 to 65535"},
+        {json::parse("1e300"), "keycode must be a whole number from 0 to 65535"},
+        {"40", "Missing shortcutId or keycode"},
+    };
+    for (const Case& test : cases) {
+        const json answer = bridge->handleToolCall("orvex_create_hotkey_trigger",
+                                                   {{"shortcutId", id}, {"keycode", test.keycode}});
+        EXPECT_EQ(answer.value("error", ""), test.error) << test.keycode.dump() << answer.dump();
+    }
+}
+
 // Request lines as the listener cuts them: the limit is on the bytes before the line feed.
 TEST_F(MCPBridgeServiceTest, AnswersRequestsUpToTheByteLimitAndRefusesLongerOnes) {
     MCPBridgeService service(loop, bridge, support());

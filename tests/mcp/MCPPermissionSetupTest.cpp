@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "base/LoopDriver.h"
 #include "mcp/server/MCPPermissionSetup.h"
+#include "support/TemporaryHome.h"
 
 namespace orvex::mcp {
 namespace {
@@ -55,6 +59,30 @@ TEST(MCPPermissionSetupTest, PrintsEachAnswerAndFinishesThreeSecondsAfterTheLast
     EXPECT_FALSE(finished);
     driver.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(finished);
+}
+
+// The microphone counts as granted only when this user can open a capture device.
+TEST(MCPPermissionSetupTest, MicrophoneIsGrantedOnlyWithAUsableCaptureDevice) {
+    testing::TemporaryHome home;
+    const auto devices = home / "snd";
+    std::filesystem::create_directories(devices);
+    const auto answer = [&devices] {
+        std::optional<bool> granted;
+        MCPDefaultPermissionRequester(devices).requestMicrophone(
+            [&granted](bool value) { granted = value; });
+        return granted;
+    };
+    EXPECT_EQ(answer(), false);
+    std::ofstream(devices / "pcmC0D0p");  // playback only
+    std::ofstream(devices / "controlC0");
+    EXPECT_EQ(answer(), false);
+    std::ofstream(devices / "pcmC0D0c");
+    EXPECT_EQ(answer(), true);
+    std::optional<bool> withoutFolder;
+    MCPDefaultPermissionRequester(home / "missing").requestMicrophone([&withoutFolder](bool value) {
+        withoutFolder = value;
+    });
+    EXPECT_EQ(withoutFolder, false);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "base/AtomicFile.h"
 #include "mcp/server/MCPLog.h"
@@ -34,6 +38,35 @@ class ScriptedApproval final : public MCPApprovalGateway {
     std::vector<Request> requests;
 };
 
+// An approval broker that answers "approved" only once the test releases it.
+class GatedApproval final : public MCPApprovalGateway {
+  public:
+    BridgeStatus status() override { return BridgeStatus::reachable; }
+    MCPApprovalResult request(const std::string&, const std::string&,
+                              const std::vector<std::string>&) override {
+        std::unique_lock lock(mutex_);
+        asked_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+        return {true, "approved once", "OK"};
+    }
+    void waitUntilAsked() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return asked_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool asked_ = false;
+    bool released_ = false;
+};
+
 // A running application's bridge that lists two tools of its own and echoes calls.
 class ListingBridge final : public MCPBridgeGateway {
   public:
@@ -59,6 +92,11 @@ class MCPServerToolCallTest : public ::testing::Test {
 
     MCPToolExecutor makeExecutor(std::shared_ptr<MCPApprovalGateway> approval = nullptr,
                                  std::shared_ptr<MCPBridgeGateway> bridge = nullptr) {
+        return MCPToolExecutor(makeEnvironment(std::move(approval), std::move(bridge)));
+    }
+
+    MCPServerEnvironment makeEnvironment(std::shared_ptr<MCPApprovalGateway> approval,
+                                         std::shared_ptr<MCPBridgeGateway> bridge) {
         MCPServerEnvironment environment;
         environment.clock = &clock;
         environment.supportFolder = home.paths().supportFolder();
@@ -84,7 +122,7 @@ class MCPServerToolCallTest : public ::testing::Test {
                 throw std::runtime_error("the display went away");
             });
         };
-        return MCPToolExecutor(std::move(environment));
+        return environment;
     }
 
     void writePolicy(const json& policy) {
@@ -299,6 +337,69 @@ TEST_F(MCPServerToolCallTest, DispatchFailuresAreResultsWithCodes) {
         EXPECT_EQ(MCPToolResult::firstText(result), text);
         EXPECT_TRUE(MCPToolResult::isError(result));
     }
+}
+
+// Nobody is asked to approve a tool that cannot run; a bridge tool the running application
+// lists is known from then on.
+TEST_F(MCPServerToolCallTest, UnknownToolsAreRefusedBeforeAnyoneIsAsked) {
+    auto approval = std::make_shared<ScriptedApproval>();
+    // Without a policy entry every one of these would be at the "ask" level.
+    writePolicy({{"tools", {{"orvex_list_shortcuts", "ask"}}}});
+    auto executor = makeExecutor(approval, std::make_shared<ListingBridge>());
+    for (const char* tool : {"foo", "orvex_no_such_tool", "shortcuts_", "not_a_bridge_tool"}) {
+        const auto result = executor.callTool(tool, json::object());
+        EXPECT_EQ(result.code, "UNKNOWN_TOOL") << tool;
+    }
+    EXPECT_TRUE(approval->requests.empty());
+    EXPECT_FALSE(executor.callTool("orvex_list_shortcuts", json::object()).isError);
+    EXPECT_EQ(approval->requests.size(), 1u);
+}
+
+// A call the client gave up on while it waited for approval does not run once approved, and
+// gets no answer; the calls behind it go on.
+TEST_F(MCPServerToolCallTest, ACancelledCallNeverRunsAndGetsNoAnswer) {
+    writePolicy({{"tools", {{"click", "ask"}, {"type_text", "always"}}}});
+    auto approval = std::make_shared<GatedApproval>();
+    MCPServerEnvironment environment = makeEnvironment(approval, nullptr);
+    environment.session = std::make_shared<MCPSessionState>(
+        [](const char*) -> std::optional<std::string> { return "a-token-of-twenty-chars"; });
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto server = MCPServer::create(environment, fds[1]);
+    server->handleLine(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    server->handleLine(
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"click"}})");
+    approval->waitUntilAsked();
+    server->handleLine(
+        R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})");
+    approval->release();
+    // Behind the cancelled call on the same queue, so its answer comes after that call ended.
+    server->handleLine(
+        R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"type_text"}})");
+
+    std::vector<json> answers;
+    std::string pending;
+    while (answers.empty() || answers.back()["id"] != 9) {
+        char chunk[4096];
+        const ssize_t count = ::read(fds[0], chunk, sizeof(chunk));
+        ASSERT_GT(count, 0);
+        pending.append(chunk, static_cast<std::size_t>(count));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            answers.push_back(json::parse(pending.substr(0, end)));
+            pending.erase(0, end + 1);
+        }
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0]["id"], 1);
+    EXPECT_EQ(ran, std::vector<std::string>{"type_text"});
+    // The last task lets go of the server just after writing its answer; the server must not
+    // be destroyed on its own queue.
+    while (server.use_count() > 1) {
+        std::this_thread::yield();
+    }
+    server.reset();
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST_F(MCPServerToolCallTest, AllowedSetRefusesWithoutAskingOrAuditing) {

@@ -248,6 +248,15 @@ TEST(DocumentCodecTest, MalformedInputNamesThePathAndTheProblem) {
         {R"({"contexts": [{"id": 1, "rules": [{"kind": 300}]}]})", "contexts[0].rules[0].kind",
          "contexts[0].rules[0].kind: expected an integer of the enumeration's range, found an "
          "integer out of range"},
+        {R"({"launchers": [{"id": 1, "trigger": {"type": "hotkey", "keycode": 65536}}]})",
+         "launchers[0].trigger.keycode",
+         "launchers[0].trigger.keycode: expected a key code from 0 to 65535, found an integer out "
+         "of range"},
+        {R"({"launchers": [{"id": 1, "trigger": {"type": "hotkey", "keycode": 1,)"
+         R"( "sequenceStrokes": [{"keycode": -3}]}}]})",
+         "launchers[0].trigger.sequenceStrokes[0].keycode",
+         "launchers[0].trigger.sequenceStrokes[0].keycode: expected a key code from 0 to 65535, "
+         "found an integer out of range"},
         {R"({"actions": {}})", "actions", "actions: expected an array, found an object"},
         {R"([])", "", "expected an object, found an array"},
         {"{\n  \"actions\": [\n    {\"id\": 1,,}\n  ]\n}", "",

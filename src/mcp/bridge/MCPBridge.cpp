@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "base/Uuid.h"
 #include "engine/DebugLog.h"
+#include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "mcp/bridge/MCPShortcutsCommand.h"
 #include "model/DocumentCodec.h"
@@ -21,12 +23,6 @@ json failure(std::string message) {
     return {{"error", std::move(message)}};
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::optional<std::string> stringArgument(const json& arguments, const char* key) {
     if (const auto found = arguments.find(key); found != arguments.end() && found->is_string()) {
         return found->get<std::string>();
@@ -34,18 +30,37 @@ std::optional<std::string> stringArgument(const json& arguments, const char* key
     return std::nullopt;
 }
 
-// Identifiers arrive as JSON numbers; anything outside the identifier range names no entity.
-std::optional<EntityID> idArgument(const json& arguments, const char* key) {
+// A whole number within [minimum, maximum], whichever way the client wrote it (40, 40.0, 4e1);
+// nothing when the member is absent, not a number, fractional or out of range.
+std::optional<int64_t> integerArgument(const json& arguments, const char* key, int64_t minimum,
+                                       int64_t maximum) {
     const auto found = arguments.find(key);
     if (found == arguments.end() || !found->is_number()) {
         return std::nullopt;
     }
+    if (found->is_number_integer()) {
+        if (found->is_number_unsigned()) {
+            const auto value = found->get<uint64_t>();
+            if (value > static_cast<uint64_t>(maximum)) {
+                return std::nullopt;
+            }
+            return static_cast<int64_t>(value);
+        }
+        const auto value = found->get<int64_t>();
+        return value < minimum || value > maximum ? std::nullopt : std::optional(value);
+    }
     const double value = found->get<double>();
-    if (value < 0 || value > 4294967295.0 ||
-        value != static_cast<double>(static_cast<int64_t>(value))) {
+    if (!(value >= static_cast<double>(minimum) && value <= static_cast<double>(maximum)) ||
+        value != std::floor(value)) {
         return std::nullopt;
     }
-    return static_cast<EntityID>(value);
+    return static_cast<int64_t>(value);
+}
+
+// Identifiers arrive as JSON numbers; anything outside the identifier range names no entity.
+std::optional<EntityID> idArgument(const json& arguments, const char* key) {
+    const auto value = integerArgument(arguments, key, 0, 4294967295);
+    return value ? std::optional(static_cast<EntityID>(*value)) : std::nullopt;
 }
 
 bool flagArgument(const json& arguments, const char* key) {
@@ -235,9 +250,8 @@ const Shortcut* MCPBridge::resolveShortcut(const DataStore& store, const json& a
         return store.shortcut(*id);
     }
     if (const auto name = stringArgument(arguments, "name")) {
-        const std::string wanted = lowercased(*name);
         for (const auto& shortcut : store.shortcuts) {
-            if (lowercased(shortcut.name).find(wanted) != std::string::npos) {
+            if (nameContains(shortcut.name, *name)) {
                 return &shortcut;
             }
         }
@@ -473,16 +487,20 @@ nlohmann::json MCPBridge::addActionToShortcut(const json& arguments) {
 
 nlohmann::json MCPBridge::createHotkeyTrigger(const json& arguments) {
     const auto shortcutId = idArgument(arguments, "shortcutId");
-    const auto keycode = arguments.find("keycode");
-    if (!shortcutId || keycode == arguments.end() || !keycode->is_number_integer()) {
+    const auto keycodeMember = arguments.find("keycode");
+    if (!shortcutId || keycodeMember == arguments.end() || !keycodeMember->is_number()) {
         return failure("Missing shortcutId or keycode");
+    }
+    const auto keycode = integerArgument(arguments, "keycode", 0, kMaxKeyCode);
+    if (!keycode) {
+        return failure("keycode must be a whole number from 0 to " + std::to_string(kMaxKeyCode));
     }
     DataStore store = document();
     if (store.shortcut(*shortcutId) == nullptr) {
         return failure("Shortcut not found");
     }
     HotkeyTrigger hotkey;
-    hotkey.keycode = keycode->get<int64_t>();
+    hotkey.keycode = *keycode;
     if (flagArgument(arguments, "command")) {
         hotkey.modifiers |= kModifierCommand;
     }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/AtomicFile.h"
+#include "base/JsonInput.h"
 
 namespace orvex::mcp {
 
@@ -13,7 +14,7 @@ std::optional<MCPPolicyStore> MCPPolicyStore::load(const std::filesystem::path& 
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    const auto root = nlohmann::json::parse(text, nullptr, false);
+    const auto root = parseOutsideJson(text);
     if (root.is_discarded() || !root.is_object()) {
         return std::nullopt;
     }

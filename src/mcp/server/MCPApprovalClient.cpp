@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/JsonInput.h"
 #include "mcp/protocol/UnixSocket.h"
 #include "mcp/server/MCPSocketProbe.h"
 
@@ -67,7 +68,7 @@ MCPApprovalResult MCPApprovalClient::request(const std::string& tool, const std:
         return refused("approval timed out or connection closed (was the dialog answered?)",
                        "POLICY_ASK_TIMEOUT");
     }
-    const auto response = nlohmann::json::parse(answer, nullptr, false);
+    const auto response = parseOutsideJson(answer);
     if (response.is_discarded() || !response.is_object() || !response.contains("approved") ||
         !response["approved"].is_boolean() || !response.contains("reason") ||
         !response["reason"].is_string()) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/JsonInput.h"
 #include "base/Uuid.h"
 #include "mcp/protocol/UnixSocket.h"
 #include "mcp/server/MCPSocketProbe.h"
@@ -119,19 +120,20 @@ MCPBridgeCallResult MCPBridgeClient::callOnce(const std::string& tool,
     if (answer.empty()) {
         return timedOut();
     }
-    const auto response = nlohmann::json::parse(answer, nullptr, false);
+    const auto response = parseOutsideJson(answer);
     if (response.is_discarded() || !response.is_object()) {
         return invalidResponse("not a JSON object");
     }
     const auto error = response.find("error");
     const bool hasError = error != response.end() && error->is_string();
-    if (const auto answeredId = response.find("id");
-        answeredId != response.end() && (!answeredId->is_string() || *answeredId != id)) {
-        // An error under the empty id is the bridge refusing a request it never read (busy,
-        // too long): that reason is the answer to this request, not a stray response.
-        if (!(hasError && *answeredId == "")) {
-            return invalidResponse("response id mismatch");
-        }
+    const auto answeredId = response.find("id");
+    if (answeredId == response.end() || !answeredId->is_string()) {
+        return invalidResponse("response has no id");
+    }
+    // An error under the empty id is the bridge refusing a request it could not read (too
+    // long): that reason is the answer to this request, not a stray response.
+    if (*answeredId != id && !(hasError && *answeredId == "")) {
+        return invalidResponse("response id mismatch");
     }
     if (hasError) {
         std::string code = "TOOL_FAILED";

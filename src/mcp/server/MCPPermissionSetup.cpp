@@ -1,5 +1,9 @@
 #include "mcp/server/MCPPermissionSetup.h"
 
+#include <unistd.h>
+
+#include <string>
+
 namespace orvex::mcp {
 
 namespace {
@@ -22,6 +26,21 @@ const char* speechLine(SpeechAuthorization status) {
 }
 
 }  // namespace
+
+void MCPDefaultPermissionRequester::requestMicrophone(std::function<void(bool granted)> done) {
+    bool usable = false;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(soundDevices_, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.starts_with("pcmC") && name.ends_with('c') &&
+            ::access(entry->path().c_str(), R_OK | W_OK) == 0) {
+            usable = true;
+            break;
+        }
+    }
+    done(usable);
+}
 
 void MCPPermissionSetup::start() {
     out_ << "OrvexProMCP Permission Setup\n"

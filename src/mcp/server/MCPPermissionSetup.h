@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -21,14 +22,20 @@ class MCPPermissionRequester {
 };
 
 // This system's answers while it has no speech recogniser: recognition cannot be authorised
-// (its status is unknown), and the microphone needs no per-application grant here, so it
-// counts as granted.
+// (its status is unknown). The microphone needs no per-application grant here; what decides is
+// whether this user may open a sound capture device ("pcmC*D*c" in the sound device folder).
 class MCPDefaultPermissionRequester final : public MCPPermissionRequester {
   public:
+    explicit MCPDefaultPermissionRequester(std::filesystem::path soundDevices = "/dev/snd")
+        : soundDevices_(std::move(soundDevices)) {}
+
     void requestSpeechRecognition(std::function<void(SpeechAuthorization)> done) override {
         done(SpeechAuthorization::unknown);
     }
-    void requestMicrophone(std::function<void(bool granted)> done) override { done(true); }
+    void requestMicrophone(std::function<void(bool granted)> done) override;
+
+  private:
+    std::filesystem::path soundDevices_;
 };
 
 // Setup mode: prints what it asks for, asks for speech recognition and the microphone at the

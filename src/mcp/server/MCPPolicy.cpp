@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/JsonInput.h"
 #include "mcp/server/MCPToolNames.h"
 
 namespace orvex::mcp {
@@ -17,7 +18,7 @@ MCPPolicy::File MCPPolicy::load() const {
     }
     std::stringstream contents;
     contents << stream.rdbuf();
-    const auto root = nlohmann::json::parse(contents.str(), nullptr, false);
+    const auto root = parseOutsideJson(contents.str());
     if (root.is_discarded() || !root.is_object()) {
         return file;
     }
