@@ -1,10 +1,12 @@
 // The engine's run requests (by identifier, by name, single actions, tests of one action), the
 // engine-control commands, and its answers to the executor's callbacks.
 #include <fmt/format.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "engine/OXEngine.h"
+#include "engine/RunRequester.h"
 #include "platform/Accessibility.h"
 #include "platform/AlertPresenter.h"
 #include "plugins/OrvexPlugin.h"
@@ -14,12 +16,21 @@
 namespace orvex {
 namespace {
 
-// Names compare by Unicode case folding, so that "Straße" and "STRASSE" or "Ärger" and "ärger"
-// are the same name whatever the script.
+// Names compare by Unicode case folding of their canonical composed form (NFC), so that
+// "Straße" and "STRASSE" or "Ärger" and "ärger" are the same name whatever the script, and a
+// "Café" typed with a combining accent finds the "Café" stored with a precomposed one. Folding
+// can undo the composition, so the folded text is composed again.
 icu::UnicodeString folded(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     icu::UnicodeString value = icu::UnicodeString::fromUTF8(text);
+    if (U_FAILURE(status) || nfc == nullptr) {
+        return value.foldCase(U_FOLD_CASE_DEFAULT);
+    }
+    value = nfc->normalize(value, status);
     value.foldCase(U_FOLD_CASE_DEFAULT);
-    return value;
+    icu::UnicodeString composed = nfc->normalize(value, status);
+    return U_SUCCESS(status) ? composed : value;
 }
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
@@ -138,6 +149,7 @@ void OXEngine::runAction(EntityID actionID) {
 
 void OXEngine::runActionValue(const Action& action) {
     recordActionRun(action);
+    const RunRequester::Scope requester(RunRequester::Item::action(action.id));
     const PluginResult result = pluginRunner_->run(action);
     if (const auto* success = result.as<PluginResult::Success>()) {
         appendLog(action.name, "Menu action: " + success->output, false);
@@ -157,6 +169,7 @@ void OXEngine::runActionValue(const Action& action) {
 PluginResult OXEngine::testSingleAction(const Action& action) {
     debugDescribeAction("testSingleAction: ", action);
     recordActionRun(action);
+    const RunRequester::Scope requester(RunRequester::Item::action(action.id));
     const PluginResult result = pluginRunner_->run(action);
     if (result.is<PluginResult::Success>() || result.is<PluginResult::Done>()) {
         appendLog(action.name, "Test: success", false);
@@ -183,9 +196,14 @@ void OXEngine::recordActionRun(const Action& action) {
     }
     loop_.post([weak = weak_from_this(), id = action.id] {
         if (auto engine = weak.lock()) {
-            engine->runHistory_.record(ShortcutRunHistory::Item::action(id));
+            engine->recordRun(ShortcutRunHistory::Item::action(id));
         }
     });
+}
+
+void OXEngine::recordRun(ShortcutRunHistory::Item item) {
+    beforeLastRecord_.emplace(item, runHistory_);
+    runHistory_.record(item);
 }
 
 void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
@@ -195,7 +213,7 @@ void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
             return;
         }
     }
-    runHistory_.record(ShortcutRunHistory::Item::shortcut(shortcut.id));
+    recordRun(ShortcutRunHistory::Item::shortcut(shortcut.id));
 }
 
 // Links
@@ -213,6 +231,34 @@ void OXEngine::handleLinkRunByID(EntityID shortcutID) {
     if (const Shortcut* shortcut = dataStore_.shortcut(shortcutID)) {
         executor()->execute(*shortcut, dataStore_);
     }
+}
+
+void OXEngine::handleLinkStopByName(const std::string& name) {
+    for (const Shortcut& shortcut : dataStore_.shortcuts) {
+        if (containsIgnoringCase(shortcut.name, name)) {
+            stopShortcutRuns(shortcut.id);
+            return;
+        }
+    }
+}
+
+// Stopping runs
+
+void OXEngine::stopAllRuns() {
+    executor()->forceStop();
+}
+
+size_t OXEngine::stopShortcutRuns(EntityID shortcutID) {
+    return executor()->stopRuns(shortcutID);
+}
+
+bool OXEngine::stopShortcutRuns(const std::string& name) {
+    const Shortcut* shortcut = shortcutNamed(name);
+    if (!shortcut) {
+        return false;
+    }
+    stopShortcutRuns(shortcut->id);
+    return true;
 }
 
 void OXEngine::confirmExternalRun(const std::string& description, std::function<void(bool)> reply) {
@@ -239,7 +285,8 @@ void OXEngine::confirmExternalRun(const std::string& description, std::function<
 // Control commands
 
 void OXEngine::handleOrvexControl(const std::string& command,
-                                  const std::optional<std::string>& shortcutName) {
+                                  const std::optional<std::string>& shortcutName,
+                                  std::optional<ShortcutRunHistory::Item> requester) {
     if (command == "toggleEngine") {
         if (isRunning()) {
             stop();
@@ -248,9 +295,9 @@ void OXEngine::handleOrvexControl(const std::string& command,
         }
     } else if (command == "lastAction" || command == "previousAction") {
         const std::ptrdiff_t index = command == "lastAction" ? 0 : 1;
-        loop_.post([weak = weak_from_this(), index] {
+        loop_.post([weak = weak_from_this(), index, requester] {
             if (auto engine = weak.lock()) {
-                engine->runFromHistory(index);
+                engine->runFromHistory(index, requester);
             }
         });
     } else if (command == "testEdited") {
@@ -268,11 +315,36 @@ void OXEngine::handleOrvexControl(const std::string& command,
         } else {
             appendLog(kControlLogName, "No shortcut named “" + *shortcutName + "”.", true);
         }
+    } else if (command == "stopAll") {
+        stopAllRuns();
+    } else if (command == "stopByName") {
+        if (!shortcutName || shortcutName->empty()) {
+            return;
+        }
+        if (!stopShortcutRuns(*shortcutName)) {
+            appendLog(kControlLogName, "No shortcut named “" + *shortcutName + "”.", true);
+        }
     }
 }
 
-void OXEngine::runFromHistory(std::ptrdiff_t index) {
-    const std::optional<ShortcutRunHistory::Item> item = runHistory_.item(index);
+void OXEngine::runFromHistory(std::ptrdiff_t index,
+                              std::optional<ShortcutRunHistory::Item> requester) {
+    // A replay is a history control however its command was spelled: the run that asked for it
+    // leaves the history as it found it, and is never what gets replayed, so that it cannot
+    // replay itself forever.
+    if (requester && beforeLastRecord_ && beforeLastRecord_->first == *requester &&
+        runHistory_.item(0) == requester) {
+        runHistory_ = beforeLastRecord_->second;
+        beforeLastRecord_.reset();
+    }
+    ShortcutRunHistory candidates(runHistory_.limit());
+    const auto& items = runHistory_.items();
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        if (*item != requester) {
+            candidates.record(*item);
+        }
+    }
+    const std::optional<ShortcutRunHistory::Item> item = candidates.item(index);
     if (!item) {
         appendLog(kControlLogName,
                   index == 0 ? "No recently run shortcut. Run another shortcut first, then try "
@@ -342,7 +414,15 @@ void OXEngine::installExecutorCallbacks(ShortcutExecutor& executor) {
     executor.onShortcutDidRun = [weak = weak_from_this()](const Shortcut& shortcut,
                                                           const ExecutionOutcome& outcome) {
         auto engine = weak.lock();
-        if (engine && engine->onShortcutRunFinished) {
+        if (!engine) {
+            return;
+        }
+        // A run cut short is no failure of the shortcut, but the user sees that it did not end
+        // on its own.
+        if (outcome.stopped) {
+            engine->appendLog(shortcut.name, ExecutionOutcome::kStoppedMessage, false);
+        }
+        if (engine->onShortcutRunFinished) {
             engine->onShortcutRunFinished(shortcut, outcome);
         }
     };

@@ -80,6 +80,16 @@ std::optional<EntityID> URLSchemeHandler::parseShortcutID(std::string_view text)
     return static_cast<EntityID>(value);
 }
 
+std::string URLSchemeHandler::cancelDescription(const URLComponents& link) {
+    if (auto name = link.firstValue("name"); hasValue(name)) {
+        return "stop shortcut \"" + *name + "\"";
+    }
+    if (auto id = link.firstValue("id"); hasValue(id)) {
+        return "stop shortcut #" + *id;
+    }
+    return "stop every running shortcut";
+}
+
 std::string URLSchemeHandler::runDescription(const URLComponents& link) {
     if (auto name = link.firstValue("name"); hasValue(name)) {
         return "run shortcut \"" + *name + "\"";
@@ -115,6 +125,9 @@ void URLSchemeHandler::handleURL(std::string_view url) {
                 handler.onStop();
             }
         });
+    } else if (host == "cancel") {
+        actWithToken(*link, cancelDescription(*link),
+                     [link = *link](URLSchemeHandler& handler) { handler.cancelRequest(link); });
     }
 }
 
@@ -150,6 +163,25 @@ void URLSchemeHandler::runRequest(const URLComponents& link) {
         if (auto id = parseShortcutID(*idText); id && onRunByID) {
             onRunByID(*id);
         }
+    }
+}
+
+void URLSchemeHandler::cancelRequest(const URLComponents& link) {
+    if (auto name = link.firstValue("name"); hasValue(name)) {
+        if (onStopRunsByName) {
+            onStopRunsByName(*name);
+        }
+        return;
+    }
+    if (auto idText = link.firstValue("id"); hasValue(idText)) {
+        // A broken identifier stops nothing rather than everything.
+        if (auto id = parseShortcutID(*idText); id && onStopRunsByID) {
+            onStopRunsByID(*id);
+        }
+        return;
+    }
+    if (onStopAllRuns) {
+        onStopAllRuns();
     }
 }
 

@@ -44,6 +44,13 @@ struct RecordingHandler {
         };
         handler->onStart = [this] { calls.push_back("start"); };
         handler->onStop = [this] { calls.push_back("stop"); };
+        handler->onStopRunsByName = [this](const std::string& name) {
+            calls.push_back("stopRuns:" + name);
+        };
+        handler->onStopRunsByID = [this](EntityID id) {
+            calls.push_back("stopRuns#" + std::to_string(id));
+        };
+        handler->onStopAllRuns = [this] { calls.push_back("stopAllRuns"); };
         if (canConfirm) {
             handler->onConfirmRun = [this](const std::string& description,
                                            std::function<void(bool)> reply) {
@@ -88,6 +95,14 @@ TEST(URLSchemeHandlerTest, LinkTable) {
         {"orvex://start", {"confirm:" + startText}},
         {"orvex://stop?token={T}", {"stop"}},
         {"orvex://stop?token=nope", {"confirm:" + stopText}},
+        // Cancel links stop the runs of one shortcut, by name before identifier, or every run.
+        {"orvex://cancel?name=Mail&id=3&token={T}", {"stopRuns:Mail"}},
+        {"orvex://cancel?id=3&token={T}", {"stopRuns#3"}},
+        {"orvex://cancel?id=x3&token={T}", {}},
+        {"orvex://cancel?token={T}", {"stopAllRuns"}},
+        {"orvex://cancel?name=Mail", {"confirm:stop shortcut \"Mail\""}},
+        {"orvex://cancel?id=3&token=nope", {"confirm:stop shortcut #3"}},
+        {"orvex://cancel", {"confirm:stop every running shortcut"}},
         // Editor links pass whole and never ask.
         {"orvex://editor?guide=create-launch-shortcut&app=Mail",
          {"editor:orvex://editor?guide=create-launch-shortcut&app=Mail"}},
