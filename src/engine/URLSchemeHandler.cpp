@@ -17,24 +17,6 @@ bool hasValue(const std::optional<std::string>& value) {
     return value && !value->empty();
 }
 
-// The description of a blocked request may quote a shortcut name taken from the link; control
-// characters in it are escaped so that a link cannot forge further lines of the system log.
-std::string escapedForLog(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string result;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            result += "\\x";
-            result.push_back(kHex[byte >> 4]);
-            result.push_back(kHex[byte & 0x0F]);
-        } else {
-            result.push_back(c);
-        }
-    }
-    return result;
-}
-
 std::optional<URLComponents> parseOrvexLink(std::string_view text) {
     auto link = URLComponents::parse(text);
     if (!link || (link->scheme != "orvex" && link->scheme != "Orvex")) {
@@ -145,8 +127,10 @@ void URLSchemeHandler::actWithToken(const URLComponents& link, const std::string
         });
         return;
     }
-    SystemLog::write(kLogComponent, "Blocked orvex:// request to " + escapedForLog(description) +
-                                        " — missing or invalid token");
+    // The description may quote a shortcut name taken from the link; the system log escapes its
+    // control characters, so that a link cannot forge further lines.
+    SystemLog::write(kLogComponent,
+                     "Blocked orvex:// request to " + description + " — missing or invalid token");
 }
 
 void URLSchemeHandler::runRequest(const URLComponents& link) {

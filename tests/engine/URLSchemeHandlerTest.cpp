@@ -271,6 +271,33 @@ TEST_F(URLSchemeEngineTest, LinkWithoutTokenRunsOnlyWhenTheUserAllows) {
     EXPECT_EQ(alertsShown().size(), 2u);
 }
 
+TEST_F(URLSchemeEngineTest, CancelLinksStopTheRunsTheyNameAndTheEngineGoesOn) {
+    const EntityID mail = addShortcut("Check Mail", {addAction("mail")});
+    const EntityID notes = addShortcut("Notes", {addAction("notes")});
+    for (Shortcut& shortcut : store.shortcuts) {
+        shortcut.repeatCount = 0;
+        shortcut.repeatPause = 1.0f;
+    }
+    makeLinkedEngine();
+    std::vector<std::string> ended;
+    for (const EntityID id : {mail, notes}) {
+        engine->runShortcut(id, [&ended, id](const ExecutionOutcome& outcome) {
+            ended.push_back(std::to_string(id) + (outcome.stopped ? " stopped" : " ended"));
+        });
+    }
+    driver.advance(std::chrono::seconds(2));
+
+    links->handleURL("orvex://cancel?name=mail&token=" + token());
+    driver.advance(std::chrono::seconds(2));
+    EXPECT_THAT(ended, ElementsAre(std::to_string(mail) + " stopped"));
+
+    links->handleURL("orvex://cancel?token=" + token());
+    driver.advance(std::chrono::seconds(2));
+    EXPECT_THAT(ended,
+                ElementsAre(std::to_string(mail) + " stopped", std::to_string(notes) + " stopped"));
+    EXPECT_TRUE(engine->isRunning());
+}
+
 TEST_F(URLSchemeEngineTest, StopAndStartLinksReachTheEngineEvenWhileItIsStopped) {
     makeLinkedEngine();
     ASSERT_TRUE(engine->isRunning());

@@ -29,7 +29,11 @@ void MCPAuditLog::record(const MCPAuditRecord& record) {
         entry["code"] = *record.code;
     }
     if (!record.argumentNames.empty()) {
-        entry["args"] = record.argumentNames;
+        nlohmann::json names = nlohmann::json::array();
+        for (const std::string& name : record.argumentNames) {
+            names.push_back(LogText::forLine(name));
+        }
+        entry["args"] = std::move(names);
     }
     std::string line;
     try {
