@@ -4,6 +4,7 @@
 
 #include "McpCommand.h"
 #include "SimulateCommand.h"
+#include "StopCommand.h"
 #include "UrlCommand.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     orvex::cli::addMcpCommand(app);
     orvex::cli::addUrlCommand(app);
     orvex::cli::addSimulateCommand(app);
+    orvex::cli::addStopCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -107,9 +107,17 @@ int main(int argc, char** argv) {
     // handler acts on them on the main loop.
     const auto links = URLSchemeHandler::create(platform.secretStore);
     engine->addEventSource(std::make_shared<URLSchemeEventSource>(links));
-    const ControlRequestHandler controlRequests([&loop, links](const std::string& url) {
-        loop.post([links, url] { links->handleURL(url); });
-    });
+    const ControlRequestHandler controlRequests(
+        [&loop, links](const std::string& url) {
+            loop.post([links, url] { links->handleURL(url); });
+        },
+        [&loop, weak = std::weak_ptr<OXEngine>(engine)](const std::optional<std::string>& name) {
+            loop.post([weak, name] {
+                if (auto engine = weak.lock()) {
+                    engine->handleOrvexControl(name ? "stopByName" : "stopAll", name);
+                }
+            });
+        });
     ControlSocketServer controlSocket(
         ControlSocketServer::defaultPath(paths),
         [&controlRequests](std::string_view line) { return controlRequests.answer(line); });

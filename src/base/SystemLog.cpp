@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/LogText.h"
+
 namespace orvex {
 
 namespace {
@@ -36,7 +38,10 @@ void writeToStandardError(std::string_view line) {
 }  // namespace
 
 void SystemLog::write(std::string_view component, std::string_view message) {
-    const std::string line = fmt::format("[{}] {}", component, message);
+    // Every operator line is redacted, escaped and capped here, so that no caller can let a
+    // secret, a forged line or an unbounded text through to standard error or the journal.
+    const std::string line =
+        fmt::format("[{}] {}", LogText::forLine(component), LogText::forLine(message));
     std::lock_guard lock(sinkMutex());
     if (currentSink()) {
         currentSink()(line);

@@ -8,7 +8,8 @@ namespace orvex {
 
 // The operator log of the process: one line per event, "[Component] message". By default lines
 // go to standard error with a local time stamp; the host may send them elsewhere (the journal)
-// and tests capture them. Safe from any thread. Never give it a secret.
+// and tests capture them. Safe from any thread. Every line goes through LogText::forLine (secrets
+// masked, control characters escaped, length capped); still, never give it a secret.
 class SystemLog {
   public:
     using Sink = std::function<void(std::string_view line)>;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/Clock.h"
+#include "base/LogText.h"
 #include "base/Uuid.h"
 
 namespace orvex {
@@ -20,11 +22,12 @@ struct ActivityLogEntry {
 
     // An entry with a fresh identifier, dated `date`. The engine stamps entries on the thread that
     // reports the event, so the date is the moment it happened rather than when the main queue got
-    // round to publishing it.
-    static ActivityLogEntry make(std::string shortcutName, std::string message, bool isError,
-                                 WallTime date) {
-        return ActivityLogEntry{Uuid::random(), date, std::move(shortcutName), std::move(message),
-                                isError};
+    // round to publishing it. The texts are redacted and capped as every log's are: the log is
+    // shown, copied to the operator log and read by agents, and holds up to a thousand entries.
+    static ActivityLogEntry make(std::string_view shortcutName, std::string_view message,
+                                 bool isError, WallTime date) {
+        return ActivityLogEntry{Uuid::random(), date, LogText::forEntry(shortcutName),
+                                LogText::forEntry(message), isError};
     }
 
     bool operator==(const ActivityLogEntry&) const = default;

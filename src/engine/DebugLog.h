@@ -12,8 +12,10 @@
 namespace orvex {
 
 // The plain-text debug file: one line per event, "[2026-01-01T00:00:00Z] message", with every
-// secret the redaction recognises masked before the line leaves the process. The file is moved
-// aside to a single previous generation once it passes about 2 MB.
+// secret the redaction recognises masked, control characters escaped and the message capped at
+// 16 KiB before the line leaves the process. The file (0600) is moved aside to a single previous
+// generation once it passes about 2 MB, under a lock that other processes writing the same
+// folder honour too.
 //
 // `write` may be called from any thread, through any number of DebugLog objects; the static
 // helpers are pure and thread-safe. Writing never reports a failure: a log that cannot be written
@@ -46,14 +48,13 @@ class DebugLog {
 
     const std::filesystem::path& folder() const { return folder_; }
 
-    // Masks the values of key-value pairs whose key names a secret ("password=...",
-    // "\"api_key\": \"...\"") and the tokens after the word "Bearer".
+    // The redaction every log of the system shares (LogText), under the names the engine's
+    // callers know: masks the values of key-value pairs whose key names a secret, credentials
+    // after an authorization scheme and the passwords of links.
     static std::string redactSecrets(std::string_view text);
     // True when a key names something secret (an API key, token, password...).
     static bool isSensitiveKey(std::string_view key);
-    // A short stand-in for a secret value: bullets for a short one, the first and last two
-    // characters around an ellipsis for a longer one, which is enough to recognise which value
-    // was used without writing it out.
+    // A short stand-in for a secret value (LogText::mask).
     static std::string mask(std::string_view value);
 
   private:

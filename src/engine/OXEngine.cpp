@@ -6,6 +6,7 @@
 
 #include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
+#include "engine/RunRequester.h"
 #include "engine/URLSchemeSecurity.h"
 #include "engine/UnavailablePlugin.h"
 #include "platform/Accessibility.h"
@@ -81,9 +82,9 @@ void OXEngine::construct() {
             control->setControlHandler(
                 [weak = weak_from_this(), &loop = loop_](
                     const std::string& command, const std::optional<std::string>& shortcutName) {
-                    loop.post([weak, command, shortcutName] {
+                    loop.post([weak, command, shortcutName, requester = RunRequester::current()] {
                         if (auto engine = weak.lock()) {
-                            engine->handleOrvexControl(command, shortcutName);
+                            engine->handleOrvexControl(command, shortcutName, requester);
                         }
                     });
                 });
@@ -211,6 +212,11 @@ void OXEngine::stop() {
 
     hotkeyHandler_.reset();
     dropPaletteManager();
+    // A stopped engine runs nothing: a shortcut that repeats until stopped would otherwise go on
+    // with every trigger off.
+    if (executor_) {
+        executor_->forceStop();
+    }
 
     isRunning_ = false;
     appendLog(kEngineLogName, "Stopped", false);

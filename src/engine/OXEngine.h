@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Clock.h"
@@ -204,13 +205,27 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void runShortcut(const std::string& name);
     void runAction(EntityID actionID);
     PluginResult testSingleAction(const Action& action);
+    // `requester` is the shortcut or action whose step sent the command, when one did: a replay
+    // never replays it, and its own run is taken back out of the history, as its command turned
+    // out to be a replay once its placeholders were filled.
     void handleOrvexControl(const std::string& command,
-                            const std::optional<std::string>& shortcutName);
+                            const std::optional<std::string>& shortcutName,
+                            std::optional<ShortcutRunHistory::Item> requester = std::nullopt);
+    // Stops every shortcut run in flight and leaves the engine running; each run reports itself
+    // stopped.
+    void stopAllRuns();
+    // Stops the runs of one shortcut; the others go on. Returns how many runs were told to stop.
+    size_t stopShortcutRuns(EntityID shortcutID);
+    // Stops the runs of the first shortcut whose name equals `name` ignoring case, as
+    // runShortcut(name) finds it; false when no shortcut has that name.
+    bool stopShortcutRuns(const std::string& name);
     bool shortcutNeedsAccessibility(const Shortcut& shortcut) const;
     // The link handler's requests: the first shortcut whose name contains `name` ignoring case,
     // and a shortcut by identifier; both run at once, without the run-request delay.
     void handleLinkRunByName(const std::string& name);
     void handleLinkRunByID(EntityID shortcutID);
+    // The link handler's stop requests, matching shortcuts the way its run requests do.
+    void handleLinkStopByName(const std::string& name);
     // Asks the user whether an external link may do what `description` says.
     void confirmExternalRun(const std::string& description, std::function<void(bool)> reply);
 
@@ -248,7 +263,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void runActionValue(const Action& action);
     void recordActionRun(const Action& action);
     void recordShortcutRun(const Shortcut& shortcut);
-    void runFromHistory(std::ptrdiff_t index);
+    // Replays the item at `index` of the history without `requester`.
+    void runFromHistory(std::ptrdiff_t index, std::optional<ShortcutRunHistory::Item> requester);
+    void recordRun(ShortcutRunHistory::Item item);
     void executorFailed(EntityID shortcutID, const std::string& message);
     const Shortcut* shortcutNamed(const std::string& name) const;
     std::string shortcutName(EntityID shortcutID) const;
@@ -280,6 +297,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     WallTime lastLocalEditTime_{};
     std::optional<TimerHandle> persistWorkItem_{};
     ShortcutRunHistory runHistory_{runHistoryLimit};
+    // The history as it was before the latest recording, and the item that recording added, so
+    // that a run whose command turns out to be a replay can be taken back out.
+    std::optional<std::pair<ShortcutRunHistory::Item, ShortcutRunHistory>> beforeLastRecord_{};
     std::optional<EntityID> editedShortcutID_{};
     EventChannel<DataStore> dataStoreChanged_{};
     std::unique_ptr<PaletteManager> paletteManager_{};

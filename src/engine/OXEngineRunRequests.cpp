@@ -4,6 +4,7 @@
 
 #include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
+#include "engine/RunRequester.h"
 #include "platform/Accessibility.h"
 #include "platform/AlertPresenter.h"
 #include "plugins/OrvexPlugin.h"
@@ -121,6 +122,7 @@ void OXEngine::runAction(EntityID actionID) {
 
 void OXEngine::runActionValue(const Action& action) {
     recordActionRun(action);
+    const RunRequester::Scope requester(RunRequester::Item::action(action.id));
     const PluginResult result = pluginRunner_->run(action);
     if (const auto* success = result.as<PluginResult::Success>()) {
         appendLog(action.name, "Menu action: " + success->output, false);
@@ -140,6 +142,7 @@ void OXEngine::runActionValue(const Action& action) {
 PluginResult OXEngine::testSingleAction(const Action& action) {
     debugDescribeAction("testSingleAction: ", action);
     recordActionRun(action);
+    const RunRequester::Scope requester(RunRequester::Item::action(action.id));
     const PluginResult result = pluginRunner_->run(action);
     if (result.is<PluginResult::Success>() || result.is<PluginResult::Done>()) {
         appendLog(action.name, "Test: success", false);
@@ -166,9 +169,14 @@ void OXEngine::recordActionRun(const Action& action) {
     }
     loop_.post([weak = weak_from_this(), id = action.id] {
         if (auto engine = weak.lock()) {
-            engine->runHistory_.record(ShortcutRunHistory::Item::action(id));
+            engine->recordRun(ShortcutRunHistory::Item::action(id));
         }
     });
+}
+
+void OXEngine::recordRun(ShortcutRunHistory::Item item) {
+    beforeLastRecord_.emplace(item, runHistory_);
+    runHistory_.record(item);
 }
 
 void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
@@ -178,7 +186,7 @@ void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
             return;
         }
     }
-    runHistory_.record(ShortcutRunHistory::Item::shortcut(shortcut.id));
+    recordRun(ShortcutRunHistory::Item::shortcut(shortcut.id));
 }
 
 // Links
@@ -196,6 +204,34 @@ void OXEngine::handleLinkRunByID(EntityID shortcutID) {
     if (const Shortcut* shortcut = dataStore_.shortcut(shortcutID)) {
         executor()->execute(*shortcut, dataStore_);
     }
+}
+
+void OXEngine::handleLinkStopByName(const std::string& name) {
+    for (const Shortcut& shortcut : dataStore_.shortcuts) {
+        if (nameContains(shortcut.name, name)) {
+            stopShortcutRuns(shortcut.id);
+            return;
+        }
+    }
+}
+
+// Stopping runs
+
+void OXEngine::stopAllRuns() {
+    executor()->forceStop();
+}
+
+size_t OXEngine::stopShortcutRuns(EntityID shortcutID) {
+    return executor()->stopRuns(shortcutID);
+}
+
+bool OXEngine::stopShortcutRuns(const std::string& name) {
+    const Shortcut* shortcut = shortcutNamed(name);
+    if (!shortcut) {
+        return false;
+    }
+    stopShortcutRuns(shortcut->id);
+    return true;
 }
 
 void OXEngine::confirmExternalRun(const std::string& description, std::function<void(bool)> reply) {
@@ -222,7 +258,8 @@ void OXEngine::confirmExternalRun(const std::string& description, std::function<
 // Control commands
 
 void OXEngine::handleOrvexControl(const std::string& command,
-                                  const std::optional<std::string>& shortcutName) {
+                                  const std::optional<std::string>& shortcutName,
+                                  std::optional<ShortcutRunHistory::Item> requester) {
     if (command == "toggleEngine") {
         if (isRunning()) {
             stop();
@@ -231,9 +268,9 @@ void OXEngine::handleOrvexControl(const std::string& command,
         }
     } else if (command == "lastAction" || command == "previousAction") {
         const std::ptrdiff_t index = command == "lastAction" ? 0 : 1;
-        loop_.post([weak = weak_from_this(), index] {
+        loop_.post([weak = weak_from_this(), index, requester] {
             if (auto engine = weak.lock()) {
-                engine->runFromHistory(index);
+                engine->runFromHistory(index, requester);
             }
         });
     } else if (command == "testEdited") {
@@ -251,11 +288,36 @@ void OXEngine::handleOrvexControl(const std::string& command,
         } else {
             appendLog(kControlLogName, "No shortcut named “" + *shortcutName + "”.", true);
         }
+    } else if (command == "stopAll") {
+        stopAllRuns();
+    } else if (command == "stopByName") {
+        if (!shortcutName || shortcutName->empty()) {
+            return;
+        }
+        if (!stopShortcutRuns(*shortcutName)) {
+            appendLog(kControlLogName, "No shortcut named “" + *shortcutName + "”.", true);
+        }
     }
 }
 
-void OXEngine::runFromHistory(std::ptrdiff_t index) {
-    const std::optional<ShortcutRunHistory::Item> item = runHistory_.item(index);
+void OXEngine::runFromHistory(std::ptrdiff_t index,
+                              std::optional<ShortcutRunHistory::Item> requester) {
+    // A replay is a history control however its command was spelled: the run that asked for it
+    // leaves the history as it found it, and is never what gets replayed, so that it cannot
+    // replay itself forever.
+    if (requester && beforeLastRecord_ && beforeLastRecord_->first == *requester &&
+        runHistory_.item(0) == requester) {
+        runHistory_ = beforeLastRecord_->second;
+        beforeLastRecord_.reset();
+    }
+    ShortcutRunHistory candidates(runHistory_.limit());
+    const auto& items = runHistory_.items();
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        if (*item != requester) {
+            candidates.record(*item);
+        }
+    }
+    const std::optional<ShortcutRunHistory::Item> item = candidates.item(index);
     if (!item) {
         appendLog(kControlLogName,
                   index == 0 ? "No recently run shortcut. Run another shortcut first, then try "
@@ -325,7 +387,15 @@ void OXEngine::installExecutorCallbacks(ShortcutExecutor& executor) {
     executor.onShortcutDidRun = [weak = weak_from_this()](const Shortcut& shortcut,
                                                           const ExecutionOutcome& outcome) {
         auto engine = weak.lock();
-        if (engine && engine->onShortcutRunFinished) {
+        if (!engine) {
+            return;
+        }
+        // A run cut short is no failure of the shortcut, but the user sees that it did not end
+        // on its own.
+        if (outcome.stopped) {
+            engine->appendLog(shortcut.name, ExecutionOutcome::kStoppedMessage, false);
+        }
+        if (engine->onShortcutRunFinished) {
             engine->onShortcutRunFinished(shortcut, outcome);
         }
     };

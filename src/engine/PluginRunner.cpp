@@ -1,7 +1,5 @@
 #include "engine/PluginRunner.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -9,8 +7,9 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/Pasteboard.h"
 
@@ -20,65 +19,25 @@ namespace {
 constexpr std::string_view kClipboardPlaceholder = "{{clipboard}}";
 constexpr std::string_view kPreviousResultPlaceholder = "{{previousResult}}";
 
-// Replaces every occurrence of `placeholder`, scanning on after each inserted text so that a
-// replacement holding the placeholder itself is not expanded again.
-void replaceAll(std::string& text, std::string_view placeholder, const std::string& replacement) {
-    size_t position = text.find(placeholder);
-    while (position != std::string::npos) {
-        text.replace(position, placeholder.size(), replacement);
-        position = text.find(placeholder, position + replacement.size());
+constexpr std::string_view kDatePlaceholderStart = "{{date:";
+constexpr std::string_view kPlaceholderEnd = "}}";
+
+// The pattern of a date placeholder that starts at `position` ("{{date:" then at least one
+// character other than a brace, then "}}"), and where the placeholder ends; nothing when no date
+// placeholder starts there.
+std::optional<std::pair<std::string, size_t>> datePlaceholderAt(std::string_view text,
+                                                                size_t position) {
+    if (text.substr(position, kDatePlaceholderStart.size()) != kDatePlaceholderStart) {
+        return std::nullopt;
     }
-}
-
-struct CodeDeleter {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-
-// The date placeholder, compiled once for the whole process; null when it cannot be built. It
-// works on bytes, so a text that is not valid UTF-8 still has its placeholders found.
-const pcre2_code* datePlaceholderPattern() {
-    static const std::unique_ptr<pcre2_code, CodeDeleter> pattern = [] {
-        static constexpr char kSource[] = R"(\{\{date:([^{}]+)\}\})";
-        int errorCode = 0;
-        PCRE2_SIZE errorOffset = 0;
-        return std::unique_ptr<pcre2_code, CodeDeleter>(
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kSource), PCRE2_ZERO_TERMINATED, 0,
-                          &errorCode, &errorOffset, nullptr));
-    }();
-    return pattern.get();
-}
-
-struct DateMatch {
-    size_t start = 0;
-    size_t end = 0;
-    std::string pattern;
-};
-
-std::vector<DateMatch> findDatePlaceholders(const std::string& text) {
-    std::vector<DateMatch> matches;
-    const pcre2_code* pattern = datePlaceholderPattern();
-    if (pattern == nullptr) {
-        return matches;
+    const size_t patternStart = position + kDatePlaceholderStart.size();
+    const size_t patternEnd = text.find_first_of("{}", patternStart);
+    if (patternEnd == std::string_view::npos || patternEnd == patternStart ||
+        text.substr(patternEnd, kPlaceholderEnd.size()) != kPlaceholderEnd) {
+        return std::nullopt;
     }
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-        pcre2_match_data_create_from_pattern(pattern, nullptr));
-    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-    size_t offset = 0;
-    while (offset <= text.size()) {
-        int found = pcre2_match(pattern, subject, text.size(), offset, 0, data.get(), nullptr);
-        if (found < 0) {
-            break;
-        }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-        matches.push_back(
-            {ovector[0], ovector[1], text.substr(ovector[2], ovector[3] - ovector[2])});
-        // The pattern never matches an empty text, so the next search always moves forward.
-        offset = ovector[1];
-    }
-    return matches;
+    return std::pair{std::string(text.substr(patternStart, patternEnd - patternStart)),
+                     patternEnd + kPlaceholderEnd.size()};
 }
 
 // Formats `instant` with a Unicode date pattern the way the user's settings show it. Letters the
@@ -105,29 +64,50 @@ std::string formatDate(const std::string& pattern, WallTime instant,
     return result;
 }
 
-std::string resolveText(std::string text, const std::string& previousResult,
+// Fills the placeholders of one text in a single pass over the text as stored. What a
+// placeholder brings in (a clipboard, a previous result, a formatted date) is never searched for
+// placeholders itself: outside text such as a copied page or a command's output must not pull
+// the clipboard or other values into a step.
+std::string resolveText(std::string_view text, const std::string& previousResult,
                         const TemplateSources& sources) {
     std::string clipboard;
     if (sources.pasteboard) {
         clipboard = sources.pasteboard->readString().value_or("");
     }
-    replaceAll(text, kClipboardPlaceholder, clipboard);
-    replaceAll(text, kPreviousResultPlaceholder, previousResult);
-
-    const std::vector<DateMatch> matches = findDatePlaceholders(text);
-    if (matches.empty()) {
-        return text;
+    // One instant for the whole value, taken at its first date placeholder, so that
+    // "{{date:HH}}:{{date:mm}}" cannot straddle a minute boundary.
+    std::optional<WallTime> now;
+    std::string result;
+    size_t copied = 0;
+    size_t position = text.find("{{");
+    while (position != std::string_view::npos) {
+        std::optional<std::string> replacement;
+        size_t end = position;
+        if (text.substr(position, kClipboardPlaceholder.size()) == kClipboardPlaceholder) {
+            replacement = clipboard;
+            end = position + kClipboardPlaceholder.size();
+        } else if (text.substr(position, kPreviousResultPlaceholder.size()) ==
+                   kPreviousResultPlaceholder) {
+            replacement = previousResult;
+            end = position + kPreviousResultPlaceholder.size();
+        } else if (auto date = datePlaceholderAt(text, position)) {
+            if (!now) {
+                now = sources.clock ? sources.clock->wallNow() : SystemClock::instance().wallNow();
+            }
+            replacement = formatDate(date->first, *now, sources);
+            end = date->second;
+        }
+        if (!replacement) {
+            position = text.find("{{", position + 1);
+            continue;
+        }
+        result.append(text.substr(copied, position - copied));
+        result += *replacement;
+        copied = end;
+        position = text.find("{{", end);
     }
-    // One instant for the whole value, so that "{{date:HH}}:{{date:mm}}" cannot straddle a
-    // minute boundary.
-    const WallTime now =
-        sources.clock ? sources.clock->wallNow() : SystemClock::instance().wallNow();
-    // From the last match to the first, so that the ranges not yet replaced stay valid.
-    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
-        text.replace(match->start, match->end - match->start,
-                     formatDate(match->pattern, now, sources));
-    }
-    return text;
+    result.append(text.substr(copied));
+    return result;
 }
 
 }  // namespace

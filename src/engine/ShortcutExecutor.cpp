@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/RunRequester.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "plugins/PausePlugin.h"
@@ -81,6 +82,13 @@ struct ShortcutExecutor::Run {
     DataStore dataStore;
     Completion completion;
     Phase phase = Phase::startChain;
+
+    // A stop from outside (forceStop(), stopRuns()), from any thread; the run then reports
+    // itself stopped.
+    std::atomic<bool> stopRequested{false};
+    // The run's own steps ended it (a stopping policy, a stop result, "Stop" in the question).
+    std::atomic<bool> endRequested{false};
+    bool shouldStop() const { return stopRequested || endRequested; }
 
     // Whole-shortcut repetition.
     int64_t chainRuns = 0;
@@ -180,6 +188,10 @@ void ShortcutExecutor::execute(const Shortcut& shortcut, DataStore dataStore,
     run->shortcut = shortcut;
     run->dataStore = std::move(dataStore);
     run->completion = std::move(completion);
+    {
+        std::lock_guard lock(runsMutex_);
+        runs_.push_back(run);
+    }
     worker_.post([weak = weak_from_this(), run] {
         auto self = weak.lock();
         if (!self) {
@@ -198,9 +210,35 @@ void ShortcutExecutor::forceStop() {
         state_ = ExecutionState::stopped();
     }
     shouldStop_ = true;
+    {
+        std::lock_guard lock(runsMutex_);
+        for (const auto& run : runs_) {
+            run->stopRequested = true;
+        }
+    }
     if (onStateChanged) {
         onStateChanged(ExecutionState::stopped());
     }
+}
+
+size_t ShortcutExecutor::stopRuns(EntityID shortcutID) {
+    size_t stopped = 0;
+    std::lock_guard lock(runsMutex_);
+    for (const auto& run : runs_) {
+        if (run->shortcut.id == shortcutID && !run->stopRequested.exchange(true)) {
+            stopped += 1;
+        }
+    }
+    return stopped;
+}
+
+std::vector<EntityID> ShortcutExecutor::runningShortcutIDs() const {
+    std::vector<EntityID> ids;
+    std::lock_guard lock(runsMutex_);
+    for (const auto& run : runs_) {
+        ids.push_back(run->shortcut.id);
+    }
+    return ids;
 }
 
 void ShortcutExecutor::resume(const std::shared_ptr<Run>& run) {
@@ -252,9 +290,9 @@ void ShortcutExecutor::resume(const std::shared_ptr<Run>& run) {
 }
 
 void ShortcutExecutor::startChain(Run& run) {
-    // A stop during the pause between two chain runs ends the repetition; the outcome stays
+    // A stop during the pause between two chain runs ends the repetition; the output stays
     // that of the chain run before the pause.
-    if (shouldStop_) {
+    if (run.shouldStop()) {
         run.phase = Run::Phase::finish;
         return;
     }
@@ -273,7 +311,7 @@ void ShortcutExecutor::startChain(Run& run) {
 }
 
 void ShortcutExecutor::startNextStep(Run& run) {
-    if (run.index >= run.steps.size() || shouldStop_) {
+    if (run.index >= run.steps.size() || run.shouldStop()) {
         run.phase = Run::Phase::finishChain;
         return;
     }
@@ -313,7 +351,7 @@ void ShortcutExecutor::startNextStep(Run& run) {
 
 ShortcutExecutor::Suspension ShortcutExecutor::runRepetition(const std::shared_ptr<Run>& run) {
     const bool finished = run->repetitions >= 0 && run->repetitionsDone >= run->repetitions;
-    if (finished || shouldStop_) {
+    if (finished || run->shouldStop()) {
         run->phase = Run::Phase::finishStep;
         return Suspension::none;
     }
@@ -325,7 +363,11 @@ ShortcutExecutor::Suspension ShortcutExecutor::runRepetition(const std::shared_p
         resumeAfter(run, *wait);
         return Suspension::suspended;
     }
-    takeResult(*run, pluginRunner_->run(run->action, run->previousOutput));
+    PluginResult result = [&] {
+        const RunRequester::Scope requester(RunRequester::Item::shortcut(run->shortcut.id));
+        return pluginRunner_->run(run->action, run->previousOutput);
+    }();
+    takeResult(*run, result);
     return Suspension::none;
 }
 
@@ -360,7 +402,7 @@ void ShortcutExecutor::takeResult(Run& run, const PluginResult& result) {
     } else if (result.is<PluginResult::Done>()) {
         run.policy = completion.onSuccess;
     } else {
-        shouldStop_ = true;
+        run.endRequested = true;
     }
 }
 
@@ -425,15 +467,15 @@ ShortcutExecutor::Suspension ShortcutExecutor::applyPolicy(const std::shared_ptr
             report(shortcutID, "Message: " + name);
             break;
         case StepPolicy::stop:
-            shouldStop_ = true;
+            run->endRequested = true;
             break;
         case StepPolicy::reportCompletedAndStop:
             report(shortcutID, "Completed: " + name);
-            shouldStop_ = true;
+            run->endRequested = true;
             break;
         case StepPolicy::reportMessageAndStop:
             report(shortcutID, "Message: " + name);
-            shouldStop_ = true;
+            run->endRequested = true;
             break;
         case StepPolicy::ask: {
             AlertRequest question{
@@ -442,13 +484,11 @@ ShortcutExecutor::Suspension ShortcutExecutor::applyPolicy(const std::shared_ptr
                 {"Continue", "Stop"},
             };
             // Only the first button goes on; "Stop" and an alert closed without an answer stop.
-            resumeAfterAlert(run, std::move(question),
-                             [weak = weak_from_this()](const AlertResponse& response) {
-                                 auto self = weak.lock();
-                                 if (self && response.buttonIndex != std::optional<size_t>(0)) {
-                                     self->shouldStop_ = true;
-                                 }
-                             });
+            resumeAfterAlert(run, std::move(question), [run](const AlertResponse& response) {
+                if (response.buttonIndex != std::optional<size_t>(0)) {
+                    run->endRequested = true;
+                }
+            });
             return Suspension::suspended;
         }
     }
@@ -461,7 +501,7 @@ ShortcutExecutor::Suspension ShortcutExecutor::finishRepetition(const std::share
         run->errorToReport.reset();
     }
     run->phase = Run::Phase::repetition;
-    if (run->delay > Duration::zero() && !shouldStop_) {
+    if (run->delay > Duration::zero() && !run->shouldStop()) {
         resumeAfter(run, run->delay);
         return Suspension::suspended;
     }
@@ -489,7 +529,7 @@ ShortcutExecutor::Suspension ShortcutExecutor::finishChain(const std::shared_ptr
     run->outcome = ExecutionOutcome{run->previousOutput, run->error};
     run->chainRuns += 1;
     const int64_t count = run->shortcut.repeatCount;
-    if (shouldStop_ || (count > 0 && run->chainRuns >= count)) {
+    if (run->shouldStop() || (count > 0 && run->chainRuns >= count)) {
         run->phase = Run::Phase::finish;
         return Suspension::none;
     }
@@ -506,6 +546,14 @@ ShortcutExecutor::Suspension ShortcutExecutor::finishChain(const std::shared_ptr
 }
 
 void ShortcutExecutor::finishRun(const std::shared_ptr<Run>& run) {
+    // A run cut short from outside says so, whatever its steps had done until then.
+    if (run->stopRequested) {
+        run->outcome = ExecutionOutcome::stoppedWith(run->outcome.output);
+    }
+    {
+        std::lock_guard lock(runsMutex_);
+        std::erase(runs_, run);
+    }
     mainLoop_.post([weak = weak_from_this(), run] {
         auto self = weak.lock();
         if (!self) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Executor.h"
 #include "base/RunLoop.h"
@@ -68,8 +69,14 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
     // Starts a run of `shortcut` over `dataStore` (a copy the run keeps to itself) and returns at
     // once. `completion` receives the outcome on the main loop when the run ends.
     void execute(const Shortcut& shortcut, DataStore dataStore, Completion completion = {});
-    // Shows `stopped` and makes every run leave at its next check.
+    // Shows `stopped` and makes every run in flight leave at its next check; each reports itself
+    // stopped. Runs started afterwards are not affected.
     void forceStop();
+    // Makes every run of one shortcut leave at its next check, reported as stopped; the other
+    // runs go on. Returns how many runs were told to stop.
+    size_t stopRuns(EntityID shortcutID);
+    // The shortcuts with a run in flight, one entry per run.
+    std::vector<EntityID> runningShortcutIDs() const;
 
   private:
     struct Run;
@@ -119,8 +126,13 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
 
     mutable std::mutex stateMutex_;
     ExecutionState state_ = ExecutionState::idle();
-    // Shared by every run in flight: a stop reaches all of them, and a new run clears it.
+    // Set by forceStop() and cleared by the next execute(), for readers of shouldStop(). The runs
+    // themselves each carry their own stop: a step that ends its own run (a failure, a stopping
+    // policy) never ends another one.
     std::atomic<bool> shouldStop_{false};
+    // The runs in flight, so that a stop from outside reaches each of them.
+    mutable std::mutex runsMutex_;
+    std::vector<std::shared_ptr<Run>> runs_;
 };
 
 }  // namespace orvex

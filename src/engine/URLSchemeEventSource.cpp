@@ -46,6 +46,21 @@ void URLSchemeEventSource::start(OXEngine& engine) {
             engine->stop();
         }
     };
+    handler.onStopRunsByName = [weak](const std::string& name) {
+        if (auto engine = weak.lock()) {
+            engine->handleLinkStopByName(name);
+        }
+    };
+    handler.onStopRunsByID = [weak](EntityID shortcutID) {
+        if (auto engine = weak.lock()) {
+            engine->stopShortcutRuns(shortcutID);
+        }
+    };
+    handler.onStopAllRuns = [weak] {
+        if (auto engine = weak.lock()) {
+            engine->stopAllRuns();
+        }
+    };
     handler.onConfirmRun = [weak](const std::string& description, std::function<void(bool)> reply) {
         if (auto engine = weak.lock()) {
             engine->confirmExternalRun(description, std::move(reply));

@@ -17,24 +17,6 @@ bool hasValue(const std::optional<std::string>& value) {
     return value && !value->empty();
 }
 
-// The description of a blocked request may quote a shortcut name taken from the link; control
-// characters in it are escaped so that a link cannot forge further lines of the system log.
-std::string escapedForLog(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string result;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            result += "\\x";
-            result.push_back(kHex[byte >> 4]);
-            result.push_back(kHex[byte & 0x0F]);
-        } else {
-            result.push_back(c);
-        }
-    }
-    return result;
-}
-
 std::optional<URLComponents> parseOrvexLink(std::string_view text) {
     auto link = URLComponents::parse(text);
     if (!link || (link->scheme != "orvex" && link->scheme != "Orvex")) {
@@ -80,6 +62,16 @@ std::optional<EntityID> URLSchemeHandler::parseShortcutID(std::string_view text)
     return static_cast<EntityID>(value);
 }
 
+std::string URLSchemeHandler::cancelDescription(const URLComponents& link) {
+    if (auto name = link.firstValue("name"); hasValue(name)) {
+        return "stop shortcut \"" + *name + "\"";
+    }
+    if (auto id = link.firstValue("id"); hasValue(id)) {
+        return "stop shortcut #" + *id;
+    }
+    return "stop every running shortcut";
+}
+
 std::string URLSchemeHandler::runDescription(const URLComponents& link) {
     if (auto name = link.firstValue("name"); hasValue(name)) {
         return "run shortcut \"" + *name + "\"";
@@ -115,6 +107,9 @@ void URLSchemeHandler::handleURL(std::string_view url) {
                 handler.onStop();
             }
         });
+    } else if (host == "cancel") {
+        actWithToken(*link, cancelDescription(*link),
+                     [link = *link](URLSchemeHandler& handler) { handler.cancelRequest(link); });
     }
 }
 
@@ -132,8 +127,10 @@ void URLSchemeHandler::actWithToken(const URLComponents& link, const std::string
         });
         return;
     }
-    SystemLog::write(kLogComponent, "Blocked orvex:// request to " + escapedForLog(description) +
-                                        " — missing or invalid token");
+    // The description may quote a shortcut name taken from the link; the system log escapes its
+    // control characters, so that a link cannot forge further lines.
+    SystemLog::write(kLogComponent,
+                     "Blocked orvex:// request to " + description + " — missing or invalid token");
 }
 
 void URLSchemeHandler::runRequest(const URLComponents& link) {
@@ -150,6 +147,25 @@ void URLSchemeHandler::runRequest(const URLComponents& link) {
         if (auto id = parseShortcutID(*idText); id && onRunByID) {
             onRunByID(*id);
         }
+    }
+}
+
+void URLSchemeHandler::cancelRequest(const URLComponents& link) {
+    if (auto name = link.firstValue("name"); hasValue(name)) {
+        if (onStopRunsByName) {
+            onStopRunsByName(*name);
+        }
+        return;
+    }
+    if (auto idText = link.firstValue("id"); hasValue(idText)) {
+        // A broken identifier stops nothing rather than everything.
+        if (auto id = parseShortcutID(*idText); id && onStopRunsByID) {
+            onStopRunsByID(*id);
+        }
+        return;
+    }
+    if (onStopAllRuns) {
+        onStopAllRuns();
     }
 }
 

@@ -13,8 +13,10 @@
 namespace orvex {
 
 // Turns "orvex://" links into engine requests: run a shortcut by name or identifier, start or
-// stop the engine, open the editor. Links that act must carry the run token; without it they act
-// only once the user has confirmed, and are blocked when nobody can be asked.
+// stop the engine, stop the runs of one shortcut or every run ("orvex://cancel", with "name" or
+// "id" as a run link has them, or neither for every run), open the editor. Links that act must
+// carry the run token; without it they act only once the user has confirmed, and are blocked when
+// nobody can be asked.
 //
 // Threads: belongs to the main loop. handleURL() runs there and calls the callbacks synchronously;
 // the confirmation's reply must come back on the main loop too. Keep it in a shared_ptr: the reply
@@ -32,6 +34,9 @@ class URLSchemeHandler : public std::enable_shared_from_this<URLSchemeHandler> {
     std::function<void(const std::string& url)> onOpenEditor;
     std::function<void()> onStart;
     std::function<void()> onStop;
+    std::function<void(const std::string& name)> onStopRunsByName;
+    std::function<void(EntityID shortcutID)> onStopRunsByID;
+    std::function<void()> onStopAllRuns;
     std::function<void(const std::string& description, std::function<void(bool allowed)> reply)>
         onConfirmRun;
 
@@ -44,6 +49,8 @@ class URLSchemeHandler : public std::enable_shared_from_this<URLSchemeHandler> {
     static std::optional<EntityID> parseShortcutID(std::string_view text);
     // What a run link asks for, in the words of the confirmation.
     static std::string runDescription(const URLComponents& link);
+    // What a cancel link asks for, in the words of the confirmation.
+    static std::string cancelDescription(const URLComponents& link);
 
   private:
     explicit URLSchemeHandler(std::shared_ptr<SecretStore> secretStore)
@@ -53,6 +60,7 @@ class URLSchemeHandler : public std::enable_shared_from_this<URLSchemeHandler> {
     void actWithToken(const URLComponents& link, const std::string& description,
                       std::function<void(URLSchemeHandler&)> action);
     void runRequest(const URLComponents& link);
+    void cancelRequest(const URLComponents& link);
 
     std::shared_ptr<SecretStore> secretStore_;
 };

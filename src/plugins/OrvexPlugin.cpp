@@ -5,8 +5,9 @@
 namespace orvex {
 namespace {
 
-constexpr std::array<std::string_view, 5> kCommands = {
-    "toggleEngine", "lastAction", "previousAction", "testEdited", "runByName",
+constexpr std::array<std::string_view, 7> kCommands = {
+    "toggleEngine", "lastAction", "previousAction", "testEdited",
+    "runByName",    "stopAll",    "stopByName",
 };
 
 std::optional<std::string> textParameter(const Parameters& params, std::string_view key) {

@@ -13,14 +13,16 @@
 namespace orvex {
 
 // Controls the engine from a shortcut: toggles it, replays the run history, runs the shortcut
-// open in the editor or one named in the parameters. The plug-in only passes the request on;
+// open in the editor or one named in the parameters, stops every run or the runs of one named
+// shortcut. The plug-in only passes the request on;
 // the engine installs the handler that carries it out.
 class OrvexPlugin final : public ActionPlugin {
   public:
     static constexpr std::string_view pluginClass = plugin_class::orvexControl;
-    // One of "toggleEngine", "lastAction", "previousAction", "testEdited", "runByName".
+    // One of "toggleEngine", "lastAction", "previousAction", "testEdited", "runByName",
+    // "stopAll", "stopByName".
     static constexpr std::string_view commandParameter = "command";
-    // The shortcut "runByName" runs.
+    // The shortcut "runByName" runs and "stopByName" stops.
     static constexpr std::string_view shortcutNameParameter = "shortcutName";
 
     // Receives (command, shortcut name). It is called on the worker thread that runs the

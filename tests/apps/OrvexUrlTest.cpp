@@ -28,14 +28,18 @@ struct CommandResult {
     std::string err;
 };
 
-CommandResult orvexUrl(const TemporaryHome& home, const std::string& url) {
-    PipedProcess command(ORVEX_PATH, {"url", url}, environmentFor(home));
+CommandResult orvexCommand(const TemporaryHome& home, const std::vector<std::string>& arguments) {
+    PipedProcess command(ORVEX_PATH, arguments, environmentFor(home));
     command.closeStdin();
     CommandResult result;
     result.out = command.readStdoutLine().value_or("");
     result.err = command.readStderrLine().value_or("");
     result.status = command.wait();
     return result;
+}
+
+CommandResult orvexUrl(const TemporaryHome& home, const std::string& url) {
+    return orvexCommand(home, {"url", url});
 }
 
 TEST(OrvexUrlTest, LinksReachTheRunningDaemonThroughItsControlSocket) {
@@ -73,6 +77,31 @@ TEST(OrvexUrlTest, LinksReachTheRunningDaemonThroughItsControlSocket) {
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
     EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST(OrvexUrlTest, StopRequestsReachTheDaemonWhoseActivityLinesKeepNoSecret) {
+    TemporaryHome home;
+    PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+
+    auto result = orvexCommand(home, {"stop"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "ok");
+
+    // The name comes back in an activity entry, which orvexd copies to standard error.
+    result = orvexCommand(home, {"stop", "password=hunter2secret"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto line = daemon.waitForStderrContaining("[Activity] Orvex Control: No shortcut named");
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("named “password=hu…"), std::string::npos) << *line;
+    EXPECT_EQ(line->find("hunter2"), std::string::npos) << *line;
+
+    result = orvexCommand(home, {"stop", "two\nlines"});
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.err, "orvex stop: a shortcut name has no line breaks");
+
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
 }
 
 TEST(OrvexUrlTest, SaysSoWhenNoDaemonRuns) {

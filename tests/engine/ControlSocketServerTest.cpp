@@ -73,6 +73,19 @@ TEST(ControlRequestHandlerTest, HandsOnOnlyOrvexLinks) {
     EXPECT_THAT(links, ElementsAre("orvex://run?name=Mail", "Orvex://start"));
 }
 
+TEST(ControlRequestHandlerTest, StopRequestsNameOneShortcutOrEveryRun) {
+    std::vector<std::string> stops;
+    const ControlRequestHandler handler(
+        [](const std::string&) {},
+        [&stops](const std::optional<std::string>& name) { stops.push_back(name.value_or("*")); });
+    EXPECT_EQ(handler.answer("stop"), "ok");
+    EXPECT_EQ(handler.answer("stop Morning mail"), "ok");
+    EXPECT_EQ(handler.answer(ControlRequestHandler::stopRequest(std::string("Café"))), "ok");
+    EXPECT_EQ(handler.answer("stop "), "error: unknown request");
+    EXPECT_EQ(handler.answer("stopall"), "error: unknown request");
+    EXPECT_THAT(stops, ElementsAre("*", "Morning mail", "Café"));
+}
+
 class ControlSocketServerTest : public ::testing::Test {
   protected:
     orvex::testing::TemporaryHome home;

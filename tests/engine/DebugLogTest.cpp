@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -8,6 +11,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
+#include "base/LogText.h"
 #include "engine/DebugLog.h"
 #include "support/TemporaryHome.h"
 
@@ -109,6 +113,25 @@ class DebugLogFileTest : public ::testing::Test {
         return home.paths().logsFolder() / name;
     }
 
+    // The lines "[stamp] writer-line" + `padding` of both generations: each written line must be
+    // there exactly once, whole.
+    void expectEveryLineOnceInBothGenerations(const std::string& padding, int count) {
+        std::set<std::string> seen;
+        for (const auto& name : {"orvex_debug.old.log", "orvex_debug.log"}) {
+            std::ifstream input(file(name));
+            ASSERT_TRUE(input) << name;
+            for (std::string line; std::getline(input, line);) {
+                const std::string prefix = "[2026-01-01T00:00:00Z] ";
+                ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+                ASSERT_TRUE(line.ends_with(padding)) << line;
+                const std::string tag =
+                    line.substr(prefix.size(), line.size() - prefix.size() - padding.size());
+                EXPECT_TRUE(seen.insert(tag).second) << "repeated " << tag;
+            }
+        }
+        EXPECT_EQ(seen.size(), static_cast<size_t>(count));
+    }
+
     testing::TemporaryHome home;
     ManualClock clock;
     DebugLog log{home.paths(), clock};
@@ -182,20 +205,59 @@ TEST_F(DebugLogFileTest, LinesWrittenFromSeveralThreadsStayWholeAcrossARotation)
         thread.join();
     }
 
-    std::set<std::string> seen;
-    for (const auto& name : {"orvex_debug.old.log", "orvex_debug.log"}) {
-        std::ifstream input(file(name));
-        ASSERT_TRUE(input) << name;
-        for (std::string line; std::getline(input, line);) {
-            const std::string prefix = "[2026-01-01T00:00:00Z] ";
-            ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-            ASSERT_TRUE(line.ends_with(padding)) << line;
-            const std::string tag =
-                line.substr(prefix.size(), line.size() - prefix.size() - padding.size());
-            EXPECT_TRUE(seen.insert(tag).second) << "repeated " << tag;
-        }
+    expectEveryLineOnceInBothGenerations(padding, kThreads * kLines);
+}
+
+TEST_F(DebugLogFileTest, LinesAreWholeBoundedAndOwnerOnly) {
+    // A file an older version left readable by others is tightened at the next line.
+    createDirectories(file().parent_path());
+    writeFileAtomically(file(), "");
+    std::filesystem::permissions(file(), std::filesystem::perms(0644));
+    const mode_t previousMask = ::umask(0);
+    log.write("client\n[2026-01-01T00:00:00Z] forged line");
+    log.write("fresh", "other.log");
+    ::umask(previousMask);
+    for (const auto& name : {std::string(DebugLog::kEngineFileName), std::string("other.log")}) {
+        EXPECT_EQ(std::filesystem::status(file(name)).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+    EXPECT_EQ(readFile(file()),
+              "[2026-01-01T00:00:00Z] client\\x0A[2026-01-01T00:00:00Z] forged line\n");
+
+    // Two 3 MB messages leave one small file, not two 3 MB generations.
+    const std::string huge = "parameter text=" + std::string(3 * 1024 * 1024, 'v');
+    log.write(huge);
+    log.write(huge);
+    EXPECT_FALSE(std::filesystem::exists(file("orvex_debug.old.log")));
+    EXPECT_LT(std::filesystem::file_size(file()), 3 * (LogText::kMaxBytes + 200));
+}
+
+TEST_F(DebugLogFileTest, ProcessesSharingTheFolderRotateOnceAndLoseNoLine) {
+    // Daemons with different data homes share one log folder: three processes write past the
+    // rotation size together, and the two generations hold every line exactly once.
+    constexpr int kProcesses = 3;
+    constexpr int kLines = 1800;
+    const std::string padding(380, '.');
+    std::vector<pid_t> children;
+    for (int process = 0; process < kProcesses; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const DebugLog writer(home.paths(), clock);
+            for (int line = 0; line < kLines; ++line) {
+                writer.write(std::to_string(process) + "-" + std::to_string(line) + padding);
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    expectEveryLineOnceInBothGenerations(padding, kProcesses * kLines);
 }
 
 TEST(DebugLogTest, WithoutAUsableLogFolderItWritesUnderTheTemporaryDirectory) {

@@ -64,6 +64,28 @@ TEST_F(OXEngineRunRequestsTest, RunByNameIgnoresCaseAndTakesTheFirstMatch) {
     EXPECT_THAT(ran, ElementsAre("first"));
 }
 
+TEST_F(OXEngineRunRequestsTest, NamesMatchWhateverTheirUnicodeComposition) {
+    // Precomposed "é" (U+00E9) in the document, "e" and a combining accent (U+0301) in the
+    // request, and the other way round.
+    addShortcut("Caf\u00E9", {addAction("composed")});
+    addShortcut("Re\u0301sume\u0301", {addAction("decomposed")});
+    makeEngine();
+    const std::vector<std::pair<std::string, std::string>> requests = {
+        {"CAFE\u0301", "composed"},
+        {"r\u00E9sum\u00E9", "decomposed"},
+    };
+    for (const auto& [name, expected] : requests) {
+        ran.clear();
+        engine->runShortcut(name);
+        driver.advance(std::chrono::seconds(1));
+        EXPECT_THAT(ran, ElementsAre(expected)) << name;
+        ran.clear();
+        engine->handleLinkRunByName(name);
+        driver.runUntilIdle();
+        EXPECT_THAT(ran, ElementsAre(expected)) << name;
+    }
+}
+
 TEST_F(OXEngineRunRequestsTest, LinksRunTheFirstShortcutWhoseNameContainsTheText) {
     addShortcut("Open mail", {addAction("mail")});
     const EntityID notes = addShortcut("Open notes", {addAction("notes")});
@@ -264,6 +286,86 @@ TEST_F(OXEngineRunRequestsTest, ReplayingTheLastShortcutThroughTheControlPlugInK
     driver.advance(std::chrono::seconds(1));
     EXPECT_THAT(ran, ElementsAre("work", "work", "single", "single"));
     EXPECT_THAT(history(), ElementsAre(Item::action(single), Item::shortcut(work)));
+}
+
+TEST_F(OXEngineRunRequestsTest, AReplayThatArrivesThroughAPlaceholderNeverReplaysItself) {
+    // The command is only known once the placeholder is filled; the run that asked is taken
+    // back out of the history and is never what gets replayed.
+    const EntityID replay = addAction("replay", cls(plugin_class::orvexControl),
+                                      Parameters{{"command", "{{clipboard}}"}});
+    const EntityID work = addShortcut("Work", {addAction("work")});
+    const EntityID again = addShortcut("Again", {replay, addAction("again")});
+    makeEngine();
+    desktop->writePasteboard("lastAction");
+
+    // With only itself to replay there is nothing to replay, and the history stays empty.
+    engine->runShortcut(again);
+    driver.advance(std::chrono::seconds(5));
+    EXPECT_THAT(ran, ElementsAre("again"));
+    EXPECT_THAT(history(), IsEmpty());
+    EXPECT_EQ(
+        log().front(),
+        "Orvex Control: No recently run shortcut. Run another shortcut first, then try again. "
+        "(error)");
+
+    ran.clear();
+    engine->runShortcut(work);
+    driver.advance(std::chrono::seconds(1));
+    engine->runShortcut(again);
+    driver.advance(std::chrono::seconds(5));
+    EXPECT_THAT(ran, ElementsAre("work", "again", "work"));
+    EXPECT_THAT(history(), ElementsAre(Item::shortcut(work)));
+}
+
+TEST_F(OXEngineRunRequestsTest, StoppingTheEngineOrItsRunsEndsThemAsStopped) {
+    const EntityID tick = addAction("tick");
+    const EntityID forever = addShortcut("Forever", {tick});
+    const EntityID other = addShortcut("Other", {addAction("other")});
+    const EntityID stopper = addShortcut(
+        "Stopper", {addAction("stop", cls(plugin_class::orvexControl),
+                              Parameters{{"command", "stopByName"}, {"shortcutName", "forever"}})});
+    for (Shortcut& shortcut : store.shortcuts) {
+        if (shortcut.id != stopper) {
+            shortcut.repeatCount = 0;
+            shortcut.repeatPause = 1.0f;
+        }
+    }
+    makeEngine();
+    std::vector<std::string> outcomes;
+    const auto track = [&outcomes](std::string name) {
+        return [&outcomes, name](const ExecutionOutcome& outcome) {
+            outcomes.push_back(name + (outcome.succeeded() ? " succeeded" : " stopped"));
+        };
+    };
+
+    // A control step stops the runs of one shortcut by name; the rest go on.
+    engine->runShortcut(forever, track("Forever"));
+    engine->runShortcut(other, track("Other"));
+    driver.advance(std::chrono::seconds(3));
+    engine->runShortcut(stopper, track("Stopper"));
+    driver.advance(std::chrono::seconds(2));
+    EXPECT_THAT(outcomes, ElementsAre("Stopper succeeded", "Forever stopped"));
+    EXPECT_THAT(log(), Contains("Forever: Stopped before it finished"));
+
+    // "stopAll" stops every run and leaves the engine running.
+    engine->handleOrvexControl("stopAll", std::nullopt);
+    driver.advance(std::chrono::seconds(2));
+    EXPECT_THAT(outcomes, ElementsAre("Stopper succeeded", "Forever stopped", "Other stopped"));
+    EXPECT_TRUE(engine->isRunning());
+
+    // Stopping the engine stops what runs, and nothing goes on every second afterwards.
+    engine->runShortcut(forever, track("Forever"));
+    driver.advance(std::chrono::seconds(2));
+    engine->stop();
+    driver.advance(std::chrono::seconds(2));
+    const size_t ticks = ran.size();
+    driver.advance(std::chrono::seconds(5));
+    EXPECT_EQ(ran.size(), ticks);
+    EXPECT_EQ(outcomes.back(), "Forever stopped");
+
+    engine->handleOrvexControl("stopByName", std::string("Missing"));
+    driver.runUntilIdle();
+    EXPECT_EQ(log().front(), "Orvex Control: No shortcut named “Missing”. (error)");
 }
 
 TEST_F(OXEngineRunRequestsTest, ExternalLinkConfirmationAllowsOnlyWithTheFirstButton) {

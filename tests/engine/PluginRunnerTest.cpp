@@ -155,6 +155,29 @@ TEST_F(PluginRunnerTest, TextPlaceholdersAreFilled) {
     }
 }
 
+TEST_F(PluginRunnerTest, TextBroughtInByAPlaceholderIsNeverExpandedAgain) {
+    // Outside text (a copied page, a command's output) that holds placeholders stays as it is.
+    struct Case {
+        std::string clipboard;
+        std::string text;
+        std::string previous;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"{{date:yyyy}} {{previousResult}}", "[{{clipboard}}]", "secret",
+         "[{{date:yyyy}} {{previousResult}}]"},
+        {"private", "{{previousResult}}", "{{clipboard}}", "{{clipboard}}"},
+        {"private", "{{previousResult}}yyyy}}", "{{date:", "{{date:yyyy}}"},
+        {"{{", "{{clipboard}}clipboard}}", "", "{{clipboard}}"},
+        {"x", "{{clipboard}}{{previousResult}}{{date:yyyy}}", "{{clipboard}}",
+         "x{{clipboard}}2026"},
+    };
+    for (const auto& c : cases) {
+        desktop->copyText(c.clipboard);
+        EXPECT_EQ(resolve(c.text, c.previous), AnyCodable(c.expected)) << c.text;
+    }
+}
+
 TEST_F(PluginRunnerTest, ClipboardWithoutTextReadsAsEmpty) {
     desktop->copyNonText({"image/png"});
     EXPECT_EQ(resolve("[{{clipboard}}]"), AnyCodable("[]"));

@@ -13,7 +13,8 @@ namespace orvex {
 
 void PrintTo(const ExecutionOutcome& outcome, std::ostream* out) {
     *out << "{output \"" << outcome.output << "\", error "
-         << (outcome.error ? "\"" + *outcome.error + "\"" : std::string("none")) << "}";
+         << (outcome.error ? "\"" + *outcome.error + "\"" : std::string("none"))
+         << (outcome.stopped ? ", stopped" : "") << "}";
 }
 
 namespace {
@@ -218,10 +219,10 @@ TEST_F(ShortcutExecutorTest, RepeatPauseWaitsOnTheClockAndZeroRepeatsUntilForceS
     executor->forceStop();
     EXPECT_EQ(executor->state(), ExecutionState::stopped());
     EXPECT_TRUE(executor->shouldStop());
-    // The pause under way ends on its own time; then the run notices the stop.
+    // The pause under way ends on its own time; then the run notices the stop, and says so.
     driver.advance(std::chrono::seconds(2));
     EXPECT_EQ(journal.size(), 3u);
-    EXPECT_THAT(outcomes, ElementsAre(ExecutionOutcome{"a", std::nullopt}));
+    EXPECT_THAT(outcomes, ElementsAre(ExecutionOutcome::stoppedWith("a")));
     EXPECT_THAT(events, Contains("state stopped"));
     EXPECT_EQ(events.back(), "state idle");
     EXPECT_EQ(loop.activeTimerCount(), 0u);
@@ -569,6 +570,82 @@ TEST_F(ShortcutExecutorTest, NothingIsDeliveredOnceTheExecutorIsGone) {
     EXPECT_THAT(journal, ElementsAre("A()"));
     EXPECT_THAT(outcomes, IsEmpty());
     EXPECT_THAT(events, Not(Contains("state idle")));
+}
+
+TEST_F(ShortcutExecutorTest, AFailingStepEndsOnlyItsOwnRun) {
+    // Several shortcuts of one launcher start together; the first fails at once with the
+    // default policy, which stops its own run and no other.
+    const EntityID fail = addAction("F", "Fail", {{"message", "no network"}});
+    const EntityID echo = addAction("A", "Echo", {{"text", "a"}});
+    const EntityID pause = addAction("P", "Echo", {{"text", "p"}});
+    std::vector<std::pair<EntityID, ExecutionOutcome>> finished;
+    const Shortcut shortcuts[] = {
+        Shortcut{.id = 1, .name = "Fails", .actions = {step(fail), step(echo)}},
+        Shortcut{.id = 2, .name = "Second", .actions = {step(echo)}},
+        Shortcut{.id = 3,
+                 .name = "Third",
+                 .actions = {step(pause, std::nullopt, StepRepeat{.count = 2, .delay = 1.0f}),
+                             step(echo)}},
+    };
+    for (const Shortcut& shortcut : shortcuts) {
+        executor->execute(shortcut, store,
+                          [&finished, id = shortcut.id](const ExecutionOutcome& o) {
+                              finished.emplace_back(id, o);
+                          });
+    }
+    driver.runUntilIdle();
+    driver.advance(std::chrono::seconds(3));
+    EXPECT_THAT(journal, ElementsAre("F()", "A()", "P()", "P(p)", "A(p)"));
+    EXPECT_THAT(finished, ElementsAre(std::pair{EntityID{1}, ExecutionOutcome{"", "F: no network"}},
+                                      std::pair{EntityID{2}, ExecutionOutcome{"a", std::nullopt}},
+                                      std::pair{EntityID{3}, ExecutionOutcome{"a", std::nullopt}}));
+}
+
+TEST_F(ShortcutExecutorTest, AStopFromOutsideReachesTheRunsInFlightOnlyAndEachSaysSo) {
+    const EntityID a = addAction("A", "Echo", {{"text", "a"}});
+    const EntityID b = addAction("B", "Echo", {{"text", "b"}});
+    std::vector<std::pair<EntityID, ExecutionOutcome>> finished;
+    auto startRepeating = [&](EntityID id, EntityID action) {
+        executor->execute(Shortcut{.id = id,
+                                   .name = "S" + description(id),
+                                   .actions = {step(action)},
+                                   .repeatCount = 0,
+                                   .repeatPause = 1.0f},
+                          store, [&finished, id](const ExecutionOutcome& outcome) {
+                              finished.emplace_back(id, outcome);
+                          });
+    };
+    startRepeating(1, a);
+    startRepeating(2, b);
+    driver.runUntilIdle();
+    EXPECT_THAT(executor->runningShortcutIDs(), ElementsAre(1, 2));
+
+    // One shortcut's runs stop; the other goes on.
+    EXPECT_EQ(executor->stopRuns(1), 1u);
+    EXPECT_EQ(executor->stopRuns(7), 0u);
+    driver.advance(std::chrono::seconds(2));
+    EXPECT_THAT(finished, ElementsAre(std::pair{EntityID{1}, ExecutionOutcome::stoppedWith("a")}));
+    EXPECT_THAT(executor->runningShortcutIDs(), ElementsAre(2));
+
+    // Every run stops; a run started right after the stop is not touched by it, and does not
+    // revive the stopped one.
+    executor->forceStop();
+    startRepeating(3, a);
+    driver.advance(std::chrono::seconds(2));
+    EXPECT_THAT(executor->runningShortcutIDs(), ElementsAre(3));
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[1].first, 2);
+    EXPECT_TRUE(finished[1].second.stopped);
+    EXPECT_FALSE(finished[1].second.succeeded());
+    EXPECT_EQ(finished[1].second.error, ExecutionOutcome::kStoppedMessage);
+
+    // A stop that comes before the run's first step still ends it as stopped.
+    executor->forceStop();
+    start(shortcutOf({step(a)}));
+    executor->stopRuns(1);
+    driver.advance(std::chrono::seconds(2));
+    EXPECT_THAT(outcomes, ElementsAre(ExecutionOutcome::stoppedWith("")));
+    EXPECT_THAT(executor->runningShortcutIDs(), IsEmpty());
 }
 
 }  // namespace

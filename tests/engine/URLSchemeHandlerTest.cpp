@@ -44,6 +44,13 @@ struct RecordingHandler {
         };
         handler->onStart = [this] { calls.push_back("start"); };
         handler->onStop = [this] { calls.push_back("stop"); };
+        handler->onStopRunsByName = [this](const std::string& name) {
+            calls.push_back("stopRuns:" + name);
+        };
+        handler->onStopRunsByID = [this](EntityID id) {
+            calls.push_back("stopRuns#" + std::to_string(id));
+        };
+        handler->onStopAllRuns = [this] { calls.push_back("stopAllRuns"); };
         if (canConfirm) {
             handler->onConfirmRun = [this](const std::string& description,
                                            std::function<void(bool)> reply) {
@@ -88,6 +95,14 @@ TEST(URLSchemeHandlerTest, LinkTable) {
         {"orvex://start", {"confirm:" + startText}},
         {"orvex://stop?token={T}", {"stop"}},
         {"orvex://stop?token=nope", {"confirm:" + stopText}},
+        // Cancel links stop the runs of one shortcut, by name before identifier, or every run.
+        {"orvex://cancel?name=Mail&id=3&token={T}", {"stopRuns:Mail"}},
+        {"orvex://cancel?id=3&token={T}", {"stopRuns#3"}},
+        {"orvex://cancel?id=x3&token={T}", {}},
+        {"orvex://cancel?token={T}", {"stopAllRuns"}},
+        {"orvex://cancel?name=Mail", {"confirm:stop shortcut \"Mail\""}},
+        {"orvex://cancel?id=3&token=nope", {"confirm:stop shortcut #3"}},
+        {"orvex://cancel", {"confirm:stop every running shortcut"}},
         // Editor links pass whole and never ask.
         {"orvex://editor?guide=create-launch-shortcut&app=Mail",
          {"editor:orvex://editor?guide=create-launch-shortcut&app=Mail"}},
@@ -254,6 +269,33 @@ TEST_F(URLSchemeEngineTest, LinkWithoutTokenRunsOnlyWhenTheUserAllows) {
     driver.runUntilIdle();
     EXPECT_THAT(ran, ElementsAre("notes", "mail"));
     EXPECT_EQ(alertsShown().size(), 2u);
+}
+
+TEST_F(URLSchemeEngineTest, CancelLinksStopTheRunsTheyNameAndTheEngineGoesOn) {
+    const EntityID mail = addShortcut("Check Mail", {addAction("mail")});
+    const EntityID notes = addShortcut("Notes", {addAction("notes")});
+    for (Shortcut& shortcut : store.shortcuts) {
+        shortcut.repeatCount = 0;
+        shortcut.repeatPause = 1.0f;
+    }
+    makeLinkedEngine();
+    std::vector<std::string> ended;
+    for (const EntityID id : {mail, notes}) {
+        engine->runShortcut(id, [&ended, id](const ExecutionOutcome& outcome) {
+            ended.push_back(std::to_string(id) + (outcome.stopped ? " stopped" : " ended"));
+        });
+    }
+    driver.advance(std::chrono::seconds(2));
+
+    links->handleURL("orvex://cancel?name=mail&token=" + token());
+    driver.advance(std::chrono::seconds(2));
+    EXPECT_THAT(ended, ElementsAre(std::to_string(mail) + " stopped"));
+
+    links->handleURL("orvex://cancel?token=" + token());
+    driver.advance(std::chrono::seconds(2));
+    EXPECT_THAT(ended,
+                ElementsAre(std::to_string(mail) + " stopped", std::to_string(notes) + " stopped"));
+    EXPECT_TRUE(engine->isRunning());
 }
 
 TEST_F(URLSchemeEngineTest, StopAndStartLinksReachTheEngineEvenWhileItIsStopped) {

@@ -405,5 +405,30 @@ TEST_F(MCPStdioServerTest, StandardErrorCarriesTimeStampedLogLines) {
     EXPECT_EQ(messages, expected);
 }
 
+TEST_F(MCPStdioServerTest, OutsideTextCannotForgeLinesOfStandardError) {
+    McpServerProcess server(home, std::nullopt);
+    server.request({{"jsonrpc", "2.0"},
+                    {"id", 1},
+                    {"method", "initialize"},
+                    {"params", {{"clientInfo", {{"name", "agent\n[00:00:00.000] forged"}}}}}});
+    server.response();
+    server.request({{"jsonrpc", "2.0"},
+                    {"id", 2},
+                    {"method", "tools/call"},
+                    {"params", {{"name", "click\r\n[00:00:00.000] ✅ forged"}}}});
+    server.response();
+    EXPECT_EQ(server.finish(), 0);
+
+    bool sawEscaped = false;
+    while (auto line = server.process().readStderrLine()) {
+        // Every line is one of the server's own, with its own stamp.
+        EXPECT_FALSE(line->starts_with("[00:00:00.000]")) << *line;
+        EXPECT_EQ(line->find('\r'), std::string::npos) << *line;
+        sawEscaped =
+            sawEscaped || line->find("click\\x0D\\x0A[00:00:00.000] ✅ forged") != std::string::npos;
+    }
+    EXPECT_TRUE(sawEscaped);
+}
+
 }  // namespace
 }  // namespace orvex

@@ -7,6 +7,7 @@
 
 #include "base/AtomicFile.h"
 #include "mcp/server/MCPAuditLog.h"
+#include "mcp/server/MCPLog.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex::mcp {
@@ -50,6 +51,29 @@ TEST(MCPAuditLogTest, RecordsAreCompactSortedLinesReadableByTheOwnerOnly) {
     EXPECT_FALSE(records[1].contains("args"));
     EXPECT_EQ(permissions(log.currentFile()), 0600u);
     EXPECT_EQ(permissions(folder), 0700u);
+}
+
+TEST(MCPAuditLogTest, ClientTextCannotForgeLinesOrLeaveSecretsInTheServerLogs) {
+    std::vector<std::string> lines;
+    MCPLog::setSink([&lines](std::string_view line) { lines.emplace_back(line); });
+    MCPLog::write("← evil\n[12:00:00.000] ✅ forged token=abcdefghij");
+    MCPLog::setSink({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "← evil\\x0A[12:00:00.000] ✅ forged token=ab…ij");
+
+    testing::TemporaryHome home;
+    ManualClock clock;
+    MCPAuditLog log(home.paths().supportFolder(), clock);
+    log.record({"evil\r\n{\"agent\":\"forged\"} password=hunter2secret",
+                "click\u2028x",
+                "allowed",
+                std::nullopt,
+                {}});
+    log.flush();
+    const auto records = readRecords(log.currentFile());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["agent"], "evil\\x0D\\x0A{\"agent\":\"forged\"} password=hu…et");
+    EXPECT_EQ(records[0]["tool"], "click\\u2028x");
 }
 
 TEST(MCPAuditLogTest, FilePastFiveMebibytesIsRotatedBeforeTheNextRecord) {

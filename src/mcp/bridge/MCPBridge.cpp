@@ -91,16 +91,34 @@ std::string triggerDescription(const Launcher& launcher) {
     return std::string(triggerKindName(triggerKind(launcher.trigger)));
 }
 
-// Removes every value that is or may be a secret: texts under keys that name secrets and
-// markers standing for keychain entries, at any depth. The keys removed are listed by path.
+// A text that is an authorization header's value on its own ("Basic dXNlcjpw..."), as actions
+// keep their headers as name and value pairs.
+bool isAuthorizationValue(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string& lower = text;
+    for (const char* scheme : {"basic ", "bearer ", "digest ", "negotiate ", "ntlm "}) {
+        if (lower.starts_with(scheme) && lower.size() > std::string_view(scheme).size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Removes every value that is or may be a secret: texts under keys that name secrets, texts that
+// hold a marker standing for a keychain entry and authorization values, at any depth; every other
+// text has the credentials the debug log would mask (a header value, a query parameter) masked the
+// same way. The paths of the values removed or masked are listed.
 json redacted(const json& value, const std::string& path, std::vector<std::string>& removed) {
     if (value.is_object()) {
         json result = json::object();
         for (const auto& [key, member] : value.items()) {
             const std::string memberPath = path.empty() ? key : path + "." + key;
-            const bool secretText = member.is_string() &&
-                                    (DebugLog::isSensitiveKey(key) ||
-                                     SecretMarker::isMarker(member.get_ref<const std::string&>()));
+            const bool secretText =
+                member.is_string() && (DebugLog::isSensitiveKey(key) ||
+                                       member.get_ref<const std::string&>().find(
+                                           SecretMarker::keychain) != std::string::npos ||
+                                       isAuthorizationValue(member.get_ref<const std::string&>()));
             if (secretText) {
                 removed.push_back(memberPath);
                 continue;
@@ -115,6 +133,14 @@ json redacted(const json& value, const std::string& path, std::vector<std::strin
             result.push_back(redacted(value[i], path + "[" + std::to_string(i) + "]", removed));
         }
         return result;
+    }
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        std::string masked = DebugLog::redactSecrets(text);
+        if (masked != text) {
+            removed.push_back(path);
+            return masked;
+        }
     }
     return value;
 }
@@ -231,6 +257,15 @@ nlohmann::json MCPBridge::handleToolCall(const std::string& name, const json& gi
         return {{"status", "started"}};
     }
     if (name == "orvex_stop" && engine) {
+        // With a shortcut named, only its runs stop and the engine goes on.
+        if (arguments.contains("id") || arguments.contains("name")) {
+            const Shortcut* shortcut = resolveShortcut(document(), arguments);
+            if (shortcut == nullptr) {
+                return failure("Shortcut not found");
+            }
+            const size_t stopped = engine->stopShortcutRuns(shortcut->id);
+            return {{"status", "stopped"}, {"shortcut", shortcut->name}, {"runsStopped", stopped}};
+        }
         engine->stop();
         return {{"status", "stopped"}};
     }
@@ -388,7 +423,7 @@ nlohmann::json MCPBridge::executionResult(const json& arguments) const {
     json result = {{"executionId", *executionId}, {"shortcut", record->second.shortcutName}};
     if (const auto* outcome = std::get_if<ExecutionOutcome>(&record->second.state)) {
         auto [output, truncated] = truncatedText(outcome->output, kMaxOutputCharacters);
-        result["status"] = "completed";
+        result["status"] = outcome->stopped ? "stopped" : "completed";
         result["output"] = std::move(output);
         result["outputTruncated"] = truncated;
         result["errorMessage"] = outcome->error ? json(*outcome->error) : json(nullptr);

@@ -69,8 +69,10 @@ constexpr const char* kDefinitions = R"json([
  "description": "Start the Orvex engine (hotkeys, triggers).",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},
 {"name": "orvex_stop",
- "description": "Stop the Orvex engine.",
- "inputSchema": {"type": "object", "required": [], "properties": {}}},
+ "description": "Stop the Orvex engine and every shortcut run. With id or name, stop only the runs of that shortcut and keep the engine running.",
+ "inputSchema": {"type": "object", "required": [], "properties": {
+   "id": {"type": "integer", "description": "Shortcut ID whose runs to stop"},
+   "name": {"type": "string", "description": "Shortcut name whose runs to stop (partial match)"}}}},
 {"name": "orvex_save",
  "description": "Save the current Orvex data to disk.",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},

@@ -9,6 +9,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/DateFormats.h"
+#include "base/LogText.h"
 
 namespace orvex::mcp {
 
@@ -18,16 +19,21 @@ MCPAuditLog::MCPAuditLog(std::filesystem::path folder, Clock& clock)
 void MCPAuditLog::record(const MCPAuditRecord& record) {
     nlohmann::json entry = {
         {"ts", formatISO8601(clock_.wallNow(), true)},
-        {"agent", record.agent},
+        // The agent's and the tool's names come from the client.
+        {"agent", LogText::forLine(record.agent)},
         {"pid", static_cast<long long>(::getpid())},
-        {"tool", record.tool},
+        {"tool", LogText::forLine(record.tool)},
         {"decision", record.decision},
     };
     if (record.code) {
         entry["code"] = *record.code;
     }
     if (!record.argumentNames.empty()) {
-        entry["args"] = record.argumentNames;
+        nlohmann::json names = nlohmann::json::array();
+        for (const std::string& name : record.argumentNames) {
+            names.push_back(LogText::forLine(name));
+        }
+        entry["args"] = std::move(names);
     }
     std::string line;
     try {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/LogText.h"
+
 namespace orvex::mcp {
 
 namespace {
@@ -39,10 +41,13 @@ void writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void MCPLog::write(std::string_view message) {
+    // Client names and tool names come from outside: the line is redacted, escaped and capped
+    // the way every log line of the system is.
+    const std::string text = LogText::forLine(message);
     {
         std::lock_guard lock(sinkMutex());
         if (currentSink()) {
-            currentSink()(message);
+            currentSink()(text);
             return;
         }
     }
@@ -54,7 +59,7 @@ void MCPLog::write(std::string_view message) {
     std::tm local{};
     localtime_r(&seconds, &local);
     const std::string line = fmt::format("[{:02d}:{:02d}:{:02d}.{:03d}] {}\n", local.tm_hour,
-                                         local.tm_min, local.tm_sec, millis, message);
+                                         local.tm_min, local.tm_sec, millis, text);
     writeAll(STDERR_FILENO, line);
 }
 

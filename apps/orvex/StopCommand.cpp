@@ -1,0 +1,44 @@
+#include "StopCommand.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Paths.h"
+#include "engine/ControlRequestHandler.h"
+#include "engine/ControlSocketClient.h"
+#include "engine/ControlSocketServer.h"
+
+namespace orvex::cli {
+
+void addStopCommand(CLI::App& app) {
+    auto* command = app.add_subcommand("stop", "Stop the shortcuts the running orvexd is running");
+    auto name = std::make_shared<std::string>();
+    command->add_option("NAME", *name, "Stop only the runs of the shortcut with this name");
+    command->callback([name] {
+        // A request is one line: a name that would end it early is refused, not cut.
+        if (name->find_first_of("\r\n") != std::string::npos) {
+            std::cerr << "orvex stop: a shortcut name has no line breaks\n";
+            std::exit(EXIT_FAILURE);
+        }
+        const auto path = ControlSocketServer::defaultPath(Paths::fromEnvironment());
+        const std::optional<std::string> shortcut =
+            name->empty() ? std::nullopt : std::optional(*name);
+        try {
+            const std::string answer =
+                ControlSocketClient::request(path, ControlRequestHandler::stopRequest(shortcut));
+            if (answer == ControlRequestHandler::kOk) {
+                std::cout << answer << "\n";
+                std::exit(EXIT_SUCCESS);
+            }
+            std::cerr << "orvex stop: " << answer << "\n";
+        } catch (const ControlSocketError& error) {
+            std::cerr << "orvex stop: " << error.what() << "\n";
+        }
+        std::exit(EXIT_FAILURE);
+    });
+}
+
+}  // namespace orvex::cli

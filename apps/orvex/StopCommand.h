@@ -1,0 +1,12 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace orvex::cli {
+
+// Adds `orvex stop [NAME]`: asks the running orvexd to stop every shortcut run in flight, or the
+// runs of the shortcut called NAME, and leaves the engine running. Exits 0 when the daemon took
+// the request.
+void addStopCommand(CLI::App& app);
+
+}  // namespace orvex::cli
