@@ -120,8 +120,25 @@ void URLSchemeHandler::actWithToken(const URLComponents& link, const std::string
         return;
     }
     if (onConfirmRun) {
-        onConfirmRun(description, [weak = weak_from_this(), action](bool allowed) {
-            if (auto handler = weak.lock(); handler && allowed) {
+        // Each waiting confirmation is an alert on the user's screen: a flood of links must not
+        // pile them up. A request already waiting, or one past the limit, is refused.
+        if (pendingConfirmations_.contains(description) ||
+            pendingConfirmations_.size() >= kMaxPendingConfirmations) {
+            SystemLog::write(kLogComponent,
+                             "Refused orvex:// request to " + description +
+                                 (pendingConfirmations_.contains(description)
+                                      ? " — the same request already waits for confirmation"
+                                      : " — too many requests wait for confirmation"));
+            return;
+        }
+        pendingConfirmations_.insert(description);
+        onConfirmRun(description, [weak = weak_from_this(), action, description](bool allowed) {
+            auto handler = weak.lock();
+            if (!handler) {
+                return;
+            }
+            handler->pendingConfirmations_.erase(description);
+            if (allowed) {
                 action(*handler);
             }
         });

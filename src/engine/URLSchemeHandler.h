@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ namespace orvex {
 class URLSchemeHandler : public std::enable_shared_from_this<URLSchemeHandler> {
   public:
     static constexpr std::string_view kLogComponent = "URLScheme";
+    // Links waiting for the user's confirmation at once; one per distinct request.
+    static constexpr std::size_t kMaxPendingConfirmations = 8;
 
     // The secret store that holds the run token.
     static std::shared_ptr<URLSchemeHandler> create(std::shared_ptr<SecretStore> secretStore);
@@ -63,6 +66,8 @@ class URLSchemeHandler : public std::enable_shared_from_this<URLSchemeHandler> {
     void cancelRequest(const URLComponents& link);
 
     std::shared_ptr<SecretStore> secretStore_;
+    // The descriptions of the requests whose confirmation is on screen.
+    std::set<std::string> pendingConfirmations_;
 };
 
 }  // namespace orvex

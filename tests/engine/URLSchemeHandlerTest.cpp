@@ -153,6 +153,34 @@ TEST(URLSchemeHandlerTest, ConfirmationActsOnlyWhenAllowedAndOnlyWhileTheHandler
     EXPECT_THAT(recording.calls, IsEmpty());
 }
 
+// A flood of links cannot pile alerts up: the same request waits once, and at most eight wait
+// at a time; each refusal is logged. Once answered, a request may ask again.
+TEST(URLSchemeHandlerTest, WaitingConfirmationsAreBounded) {
+    std::vector<std::string> lines;
+    SystemLog::setSink([&lines](std::string_view line) { lines.emplace_back(line); });
+    RecordingHandler recording;
+    for (int i = 0; i < 1000; ++i) {
+        recording.handler->handleURL("orvex://run?name=Mail");
+    }
+    EXPECT_EQ(recording.replies.size(), 1u);
+    for (int i = 0; i < 20; ++i) {
+        recording.handler->handleURL("orvex://run?id=" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(recording.replies.size(), URLSchemeHandler::kMaxPendingConfirmations);
+    SystemLog::setSink(nullptr);
+    ASSERT_EQ(lines.size(), 999u + 20u - 7u);
+    EXPECT_EQ(lines.front(),
+              "[URLScheme] Refused orvex:// request to run shortcut \"Mail\" — the same request "
+              "already waits for confirmation");
+    EXPECT_EQ(lines.back(),
+              "[URLScheme] Refused orvex:// request to run shortcut #20 — too many requests wait "
+              "for confirmation");
+
+    recording.replies[0](false);
+    recording.handler->handleURL("orvex://run?name=Mail");
+    EXPECT_EQ(recording.replies.size(), URLSchemeHandler::kMaxPendingConfirmations + 1);
+}
+
 TEST(URLSchemeHandlerTest, WithoutAConfirmationCallbackTheRequestIsBlockedAndLoggedSafely) {
     std::vector<std::string> lines;
     SystemLog::setSink([&lines](std::string_view line) { lines.emplace_back(line); });

@@ -143,9 +143,11 @@ void MCPApprovalService::ask(const MCPApprovalRequest& request,
         "\n\nParameters: " + joinedNames(request.argKeys);
     alert.buttonTitles = {"Allow Once", "Always Allow", "Deny"};
 
-    presenter_->present(alert, [presenter = presenter_, policyFile = policyFile_,
-                                notify = onPolicyDidChange, tool = request.tool,
-                                reply](const AlertResponse& response) {
+    // The presenter keeps this closure while the alert is on screen, so the closure holds the
+    // presenter weakly: an alert never answered must not keep both alive for good.
+    presenter_->present(alert, [weakPresenter = std::weak_ptr<AlertPresenter>(presenter_),
+                                policyFile = policyFile_, notify = onPolicyDidChange,
+                                tool = request.tool, reply](const AlertResponse& response) {
         if (response.buttonIndex == 0u) {
             reply({true, "approved once"});
             return;
@@ -167,6 +169,11 @@ void MCPApprovalService::ask(const MCPApprovalRequest& request,
                        "” silently from now on.") +
             "\n\nYou can change this in Preferences → Permissions.";
         confirm.buttonTitles = {"Always Allow", "Cancel"};
+        const auto presenter = weakPresenter.lock();
+        if (!presenter) {
+            reply({false, "denied by user"});
+            return;
+        }
         presenter->present(
             confirm, [policyFile, notify, tool, reply](const AlertResponse& confirmed) {
                 if (confirmed.buttonIndex != 0u) {
