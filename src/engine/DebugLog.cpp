@@ -180,7 +180,7 @@ void rotateIfNeeded(const std::filesystem::path& file) {
 // One write call per line with O_APPEND: the kernel places each such write at the current end of
 // the file as a whole, so lines from other processes writing the same file do not tear.
 void appendLine(const std::filesystem::path& file, std::string_view line) {
-    const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         return;
     }
