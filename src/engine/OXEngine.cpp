@@ -382,6 +382,9 @@ void OXEngine::adoptStoredDocument(DataStore stored) {
         configuration_.storage.keepLocalCopy(stored);
     }
     lastPersisted_ = stored;
+    // Whatever was edited here before has been kept aside by the caller; the document is the
+    // stored one now.
+    hasUnsavedEdits_ = false;
     stored.ensureMainMenu();
     publishDataStore(std::move(stored));
 }
