@@ -89,6 +89,7 @@ DataDirectories CloudSyncManager::dataDirectories() const {
         .active = activeDirectory(),
         .local = localDirectory_,
         .cloudSignedIn = iCloudAvailable(),
+        .cloudConfigured = container_->configuredPath().has_value(),
     };
 }
 

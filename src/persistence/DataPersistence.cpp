@@ -177,7 +177,13 @@ void DataPersistence::rememberDecodable(const std::filesystem::path& file) const
 }
 
 std::optional<DataStore> DataPersistence::load() const {
-    return readStore(directories_().active);
+    const DataDirectories directories = directories_();
+    if (directories.cloudConfigured && directories.active == directories.local) {
+        // The synced folder is configured but gone (being reset, not mounted yet): the local
+        // copy is only this machine's own, possibly older, and must not replace the document.
+        return std::nullopt;
+    }
+    return readStore(directories.active);
 }
 
 void DataPersistence::save(const DataStore& store) const {

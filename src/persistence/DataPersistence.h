@@ -61,7 +61,8 @@ class DataPersistence {
 
     // The start-up load. Never fails: without any readable copy it returns a new document.
     DataStore loadOrMigrate();
-    // The active copy alone, or none when it is absent.
+    // The active copy alone, or none when it is absent, and none while a configured synced folder
+    // is missing (the local copy is then no other machine's news).
     std::optional<DataStore> load() const;
     // Writes the store atomically into the active directory. Throws the file system's or the
     // encoder's error unchanged; the file is then left as it was. While a synced folder is in

@@ -317,15 +317,20 @@ TEST_F(SyncedDocumentTest, SyncedFolderAppearingAfterStartIsComparedThenWatched)
 }
 
 // Removing the synced folder (a sync client resetting it) and making it again does not end the
-// watch: the document is read again, and later changes still arrive.
+// watch: the document is read again, and later changes still arrive. Meanwhile the older local
+// copy is never taken for news.
 TEST_F(SyncedDocumentTest, WatchSurvivesTheSyncedFolderBeingRemovedAndMadeAgain) {
     fs::create_directories(cloud());
     writeText(cloudFile(), encodeJsonText(documentWith({"One"})));
+    writeText(localFile(), encodeJsonText(documentWith({"Older"})));
     startEngine();
+    ASSERT_EQ(shortcutNames(engine->dataStore()), (std::set<std::string>{"One"}));
 
     fs::remove_all(cloud());
     ASSERT_TRUE(
         runUntil([&] { return log.count("[CloudSync] The synced folder went away") == 1; }));
+    drain();
+    EXPECT_EQ(shortcutNames(engine->dataStore()), (std::set<std::string>{"One"}));
     const fs::path arriving = home / "arriving";
     writeText(arriving / "DataStore.json", encodeJsonText(documentWith({"One", "Two"})));
     fs::rename(arriving, cloud());

@@ -113,9 +113,10 @@ TEST_F(CloudSyncManagerTest, DirectoriesAndStatusFollowTheSyncedFolder) {
         EXPECT_EQ(manager->dataStoreURL(), active / "DataStore.json") << row.name;
         EXPECT_EQ(manager->speechDictionaryURL(), active / "SpeechDictionary.json") << row.name;
         EXPECT_EQ(manager->syncStatus(), row.status) << row.name;
-        EXPECT_EQ(
-            manager->dataDirectories(),
-            (DataDirectories{.active = active, .local = local(), .cloudSignedIn = row.signedIn}))
+        EXPECT_EQ(manager->dataDirectories(), (DataDirectories{.active = active,
+                                                               .local = local(),
+                                                               .cloudSignedIn = row.signedIn,
+                                                               .cloudConfigured = row.configured}))
             << row.name;
         EXPECT_TRUE(fs::is_directory(local())) << row.name;
     }
@@ -365,7 +366,11 @@ TEST_F(CloudSyncManagerTest, PersistenceFollowsTheSyncedFolderAsItComesAndGoes) 
 
     fs::remove_all(cloud());
     persistence.save(storeNamed("local"));
-    EXPECT_EQ(persistence.load(), storeNamed("local"));
+    EXPECT_EQ(decodeJsonText<DataStore>(readFile(local() / "DataStore.json")),
+              storeNamed("local"));
+    // While the configured folder is gone the local copy is this machine's own: a reload finds
+    // nothing new in it.
+    EXPECT_EQ(persistence.load(), std::nullopt);
     EXPECT_EQ(persistence.dataDirectory(), local());
     EXPECT_FALSE(fs::exists(cloud()));
 }
