@@ -309,8 +309,7 @@ void OXEngine::setDataStore(DataStore store) {
 void OXEngine::publishDataStore(DataStore store) {
     dataStore_ = std::move(store);
     hotkeyHandler_.rebuild(dataStore_.launchers);
-    // Already on the main loop: a reload queued itself there before publishing, and edits are
-    // made there.
+    // Already on the main loop: reloads and edits are both made there.
     refreshPalettes();
     dataStoreChanged_.emit(dataStore_);
 }

@@ -138,6 +138,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // a reload), on the main loop, once the engine holds it. Cancelling the subscription, or
     // dropping it, ends the calls.
     [[nodiscard]] Subscription observeDataStore(std::function<void(const DataStore&)> observer);
+    // Writes the document. A stored version changed elsewhere since the last load or save is
+    // never written over unseen: it is taken in when nothing was edited here, else kept as a
+    // conflict copy first. Removes the secret-store accounts the document no longer names.
     // Throws the storage's error when the document could not be written.
     void save();
     void persistChanges();
