@@ -1,31 +1,58 @@
 #include "DocumentHosting.h"
 
+#include <filesystem>
+
+#include "base/AtomicFile.h"
+#include "base/SystemLog.h"
 #include "engine/CloudSyncEventSource.h"
-#include "engine/OXEngine.h"
+#include "engine/PersistedDocumentStorage.h"
 #include "persistence/CloudSyncManager.h"
 #include "persistence/DataPersistence.h"
 
 namespace orvex {
+namespace {
+
+// Our folders may have been made earlier by another version, or by hand, with wider
+// permissions; what they hold is the user's alone. The ones the daemon always writes in are made
+// here, so that nothing else makes them first with the umask's permissions.
+void tightenOwnFolders(const Paths& paths) {
+    const std::filesystem::path always[] = {paths.documentFolder(), paths.supportFolder(),
+                                            paths.logsFolder()};
+    const std::filesystem::path existing[] = {paths.channelFolder(), paths.skillsAndManualsFolder(),
+                                              paths.coachCacheFolder()};
+    auto tighten = [](const std::filesystem::path& folder) {
+        try {
+            createPrivateFolder(folder);
+        } catch (const FileError& failure) {
+            SystemLog::write("orvexd", failure.what());
+        }
+    };
+    for (const std::filesystem::path& folder : always) {
+        tighten(folder);
+    }
+    for (const std::filesystem::path& folder : existing) {
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error)) {
+            tighten(folder);
+        }
+    }
+}
+
+}  // namespace
 
 DocumentHosting DocumentHosting::create(const Paths& paths, const Platform& platform,
                                         RunLoop& loop) {
     DocumentHosting hosting;
-    hosting.cloud = CloudSyncManager::create(paths, platform.cloudContainer, loop);
+    tightenOwnFolders(paths);
+
+    // Credentials never reach a file: every save, and the first copy into the synced folder,
+    // moves plaintext ones into the secret store first, leaving markers in the document.
+    const SecretMigration migrateSecrets = engineSecretMigration();
+    hosting.cloud = CloudSyncManager::create(paths, platform.cloudContainer, loop, migrateSecrets);
     CloudSyncManager::setShared(hosting.cloud);
-
-    // Credentials never reach the file: every save moves plaintext ones into the secret store
-    // first, leaving markers in the document.
-    hosting.persistence = std::make_shared<DataPersistence>(
-        hosting.cloud->directoryProvider(),
-        [](DataStore& store) { OXEngine::migrateSecretsToKeychain(store); });
-
-    std::shared_ptr<DataPersistence> persistence = hosting.persistence;
-    hosting.storage.loadAtStart = [persistence] { return persistence->loadOrMigrate(); };
-    hosting.storage.load = [persistence] { return persistence->load(); };
-    hosting.storage.modificationDate = [persistence] {
-        return persistence->storeModificationDate();
-    };
-    hosting.storage.save = [persistence](const DataStore& store) { persistence->save(store); };
+    hosting.persistence =
+        std::make_shared<DataPersistence>(hosting.cloud->directoryProvider(), migrateSecrets);
+    hosting.storage = persistedDocumentStorage(hosting.persistence);
 
     hosting.cloudEvents = std::make_shared<CloudSyncEventSource>(hosting.cloud);
     return hosting;

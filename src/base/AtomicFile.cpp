@@ -129,6 +129,17 @@ void createDirectories(const std::filesystem::path& path, std::filesystem::perms
     }
 }
 
+void createPrivateFolder(const std::filesystem::path& path) {
+    createDirectories(path, kOwnerOnlyFolder);
+    struct stat status {};
+    // Only a folder of this user is tightened; someone else's would refuse anyway.
+    if (::stat(path.c_str(), &status) == 0 && status.st_uid == ::geteuid() &&
+        (status.st_mode & 07777) != static_cast<mode_t>(kOwnerOnlyFolder) &&
+        ::chmod(path.c_str(), static_cast<mode_t>(kOwnerOnlyFolder)) != 0) {
+        throw FileError(path, "set the permissions of", errno);
+    }
+}
+
 std::string readFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

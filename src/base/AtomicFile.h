@@ -28,8 +28,10 @@ constexpr std::filesystem::perms kPublicReadable =
 // Replaces `path` with `contents` so that a reader, a crash or a full disk leaves either the old
 // file or the new one, never a mix: the bytes go to a temporary file in the same folder, which
 // is given `permissions`, flushed to disk and renamed over the target. The folder must exist.
+// Our files hold the user's documents and settings, so by default only the owner may read them,
+// whatever the folder they are written in allows.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
-                         std::filesystem::perms permissions = kPublicReadable);
+                         std::filesystem::perms permissions = kOwnerReadWrite);
 
 // Removes the temporary files that writeFileAtomically left beside `path` when the writing
 // process died between creating and renaming one, as long as they are older than `olderThan`:
@@ -41,6 +43,11 @@ size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
 // Creates the folder and any missing parents; folders this call creates get `permissions`.
 void createDirectories(const std::filesystem::path& path,
                        std::filesystem::perms permissions = kOwnerOnlyFolder);
+
+// Creates one of our own folders (and any missing parents) and makes sure the folder itself is
+// the owner's alone, even when it existed before with wider permissions. Not for folders the
+// user chose (the synced folder), whose permissions are theirs to set.
+void createPrivateFolder(const std::filesystem::path& path);
 
 // Reads a whole file. Throws FileError when it cannot be opened or read.
 std::string readFile(const std::filesystem::path& path);

@@ -11,12 +11,18 @@ void CloudSyncEventSource::start(OXEngine& engine) {
             engine->reloadFromDisk();
         }
     };
+    cloud_->onSyncedFolderAppeared = [weak = engine.weak_from_this()] {
+        if (auto engine = weak.lock()) {
+            engine->adoptSyncedFolder();
+        }
+    };
     cloud_->startMonitoring();
 }
 
 void CloudSyncEventSource::stop() {
     cloud_->stopMonitoring();
     cloud_->onRemoteDataChanged = nullptr;
+    cloud_->onSyncedFolderAppeared = nullptr;
 }
 
 }  // namespace orvex

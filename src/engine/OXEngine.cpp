@@ -1,7 +1,10 @@
 #include "engine/OXEngine.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <set>
+#include <stdexcept>
 #include <string_view>
 
 #include "base/SystemLog.h"
@@ -9,13 +12,17 @@
 #include "engine/RunRequester.h"
 #include "engine/URLSchemeSecurity.h"
 #include "engine/UnavailablePlugin.h"
+#include "persistence/DataPersistence.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyboardTap.h"
 #include "plugins/AIActionKeyStore.h"
+#include "plugins/CredentialParameters.h"
 #include "plugins/NetworkCredentialStore.h"
 #include "plugins/OrvexPlugin.h"
 #include "plugins/PausePlugin.h"
 #include "plugins/PluginClassNames.h"
+#include "plugins/SecretBackend.h"
+#include "plugins/SecretMarker.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/PaletteManager.h"
 
@@ -24,6 +31,49 @@ namespace {
 
 std::mutex sharedMutex;
 std::weak_ptr<OXEngine> sharedEngine;
+
+// The action parameters that hold credentials, and the account namespace each kind's values
+// are kept under in the secret store.
+struct CredentialField {
+    std::string_view pluginClass;
+    std::string_view parameter;
+    std::string_view accountPrefix;
+};
+constexpr CredentialField kCredentialFields[] = {
+    {plugin_class::aiAction, AIActionKeyStore::apiKeyParameter, AIActionKeyStore::accountPrefix},
+    {plugin_class::network, NetworkCredentialStore::passwordParameter,
+     NetworkCredentialStore::accountPrefix},
+};
+
+// Calls `visit` with the text of every credential parameter of `store`.
+template <typename Visit>
+void forEachCredential(const DataStore& store, Visit&& visit) {
+    for (const Action& action : store.actions) {
+        for (const CredentialField& field : kCredentialFields) {
+            if (action.pluginClass != field.pluginClass) {
+                continue;
+            }
+            const auto found = action.params.find(std::string(field.parameter));
+            if (found != action.params.end()) {
+                if (const std::string* text = found->second.stringValue()) {
+                    visit(*text, field);
+                }
+            }
+        }
+    }
+}
+
+// The secret-store accounts that the markers of `store` name, within the action namespaces.
+std::set<std::string> credentialAccounts(const DataStore& store) {
+    std::set<std::string> accounts;
+    forEachCredential(store, [&accounts](const std::string& text, const CredentialField& field) {
+        if (auto account = SecretMarker::account(text);
+            account && CredentialParameters::isAccountInNamespace(*account, field.accountPrefix)) {
+            accounts.insert(*account);
+        }
+    });
+    return accounts;
+}
 
 }  // namespace
 
@@ -61,6 +111,7 @@ std::shared_ptr<OXEngine> OXEngine::create(RunLoop& loop, Platform platform, Pat
 void OXEngine::construct() {
     DataStore loaded =
         configuration_.storage.loadAtStart ? configuration_.storage.loadAtStart() : DataStore{};
+    lastPersisted_ = loaded;
     loaded.ensureMainMenu();
     publishDataStore(std::move(loaded));
 
@@ -96,6 +147,7 @@ void OXEngine::construct() {
     }
 
     if (migrateSecretsToKeychain(dataStore_)) {
+        hasUnsavedEdits_ = true;
         if (configuration_.storage.save) {
             try {
                 configuration_.storage.save(dataStore_);
@@ -106,6 +158,7 @@ void OXEngine::construct() {
         }
         debug("Migrated action credentials from DataStore.json into the Keychain");
     }
+    reportStorageNotices();
 
     loop_.post([weak = weak_from_this()] {
         auto engine = weak.lock();
@@ -161,6 +214,16 @@ bool OXEngine::migrateSecretsToKeychain(DataStore& store) {
         }
     }
     return changed;
+}
+
+size_t OXEngine::plaintextSecretCount(const DataStore& store) {
+    size_t count = 0;
+    forEachCredential(store, [&count](const std::string& text, const CredentialField&) {
+        if (SecretMarker::isPlaintextSecret(text)) {
+            ++count;
+        }
+    });
+    return count;
 }
 
 void OXEngine::start() {
@@ -245,14 +308,14 @@ Executor& OXEngine::worker() const {
 }
 
 void OXEngine::setDataStore(DataStore store) {
+    hasUnsavedEdits_ = true;
     publishDataStore(std::move(store));
 }
 
 void OXEngine::publishDataStore(DataStore store) {
     dataStore_ = std::move(store);
     hotkeyHandler_.rebuild(dataStore_.launchers);
-    // Already on the main loop: a reload queued itself there before publishing, and edits are
-    // made there.
+    // Already on the main loop: reloads and edits are both made there.
     refreshPalettes();
     dataStoreChanged_.emit(dataStore_);
 }
@@ -265,23 +328,98 @@ void OXEngine::reloadFromDisk() {
     if (!configuration_.storage.load) {
         return;
     }
+    // Read, decide and publish in this one turn of the main loop: an edit cannot land between
+    // the read and the publish, so neither side's version can replace the other unseen.
     std::optional<DataStore> loaded = configuration_.storage.load();
-    if (!loaded) {
+    reportStorageNotices();
+    if (!loaded || (lastPersisted_ && *loaded == *lastPersisted_)) {
+        // Nothing there, or this engine's own last save (or load) coming back from the watch.
         return;
     }
-    if (configuration_.storage.modificationDate) {
-        if (auto modified = configuration_.storage.modificationDate();
-            modified && *modified <= lastLocalEditTime_) {
-            debug("reloadFromDisk: skipped — in-memory edits are newer than disk");
-            return;
+    if (hasUnsavedEdits_) {
+        debug("reloadFromDisk: skipped — in-memory edits are newer than disk");
+        if (keepConflictCopy(
+                *loaded,
+                "The stored document was changed elsewhere while edits here were unsaved")) {
+            // Kept; the edits here now go over it at once, so both versions exist on disk.
+            lastPersisted_ = std::move(loaded);
+            persistChanges();
         }
+        return;
     }
-    loaded->ensureMainMenu();
-    loop_.post([weak = weak_from_this(), store = std::move(*loaded)]() mutable {
-        if (auto engine = weak.lock()) {
-            engine->publishDataStore(std::move(store));
+    adoptStoredDocument(std::move(*loaded));
+}
+
+void OXEngine::adoptSyncedFolder() {
+    if (!configuration_.storage.load) {
+        return;
+    }
+    std::optional<DataStore> synced = configuration_.storage.load();
+    reportStorageNotices();
+    if (synced && ((lastPersisted_ && *synced == *lastPersisted_) || *synced == dataStore_)) {
+        lastPersisted_ = std::move(synced);
+        return;
+    }
+    if (!synced) {
+        // An empty folder: this document goes there, its credentials moved out on the way.
+        hasUnsavedEdits_ = true;
+        persistChanges();
+        return;
+    }
+    DataStore mine = dataStore_;
+    constexpr std::string_view why =
+        "The synced folder appeared holding another version of the document";
+    if (&DataPersistence::pickRicher(*synced, mine) == &mine) {
+        if (keepConflictCopy(*synced, why)) {
+            lastPersisted_ = std::move(synced);
+            hasUnsavedEdits_ = true;
+            persistChanges();
         }
-    });
+        return;
+    }
+    if (keepConflictCopy(mine, why)) {
+        adoptStoredDocument(std::move(*synced));
+    }
+}
+
+void OXEngine::adoptStoredDocument(DataStore stored) {
+    if (configuration_.storage.keepLocalCopy) {
+        configuration_.storage.keepLocalCopy(stored);
+    }
+    lastPersisted_ = stored;
+    // Whatever was edited here before has been kept aside by the caller; the document is the
+    // stored one now.
+    hasUnsavedEdits_ = false;
+    stored.ensureMainMenu();
+    publishDataStore(std::move(stored));
+}
+
+bool OXEngine::keepConflictCopy(const DataStore& other, std::string_view why) {
+    if (!configuration_.storage.keepConflictCopy) {
+        return false;
+    }
+    try {
+        const std::filesystem::path kept = configuration_.storage.keepConflictCopy(other);
+        appendLog(kEngineLogName,
+                  std::string(why) + "; the version that gave way is kept as " + kept.string(),
+                  true);
+        return true;
+    } catch (const std::exception& error) {
+        appendLog(kEngineLogName,
+                  std::string("A conflicting version of the stored document could not be kept: ") +
+                      error.what(),
+                  true);
+        return false;
+    }
+}
+
+void OXEngine::reportStorageNotices() {
+    if (!configuration_.storage.takeNotices) {
+        return;
+    }
+    for (const std::string& notice : configuration_.storage.takeNotices()) {
+        appendLog(kEngineLogName, notice, true);
+    }
 }
 
 void OXEngine::save() {
@@ -289,10 +427,49 @@ void OXEngine::save() {
     if (migrateSecretsToKeychain(copy)) {
         dataStore_ = copy;
     }
-    if (configuration_.storage.save) {
-        configuration_.storage.save(copy);
-        lastLocalEditTime_ = loop_.clock().wallNow();
+    if (!configuration_.storage.save) {
+        return;
     }
+    // A version stored elsewhere since the last load or save, and not yet seen here (its
+    // change notice may still be on its way), would be overwritten unseen: it is kept first.
+    if (configuration_.storage.load && lastPersisted_) {
+        std::optional<DataStore> onDisk = configuration_.storage.load();
+        if (onDisk && *onDisk != *lastPersisted_) {
+            if (!hasUnsavedEdits_) {
+                // Nothing here to write: the other version is simply the newer document.
+                adoptStoredDocument(std::move(*onDisk));
+                return;
+            }
+            if (*onDisk != copy &&
+                !keepConflictCopy(*onDisk,
+                                  "The stored document was changed elsewhere while "
+                                  "edits here were unsaved")) {
+                throw std::runtime_error(
+                    "The stored document was changed elsewhere and that version could not be "
+                    "kept, so it is not written over");
+            }
+        }
+    }
+    try {
+        configuration_.storage.save(copy);
+    } catch (...) {
+        reportStorageNotices();
+        throw;
+    }
+    reportStorageNotices();
+    // Credentials replaced or removed since the last save are no longer named by the document,
+    // so their secret-store accounts would only pile up.
+    if (lastPersisted_) {
+        const std::set<std::string> kept = credentialAccounts(copy);
+        for (const std::string& account : credentialAccounts(*lastPersisted_)) {
+            if (!kept.contains(account)) {
+                SecretBackend::shared()->remove(account);
+            }
+        }
+    }
+    lastPersisted_ = std::move(copy);
+    hasUnsavedEdits_ = false;
+    lastLocalEditTime_ = loop_.clock().wallNow();
 }
 
 void OXEngine::persistChanges() {
@@ -300,6 +477,7 @@ void OXEngine::persistChanges() {
         save();
     } catch (const std::exception& error) {
         SystemLog::write("OXEngine", std::string("Failed to persist changes: ") + error.what());
+        appendLog(kEngineLogName, std::string("Failed to persist changes: ") + error.what(), true);
         if (onPersistFailure) {
             onPersistFailure(error);
         }
@@ -307,6 +485,7 @@ void OXEngine::persistChanges() {
 }
 
 void OXEngine::schedulePersistChanges() {
+    hasUnsavedEdits_ = true;
     if (persistWorkItem_) {
         persistWorkItem_->cancel();
     }
@@ -319,6 +498,7 @@ void OXEngine::schedulePersistChanges() {
 }
 
 void OXEngine::noteDataStoreEdited() {
+    hasUnsavedEdits_ = true;
     lastLocalEditTime_ = loop_.clock().wallNow();
     if (onWillChange) {
         onWillChange();

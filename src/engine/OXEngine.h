@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,8 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Moves the plaintext credentials of AI and network actions into the keychain, leaving
     // markers in the document; true when the document changed.
     static bool migrateSecretsToKeychain(DataStore& store);
+    // How many action credentials of `store` are still plaintext (the keychain refused them).
+    static size_t plaintextSecretCount(const DataStore& store);
 
     // Lifecycle.
     void start();
@@ -121,13 +124,24 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // The document and its saving.
     const DataStore& dataStore() const { return dataStore_; }
     // Publishes an edited document; the caller then saves it (noteDataStoreEdited() or
-    // schedulePersistChanges()).
+    // schedulePersistChanges()). Until a save succeeds the document counts as edited here.
     void setDataStore(DataStore store);
+    // Takes in a version of the stored document that changed elsewhere (the synced folder), in
+    // one step on the main loop: unchanged since the last load or save, nothing happens;
+    // changed while nothing was edited here, it replaces the document; changed while edits
+    // here are unsaved, the edits win and the other version is kept as a conflict copy.
     void reloadFromDisk();
+    // The synced folder has just appeared (or been made again): its document and this one are
+    // compared as at start. The richer one stays the document and is written there; the other
+    // is kept as a conflict copy, so neither machine's work is lost.
+    void adoptSyncedFolder();
     // Calls `observer` with every document the engine publishes (an edit through setDataStore(),
     // a reload), on the main loop, once the engine holds it. Cancelling the subscription, or
     // dropping it, ends the calls.
     [[nodiscard]] Subscription observeDataStore(std::function<void(const DataStore&)> observer);
+    // Writes the document. A stored version changed elsewhere since the last load or save is
+    // never written over unseen: it is taken in when nothing was edited here, else kept as a
+    // conflict copy first. Removes the secret-store accounts the document no longer names.
     // Throws the storage's error when the document could not be written.
     void save();
     void persistChanges();
@@ -252,6 +266,12 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Makes sure the keychain holds the token that links must carry to run shortcuts.
     void ensureURLRunToken();
     void debug(const std::string& line) const;
+    // Tells the user, in the activity log, what the storage reported about their files.
+    void reportStorageNotices();
+    // Keeps `other` as a conflict copy and says so, and why; false when it could not be kept.
+    bool keepConflictCopy(const DataStore& other, std::string_view why);
+    // Makes a version read from the stored file the document, and the last one persisted.
+    void adoptStoredDocument(DataStore stored);
     void publishLogEntry(LogEntry entry);
     void installExecutorCallbacks(ShortcutExecutor& executor);
     void fireLaunchersWhere(const std::function<bool(const TriggerType&)>& matches);
@@ -295,6 +315,10 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // state of the held key; reset by stop().
     HotkeyHandler hotkeyHandler_;
     WallTime lastLocalEditTime_{};
+    // The document as last read from or written to the stored file: what "changed elsewhere"
+    // is measured against. Clocks of different machines are never compared.
+    std::optional<DataStore> lastPersisted_{};
+    bool hasUnsavedEdits_ = false;
     std::optional<TimerHandle> persistWorkItem_{};
     ShortcutRunHistory runHistory_{runHistoryLimit};
     // The history as it was before the latest recording, and the item that recording added, so

@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "base/AtomicFile.h"
+#include "base/UndecodableFile.h"
 #include "model/DocumentCodec.h"
 
 namespace orvex {
@@ -30,10 +32,12 @@ void copyWhole(const std::filesystem::path& from, const std::filesystem::path& t
 }  // namespace
 
 CloudSyncManager::CloudSyncManager(std::filesystem::path localDirectory,
-                                   std::shared_ptr<CloudContainer> container, Executor& mainLoop)
+                                   std::shared_ptr<CloudContainer> container, Executor& mainLoop,
+                                   SecretMigration migrateSecrets)
     : localDirectory_(std::move(localDirectory)),
       container_(std::move(container)),
-      mainLoop_(mainLoop) {}
+      mainLoop_(mainLoop),
+      migrateSecrets_(std::move(migrateSecrets)) {}
 
 CloudSyncManager::~CloudSyncManager() {
     if (isMonitoring()) {
@@ -42,9 +46,10 @@ CloudSyncManager::~CloudSyncManager() {
 }
 
 std::shared_ptr<CloudSyncManager> CloudSyncManager::create(
-    const Paths& paths, std::shared_ptr<CloudContainer> container, Executor& mainLoop) {
-    std::shared_ptr<CloudSyncManager> manager(
-        new CloudSyncManager(paths.documentFolder(), std::move(container), mainLoop));
+    const Paths& paths, std::shared_ptr<CloudContainer> container, Executor& mainLoop,
+    SecretMigration migrateSecrets) {
+    std::shared_ptr<CloudSyncManager> manager(new CloudSyncManager(
+        paths.documentFolder(), std::move(container), mainLoop, std::move(migrateSecrets)));
     manager->ensureDirectoriesExist();
     return manager;
 }
@@ -84,6 +89,7 @@ DataDirectories CloudSyncManager::dataDirectories() const {
         .active = activeDirectory(),
         .local = localDirectory_,
         .cloudSignedIn = iCloudAvailable(),
+        .cloudConfigured = container_->configuredPath().has_value(),
     };
 }
 
@@ -95,7 +101,7 @@ void CloudSyncManager::ensureDirectoriesExist() {
     // Folders that cannot be made show up as failed loads and saves later, where the user sees
     // them; failing here would only stop the start.
     try {
-        createDirectories(localDirectory_);
+        createPrivateFolder(localDirectory_);
     } catch (const std::exception&) {
     }
     const std::optional<std::filesystem::path> documents = iCloudDocumentsURL();
@@ -112,7 +118,7 @@ void CloudSyncManager::ensureDirectoriesExist() {
         return;
     }
     try {
-        copyWhole(localStore, *documents / dataStoreFile);
+        copyDocument(localStore, *documents / dataStoreFile);
         logger_.log("Migrated DataStore.json from local to iCloud");
     } catch (const std::exception& error) {
         logger_.log(std::string("Migration failed: ") + error.what());
@@ -127,16 +133,48 @@ void CloudSyncManager::ensureDirectoriesExist() {
     }
 }
 
-void CloudSyncManager::startMonitoring() {
-    if (!iCloudAvailable()) {
-        logger_.log("iCloud not available — using local storage only");
+void CloudSyncManager::copyDocument(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) const {
+    if (!migrateSecrets_) {
+        copyWhole(from, to);
         return;
     }
-    logger_.log("iCloud available — monitoring for remote changes");
+    // The first version in the synced folder may be uploaded at once, so the credentials leave
+    // the document before it is written there, not at the first save.
+    DataStore store = decodeJsonText<DataStore>(readFile(from));
+    if (const size_t plaintext = migrateSecrets_(store); plaintext > 0) {
+        throw std::runtime_error(std::to_string(plaintext) +
+                                 " credential(s) could not be moved into the secret store, so "
+                                 "the document stays in the local folder");
+    }
+    writeFileAtomically(to, encodeJsonText(store));
+}
+
+void CloudSyncManager::startMonitoring() {
+    const std::optional<std::filesystem::path> configured = container_->configuredPath();
+    if (!iCloudAvailable()) {
+        logger_.log("iCloud not available — using local storage only");
+    } else if (!iCloudContainerURL()) {
+        // Something other than a folder stands at the configured path: there is nothing to
+        // watch in it, and saying "monitoring" would hide that the data is not syncing.
+        logger_.log("The synced folder setting names " + configured.value_or("").string() +
+                    ", which is not a folder — using local storage only");
+    } else {
+        logger_.log("iCloud available — monitoring for remote changes");
+    }
+    if (!configured) {
+        return;
+    }
     subscription_ =
         container_->onJsonFileChanged.subscribe([weak = weak_from_this()](const std::string&) {
             if (auto self = weak.lock()) {
                 self->remoteChangeDetected();
+            }
+        });
+    availabilitySubscription_ = container_->onFolderAvailabilityChanged.subscribe(
+        [weak = weak_from_this()](bool available) {
+            if (auto self = weak.lock()) {
+                self->folderAvailabilityChanged(available);
             }
         });
     container_->startMonitoring();
@@ -144,7 +182,22 @@ void CloudSyncManager::startMonitoring() {
 
 void CloudSyncManager::stopMonitoring() {
     subscription_.cancel();
+    availabilitySubscription_.cancel();
     container_->stopMonitoring();
+}
+
+void CloudSyncManager::folderAvailabilityChanged(bool available) {
+    if (!available) {
+        logger_.log("The synced folder went away — using local storage only");
+        return;
+    }
+    // Set up as at start (the local document is copied in when the folder has none), then the
+    // application compares the two versions before anything of its own is written there.
+    logger_.log("iCloud available — monitoring for remote changes");
+    ensureDirectoriesExist();
+    if (onSyncedFolderAppeared) {
+        onSyncedFolderAppeared();
+    }
 }
 
 void CloudSyncManager::remoteChangeDetected() {
@@ -175,8 +228,22 @@ SpeechCorrections CloudSyncManager::loadSpeechDictionary() const {
 }
 
 void CloudSyncManager::saveSpeechDictionary(const SpeechCorrections& entries) const {
+    const std::filesystem::path file = speechDictionaryURL();
+    // A dictionary that does not decode read as empty; it still holds the user's entries, so it
+    // is kept aside rather than replaced.
     try {
-        writeFileAtomically(speechDictionaryURL(), encodeSpeechDictionary(entries));
+        const std::string text = readFile(file);
+        if (!text.empty()) {
+            (void)decodeSpeechDictionary(text);
+        }
+    } catch (const FileError&) {
+    } catch (const std::exception& error) {
+        if (!setAsideUndecodableFile(file, error.what(), "CloudSync")) {
+            return;
+        }
+    }
+    try {
+        writeFileAtomically(file, encodeSpeechDictionary(entries));
     } catch (const std::exception&) {
     }
 }

@@ -11,6 +11,7 @@
 #include "base/SystemLog.h"
 #include "model/DataStore.h"
 #include "persistence/DataDirectories.h"
+#include "persistence/SecretMigration.h"
 #include "persistence/SpeechCorrectionEntry.h"
 #include "platform/CloudContainer.h"
 #include "platform/EventChannel.h"
@@ -35,9 +36,12 @@ class CloudSyncManager : public std::enable_shared_from_this<CloudSyncManager> {
 
     // Builds a manager over the local document folder of `paths` and the platform's synced
     // folder, and runs ensureDirectoriesExist() once. Change reports are queued on `mainLoop`.
+    // The document is copied into the synced folder only through `migrateSecrets`, so that no
+    // version the sync client may upload holds a credential; without it, it is copied as is.
     static std::shared_ptr<CloudSyncManager> create(const Paths& paths,
                                                     std::shared_ptr<CloudContainer> container,
-                                                    Executor& mainLoop);
+                                                    Executor& mainLoop,
+                                                    SecretMigration migrateSecrets = {});
     ~CloudSyncManager();
     CloudSyncManager(const CloudSyncManager&) = delete;
     CloudSyncManager& operator=(const CloudSyncManager&) = delete;
@@ -69,17 +73,22 @@ class CloudSyncManager : public std::enable_shared_from_this<CloudSyncManager> {
 
     // Creates the local and synced folders and, the first time a synced folder without a
     // document is used, copies the local document (and speech dictionary) into it. Copies,
-    // never moves: the local files stay.
+    // never moves: the local files stay. The document's credentials are moved into the secret
+    // store on the way; one that the store refuses keeps the document out of the synced folder.
     void ensureDirectoriesExist();
 
     // Watches the synced folder's ".json" files; each change is logged and queues a call of
     // onRemoteDataChanged on the main loop. This machine's own saves count as changes too: the
-    // reload that follows tells them apart by date. Without a synced folder it only logs that.
+    // reload that follows tells them apart by content. A configured folder that is missing is
+    // waited for: when it appears (or is made again after being removed) it is set up as at
+    // start and onSyncedFolderAppeared is called on the main loop.
     void startMonitoring();
     void stopMonitoring();
     bool isMonitoring() const { return subscription_.isActive(); }
     // Set by the application to reload its document.
     std::function<void()> onRemoteDataChanged{};
+    // Set by the application to compare its document with the synced folder's, as at start.
+    std::function<void()> onSyncedFolderAppeared{};
 
     // One line for the settings: local only, signed in without a usable folder, or syncing.
     std::string syncStatus() const;
@@ -96,16 +105,21 @@ class CloudSyncManager : public std::enable_shared_from_this<CloudSyncManager> {
 
   private:
     CloudSyncManager(std::filesystem::path localDirectory,
-                     std::shared_ptr<CloudContainer> container, Executor& mainLoop);
+                     std::shared_ptr<CloudContainer> container, Executor& mainLoop,
+                     SecretMigration migrateSecrets);
 
     void remoteChangeDetected();
+    void folderAvailabilityChanged(bool available);
+    void copyDocument(const std::filesystem::path& from, const std::filesystem::path& to) const;
 
     std::filesystem::path localDirectory_;
     std::shared_ptr<CloudContainer> container_;
     Executor& mainLoop_;
+    SecretMigration migrateSecrets_;
     Logger logger_{"CloudSync"};
     // Stands for the running metadata query: present while monitoring.
     Subscription subscription_{};
+    Subscription availabilitySubscription_{};
 };
 
 }  // namespace orvex

@@ -14,6 +14,9 @@ struct DataDirectories {
     std::filesystem::path local;
     // True when a synced folder is configured, which is what stands for a signed-in account.
     bool cloudSignedIn = false;
+    // True when a synced folder is configured even if it is missing now. The local copy then
+    // only follows this machine's own saves, so it is never news to a reload.
+    bool cloudConfigured = false;
 
     bool operator==(const DataDirectories&) const = default;
 
@@ -25,6 +28,7 @@ struct DataDirectories {
             .active = cloud ? *cloud : paths.documentFolder(),
             .local = paths.documentFolder(),
             .cloudSignedIn = cloud.has_value(),
+            .cloudConfigured = cloud.has_value(),
         };
     }
 };

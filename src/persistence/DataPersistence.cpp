@@ -1,6 +1,11 @@
 #include "persistence/DataPersistence.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +16,7 @@
 #include <utility>
 
 #include "base/AtomicFile.h"
+#include "base/UndecodableFile.h"
 #include "model/DocumentCodec.h"
 
 namespace orvex {
@@ -80,36 +86,148 @@ const DataStore& DataPersistence::pickRicher(const DataStore& a, const DataStore
     return a.shortcuts.size() < b.shortcuts.size() ? b : a;
 }
 
-std::optional<DataStore> DataPersistence::readStore(const std::filesystem::path& directory) {
-    // Whatever cannot be read whole counts as absent: a half-read or empty document must never
-    // be taken for the user's data, or it would replace a copy that still holds everything.
+std::optional<DataStore> DataPersistence::readStore(const std::filesystem::path& directory) const {
+    // Whatever cannot be read whole counts as absent: a half-read document must never be taken
+    // for the user's data. But a file that exists still holds that data, so it is set aside
+    // before anything could write over it.
+    const std::filesystem::path file = directory / kDataStoreFileName;
+    std::string text;
     try {
-        const std::string text = readFile(directory / kDataStoreFileName);
-        if (text.empty()) {
-            return std::nullopt;
+        text = readFile(file);
+    } catch (const FileError& error) {
+        if (error.errorNumber() != ENOENT) {
+            protectUndecodable(file);
         }
-        return decodeJsonText<DataStore>(text);
-    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    try {
+        DataStore store = decodeJsonText<DataStore>(text);
+        rememberDecodable(file);
+        return store;
+    } catch (const std::exception& error) {
+        const std::optional<std::filesystem::path> keptAs =
+            setAsideUndecodableFile(file, error.what(), kLogComponent);
+        note(undecodableFileNotice(file, error.what(), keptAs));
         return std::nullopt;
     }
 }
 
+// Checks the file a save is about to replace: one that exists and does not decode is moved
+// aside first, and when that is impossible the save is refused.
+void DataPersistence::protectUndecodable(const std::filesystem::path& file) const {
+    if (const std::optional<FileIdentity> identity = identityOf(file)) {
+        std::lock_guard lock(noticesMutex_);
+        const auto known = knownDecodable_.find(file);
+        if (known != knownDecodable_.end() && known->second == *identity) {
+            return;
+        }
+    }
+    std::string reason;
+    try {
+        const std::string text = readFile(file);
+        if (text.empty()) {
+            return;
+        }
+        (void)decodeJsonText<DataStore>(text);
+        rememberDecodable(file);
+        return;
+    } catch (const FileError& error) {
+        if (error.errorNumber() == ENOENT) {
+            return;
+        }
+        reason = error.what();
+    } catch (const std::exception& error) {
+        reason = error.what();
+    }
+    const std::optional<std::filesystem::path> keptAs =
+        setAsideUndecodableFile(file, reason, kLogComponent);
+    const std::string notice = undecodableFileNotice(file, reason, keptAs);
+    note(notice);
+    if (!keptAs) {
+        throw UndecodableDocumentError(notice);
+    }
+}
+
+std::optional<DataPersistence::FileIdentity> DataPersistence::identityOf(
+    const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{
+        .device = static_cast<uint64_t>(status.st_dev),
+        .inode = static_cast<uint64_t>(status.st_ino),
+        .size = static_cast<int64_t>(status.st_size),
+        .modifiedNanoseconds =
+            static_cast<int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+    };
+}
+
+void DataPersistence::rememberDecodable(const std::filesystem::path& file) const {
+    const std::optional<FileIdentity> identity = identityOf(file);
+    std::lock_guard lock(noticesMutex_);
+    if (identity) {
+        knownDecodable_[file] = *identity;
+    } else {
+        knownDecodable_.erase(file);
+    }
+}
+
 std::optional<DataStore> DataPersistence::load() const {
-    return readStore(directories_().active);
+    const DataDirectories directories = directories_();
+    if (directories.cloudConfigured && directories.active == directories.local) {
+        // The synced folder is configured but gone (being reset, not mounted yet): the local
+        // copy is only this machine's own, possibly older, and must not replace the document.
+        return std::nullopt;
+    }
+    return readStore(directories.active);
 }
 
 void DataPersistence::save(const DataStore& store) const {
     saveIn(directories_(), store);
 }
 
-void DataPersistence::saveIn(const DataDirectories& directories, const DataStore& store) const {
+DataStore DataPersistence::saveIn(const DataDirectories& directories,
+                                  const DataStore& store) const {
     DataStore copy = store;
-    if (migrateSecrets_) {
-        migrateSecrets_(copy);
+    const size_t plaintext = migrateSecrets_ ? migrateSecrets_(copy) : 0;
+    const bool synced = directories.cloudSignedIn && directories.active != directories.local;
+    {
+        std::lock_guard lock(noticesMutex_);
+        if (plaintext != withheldCredentials_ && plaintext > 0) {
+            // Said once per change of the count, not at every save; the value is never named.
+            notices_.push_back(
+                std::to_string(plaintext) +
+                " credential(s) could not be moved into the secret store; they stay in plaintext "
+                "in the local " +
+                std::string(kDataStoreFileName) + " only");
+            SystemLog::write(kLogComponent, notices_.back());
+        }
+        withheldCredentials_ = plaintext;
     }
-    createDirectories(directories.active);
+    if (plaintext > 0 && synced) {
+        // The sync client uploads whatever lands in the synced folder, so a document that still
+        // holds a credential goes to the local folder alone until the secret store takes it.
+        createPrivateFolder(directories.local);
+        protectUndecodable(directories.local / kDataStoreFileName);
+        writeFileAtomically(directories.local / kDataStoreFileName, encodeJsonText(copy));
+        rememberDecodable(directories.local / kDataStoreFileName);
+        throw SyncWithheldError("Saved in the local folder only: " + std::to_string(plaintext) +
+                                " credential(s) could not be moved into the secret store, and "
+                                "the synced folder must not receive them");
+    }
+    if (synced) {
+        createDirectories(directories.active);
+    } else {
+        createPrivateFolder(directories.active);
+    }
     const std::string text = encodeJsonText(copy);
+    protectUndecodable(directories.active / kDataStoreFileName);
     writeFileAtomically(directories.active / kDataStoreFileName, text);
+    rememberDecodable(directories.active / kDataStoreFileName);
     // A writer killed mid-save (a crash, a power cut) leaves its temporary copy behind; the
     // next good save sweeps such leftovers once no write could still be using them.
     removeStaleTemporaryFiles(directories.active / kDataStoreFileName, kStaleTemporaryFileAge);
@@ -117,23 +235,64 @@ void DataPersistence::saveIn(const DataDirectories& directories, const DataStore
     if (directories.cloudSignedIn) {
         backupToLocal(directories, copy);
     }
+    return copy;
 }
 
-void DataPersistence::backupToLocal(const DataDirectories& directories, const DataStore& store) {
+void DataPersistence::backupToLocal(const DataDirectories& directories,
+                                    const DataStore& store) const {
     // The local copy is a convenience beside the synced one; failing to write it must not turn
     // a save that reached the authoritative copy into an error. Its folder is not created here.
     try {
+        std::error_code error;
+        if (!std::filesystem::is_directory(directories.local, error)) {
+            return;
+        }
+        protectUndecodable(directories.local / kDataStoreFileName);
         writeFileAtomically(directories.local / kDataStoreFileName, encodeJsonText(store));
+        rememberDecodable(directories.local / kDataStoreFileName);
     } catch (const std::exception&) {
     }
 }
 
-void DataPersistence::saveIgnoringErrors(const DataDirectories& directories,
-                                         const DataStore& store) const {
+void DataPersistence::keepLocalCopy(const DataStore& store) const {
+    const DataDirectories directories = directories_();
+    if (directories.cloudSignedIn && directories.active != directories.local) {
+        backupToLocal(directories, store);
+    }
+}
+
+std::filesystem::path DataPersistence::keepConflictCopy(const DataStore& store) const {
+    const DataDirectories directories = directories_();
+    createPrivateFolder(directories.local);
+    std::filesystem::path file =
+        directories.local / ("DataStore.conflict-" + fileNameStamp() + ".json");
+    std::error_code error;
+    for (int number = 2; std::filesystem::exists(file, error); ++number) {
+        file = directories.local /
+               ("DataStore.conflict-" + fileNameStamp() + "-" + std::to_string(number) + ".json");
+    }
+    writeFileAtomically(file, encodeJsonText(store));
+    return file;
+}
+
+void DataPersistence::note(std::string notice) const {
+    std::lock_guard lock(noticesMutex_);
+    notices_.push_back(std::move(notice));
+}
+
+std::vector<std::string> DataPersistence::takeNotices() const {
+    std::lock_guard lock(noticesMutex_);
+    return std::exchange(notices_, {});
+}
+
+std::optional<DataStore> DataPersistence::saveIgnoringErrors(const DataDirectories& directories,
+                                                             const DataStore& store) const {
     // Start-up saves only spread a copy that is already in memory; the store is used either way.
+    // What was written comes back, so that the credentials moved on the way are moved once.
     try {
-        saveIn(directories, store);
+        return saveIn(directories, store);
     } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 
@@ -148,8 +307,9 @@ void DataPersistence::createMarker(const DataDirectories& directories) {
         return;
     }
     // Exclusive creation leaves a marker made at the same moment by another process untouched.
-    if (std::FILE* file = std::fopen(marker.c_str(), "wx")) {
-        std::fclose(file);
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
     }
 }
 
@@ -173,13 +333,11 @@ DataStore DataPersistence::loadOrMigrate() {
 
     std::optional<DataStore> current;
     if (local && !active) {
-        saveIgnoringErrors(directories, *local);
-        current = std::move(local);
+        current = saveIgnoringErrors(directories, *local).value_or(std::move(*local));
     } else if (local && active) {
         if (&pickRicher(*active, *local) == &*local) {
-            saveIgnoringErrors(directories, *local);
+            current = saveIgnoringErrors(directories, *local).value_or(std::move(*local));
             logger_.log("Recovered richer local DataStore into active directory");
-            current = std::move(local);
         } else {
             current = std::move(active);
         }
@@ -190,9 +348,8 @@ DataStore DataPersistence::loadOrMigrate() {
     if (current && current->isEffectivelyEmpty() && directories.cloudSignedIn) {
         std::optional<DataStore> again = readStore(directories.local);
         if (again && !again->isEffectivelyEmpty()) {
-            saveIgnoringErrors(directories, *again);
+            current = saveIgnoringErrors(directories, *again).value_or(std::move(*again));
             logger_.log("Recovered local DataStore into active directory");
-            current = std::move(again);
         }
     }
 
@@ -241,7 +398,7 @@ void DataPersistence::migrateLegacy(const DataDirectories& directories,
     if (!detail.store.hasShortcutsOrActions()) {
         return;
     }
-    saveIgnoringErrors(directories, detail.store);
+    DataStore migrated = saveIgnoringErrors(directories, detail.store).value_or(detail.store);
     logger_.log("Migrated legacy Orvex data: " + detail.fullSummary());
     const size_t lines = std::min(detail.skipped.size(), kMaximumSkippedLines);
     for (size_t index = 0; index < lines; ++index) {
@@ -249,7 +406,7 @@ void DataPersistence::migrateLegacy(const DataDirectories& directories,
         SystemLog::write("LegacyMigration",
                          "skipped " + item.category + " '" + item.name + "': " + item.reason);
     }
-    current = detail.store;
+    current = std::move(migrated);
     lastMigrationReport_ = detail.report;
     lastMigrationDetail_ = std::move(detail);
 }

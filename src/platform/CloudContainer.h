@@ -18,15 +18,22 @@ class CloudContainer {
     virtual bool isAvailable() const = 0;
     // The synced folder, when available.
     virtual std::optional<std::filesystem::path> containerPath() const = 0;
+    // The folder the user configured, whether or not it exists now.
+    virtual std::optional<std::filesystem::path> configuredPath() const { return containerPath(); }
 
     // Watches the folder for JSON files that appear, change or disappear, including those this
-    // process writes. Starting twice keeps one watch; without a folder it watches nothing.
+    // process writes, and for the folder itself appearing (mounted or created after start,
+    // removed and made again) or going away. Starting twice keeps one watch; without a
+    // configured folder it watches nothing.
     virtual void startMonitoring() = 0;
     virtual void stopMonitoring() = 0;
     virtual bool isMonitoring() const = 0;
 
     // The name of the ".json" file that changed.
     EventChannel<std::string> onJsonFileChanged;
+    // The folder became usable (true: it appeared, or was made again and is watched anew) or
+    // went away (false).
+    EventChannel<bool> onFolderAvailabilityChanged;
 };
 
 }  // namespace orvex

@@ -18,7 +18,7 @@ std::optional<std::string> AIActionKeyStore::apiKey(const Parameters& data) {
 
 std::optional<std::string> AIActionKeyStore::apiKey(const Parameters& data,
                                                     SecretBackend& backend) {
-    return CredentialParameters::resolve(data, apiKeyParameter, backend);
+    return CredentialParameters::resolve(data, apiKeyParameter, accountPrefix, backend);
 }
 
 }  // namespace orvex

@@ -41,8 +41,15 @@ bool CredentialParameters::migrate(Parameters& params, std::string_view key,
     return true;
 }
 
+bool CredentialParameters::isAccountInNamespace(std::string_view account,
+                                                std::string_view accountPrefix) {
+    return account.starts_with(accountPrefix) &&
+           Uuid::parse(account.substr(accountPrefix.size())).has_value();
+}
+
 std::optional<std::string> CredentialParameters::resolve(const Parameters& params,
                                                          std::string_view key,
+                                                         std::string_view accountPrefix,
                                                          SecretBackend& backend) {
     auto found = params.find(std::string(key));
     if (found == params.end() || found->second.stringValue() == nullptr) {
@@ -51,7 +58,7 @@ std::optional<std::string> CredentialParameters::resolve(const Parameters& param
     const std::string& text = *found->second.stringValue();
     if (SecretMarker::isMarker(text)) {
         auto account = SecretMarker::account(text);
-        if (!account) {
+        if (!account || !isAccountInNamespace(*account, accountPrefix)) {
             return std::nullopt;
         }
         auto stored = backend.load(*account);

@@ -20,9 +20,15 @@ struct CredentialParameters {
                         SecretBackend& backend);
 
     // The credential under `key`: from the back end when a marker stands there, the text itself
-    // when it is plaintext, nothing when it is missing, empty or cannot be found.
+    // when it is plaintext, nothing when it is missing, empty or cannot be found. A marker is
+    // honoured only when it names an account of `accountPrefix`'s namespace (the prefix and a
+    // UUID): a document from elsewhere must not make an action read the run token or a
+    // channel's token, which share the secret store.
     static std::optional<std::string> resolve(const Parameters& params, std::string_view key,
+                                              std::string_view accountPrefix,
                                               SecretBackend& backend);
+    // Whether `account` is one that migrate() could have made for `accountPrefix`.
+    static bool isAccountInNamespace(std::string_view account, std::string_view accountPrefix);
 };
 
 }  // namespace orvex

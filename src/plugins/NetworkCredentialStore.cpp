@@ -18,7 +18,7 @@ std::optional<std::string> NetworkCredentialStore::password(const Parameters& da
 
 std::optional<std::string> NetworkCredentialStore::password(const Parameters& data,
                                                             SecretBackend& backend) {
-    return CredentialParameters::resolve(data, passwordParameter, backend);
+    return CredentialParameters::resolve(data, passwordParameter, accountPrefix, backend);
 }
 
 }  // namespace orvex

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "base/AtomicFile.h"
 #include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
@@ -45,14 +48,14 @@ TEST(OrvexdTest, DataHomeOptionWinsOverTheEnvironment) {
     EXPECT_EQ(daemon.wait(), 0);
 }
 
-TEST(OrvexdTest, LoadsTheUsersDocumentAndLeavesADamagedOneUntouched) {
+TEST(OrvexdTest, LoadsTheUsersDocumentAndKeepsADamagedOneAside) {
     struct Case {
         std::string contents;
-        bool establishes;  // a readable document with content marks the installation as used
+        bool damaged;
     };
     const Case cases[] = {
-        {R"({"shortcuts": [{"id": 1, "name": "Hello"}], "nextIDs": {"shortcuts": 2}})", true},
-        {R"({"shortcuts": [{"id": 1, "name": "Hel)", false},
+        {R"({"shortcuts": [{"id": 1, "name": "Hello"}], "nextIDs": {"shortcuts": 2}})", false},
+        {R"({"shortcuts": [{"id": 1, "name": "Hel)", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contents);
@@ -63,12 +66,54 @@ TEST(OrvexdTest, LoadsTheUsersDocumentAndLeavesADamagedOneUntouched) {
 
         PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
         ASSERT_TRUE(daemon.waitForStderrContaining("Secrets are kept in the file store"));
-        ASSERT_TRUE(daemon.waitForStderrContaining("[Activity]"));
+        if (c.damaged) {
+            // The user is told in the activity log, with the decoder's reason.
+            ASSERT_TRUE(daemon.waitForStderrContaining(
+                "[Activity] Engine: " + (folder / "DataStore.json").string() +
+                " does not decode ("));
+        }
+        ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
         daemon.sendSignal(SIGTERM);
         EXPECT_EQ(daemon.wait(), 0);
 
-        EXPECT_EQ(readFile(folder / "DataStore.json"), c.contents);
-        EXPECT_EQ(std::filesystem::exists(folder / ".orvexpro-established"), c.establishes);
+        // A readable document with content marks the installation as used; a damaged one is
+        // kept, byte for byte, under a name that says so.
+        EXPECT_EQ(std::filesystem::exists(folder / ".orvexpro-established"), !c.damaged);
+        std::optional<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with("DataStore.undecodable-")) {
+                kept = entry.path();
+            }
+        }
+        EXPECT_EQ(kept.has_value(), c.damaged);
+        EXPECT_EQ(readFile(kept.value_or(folder / "DataStore.json")), c.contents);
+    }
+}
+
+// Folders of ours made earlier with wider permissions are tightened, and the files written in
+// them are the owner's alone.
+TEST(OrvexdTest, OwnFoldersAreTightenedAndFilesAreOwnerOnly) {
+    TemporaryHome home;
+    const auto documents = home / "data" / "Orvex2";
+    const auto logs = home / "state" / "Logs" / "OrvexPro";
+    for (const auto& folder : {documents, logs}) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    }
+    PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+
+    for (const auto& folder : {documents, logs, home / "data" / "OrvexPro"}) {
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms(0700))
+            << folder;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(entry.status().permissions(), std::filesystem::perms(0600))
+                    << entry.path();
+            }
+        }
     }
 }
 

@@ -93,5 +93,21 @@ TEST(AtomicFileTest, CreatesMissingFoldersWithThePermissionsAsked) {
     EXPECT_THROW(createDirectories(home / "plain" / "sub"), FileError);
 }
 
+// Our files are the owner's alone whatever the folder allows, and our folders are tightened even
+// when they were made earlier with wider permissions.
+TEST(AtomicFileTest, FilesAreOwnerOnlyAndPrivateFoldersAreTightened) {
+    testing::TemporaryHome home;
+    const auto open = home / "Orvex2";
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms(0755));
+    writeFileAtomically(open / "DataStore.json", "{}");
+    EXPECT_EQ(modeOf(open / "DataStore.json"), 0600u);
+
+    createPrivateFolder(open);
+    EXPECT_EQ(modeOf(open), 0700u);
+    createPrivateFolder(home / "Logs" / "OrvexPro");
+    EXPECT_EQ(modeOf(home / "Logs" / "OrvexPro"), 0700u);
+}
+
 }  // namespace
 }  // namespace orvex

@@ -369,30 +369,122 @@ TEST_F(OXEngineTest, ConstructionMovesPlaintextCredentialsIntoTheKeychainAndSave
     EXPECT_EQ(backend->contents().size(), 1u);
 }
 
-TEST_F(OXEngineTest, ReloadIsSkippedAfterALocalEditAndAppliedToAnUntouchedDocument) {
-    std::optional<WallTime> modified;
-    DataStore onDisk;
-    onDisk.shortcuts.push_back(Shortcut{.id = 7, .name = "From disk"});
-    auto config = configuration();
-    config.storage.load = [&onDisk] { return std::optional<DataStore>(onDisk); };
-    config.storage.modificationDate = [&modified] { return modified; };
-    makeEngine(std::move(config));
+// A stored file that follows the saves, as the real one does, and can be changed "elsewhere".
+struct MirroredStorage {
+    std::optional<DataStore> onDisk;
+    std::vector<DataStore> conflicts;
+    std::vector<DataStore> localCopies;
 
-    clock.advance(std::chrono::seconds(1));
-    engine->noteDataStoreEdited();
-    modified = clock.wallNow();
-    engine->reloadFromDisk();
-    driver.runUntilIdle();
-    EXPECT_THAT(engine->dataStore().shortcuts, IsEmpty());
-    EXPECT_THAT(debugLines(),
-                Contains("reloadFromDisk: skipped — in-memory edits are newer than disk"));
+    void attach(OXEngineConfiguration& config, const DataStore& initial) {
+        onDisk = initial;
+        config.storage.load = [this] { return onDisk; };
+        config.storage.save = [this](const DataStore& document) { onDisk = document; };
+        config.storage.keepLocalCopy = [this](const DataStore& document) {
+            localCopies.push_back(document);
+        };
+        config.storage.keepConflictCopy = [this](const DataStore& document) {
+            conflicts.push_back(document);
+            return std::filesystem::path("/kept/conflict-" + std::to_string(conflicts.size()));
+        };
+    }
+};
 
-    clock.advance(std::chrono::seconds(1));
-    modified = clock.wallNow();
-    engine->reloadFromDisk();
-    driver.runUntilIdle();
-    ASSERT_EQ(engine->dataStore().shortcuts.size(), 1u);
-    EXPECT_EQ(engine->dataStore().menus.size(), 1u);
+// A fresh engine over `storage`, saved once: the document it starts from.
+class OXEngineStorageTest : public OXEngineFixture {
+  protected:
+    DataStore startOnMirroredStorage(MirroredStorage& storage) {
+        TearDown();
+        auto config = configuration();
+        storage.attach(config, store);
+        makeEngine(std::move(config));
+        engine->save();
+        return engine->dataStore();
+    }
+};
+
+DataStore withShortcut(DataStore document, EntityID id, const std::string& name) {
+    document.shortcuts.push_back(Shortcut{.id = id, .name = name});
+    return document;
+}
+
+// What changed decides, never a clock: the other machine's copy keeps its own (older)
+// modification time, and an edit here is only "newer" while it is unsaved.
+TEST_F(OXEngineStorageTest, ReloadDecidesByWhatChangedSinceTheLastLoadOrSave) {
+    enum class Local { untouched, unsavedEdit };
+    enum class Disk { unchanged, changedElsewhere };
+    struct Row {
+        const char* name;
+        Local local;
+        Disk disk;
+        bool memoryHasRemote;
+        bool memoryHasEdit;
+        size_t conflicts;
+    };
+    const Row rows[] = {
+        {"own save coming back", Local::untouched, Disk::unchanged, false, false, 0},
+        {"other machine's copy, nothing edited here", Local::untouched, Disk::changedElsewhere,
+         true, false, 0},
+        {"own unsaved edit, file untouched", Local::unsavedEdit, Disk::unchanged, false, true, 0},
+        {"both changed", Local::unsavedEdit, Disk::changedElsewhere, false, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MirroredStorage storage;
+        const DataStore base = startOnMirroredStorage(storage);
+
+        if (row.local == Local::unsavedEdit) {
+            engine->setDataStore(withShortcut(base, 50, "Edited here"));
+            engine->schedulePersistChanges();
+        }
+        if (row.disk == Disk::changedElsewhere) {
+            storage.onDisk = withShortcut(base, 60, "From elsewhere");
+        }
+        const std::optional<DataStore> diskBefore = storage.onDisk;
+        engine->reloadFromDisk();
+        // Decided and published in the same turn: nothing is left queued for later.
+        const auto has = [this](EntityID id) {
+            return engine->dataStore().shortcut(id) != nullptr;
+        };
+        EXPECT_EQ(has(60), row.memoryHasRemote);
+        EXPECT_EQ(has(50), row.memoryHasEdit);
+        ASSERT_EQ(storage.conflicts.size(), row.conflicts);
+        if (row.conflicts > 0) {
+            EXPECT_EQ(storage.conflicts[0], *diskBefore);
+            // The edit is on disk at once, and the other version is named in the activity log.
+            EXPECT_EQ(storage.onDisk, engine->dataStore());
+            driver.runUntilIdle();
+            EXPECT_THAT(log(), Contains(::testing::HasSubstr("/kept/conflict-1 (error)")));
+        }
+        EXPECT_EQ(storage.localCopies.size(), row.memoryHasRemote ? 1u : 0u);
+
+        driver.advance(OXEngine::persistDebounce);
+        EXPECT_EQ(storage.onDisk, engine->dataStore());
+    }
+}
+
+// A copy from elsewhere that lands while its change notice is still on the way is not written
+// over by a save: with an edit here it is kept aside first, without one it is taken in.
+TEST_F(OXEngineStorageTest, SaveNeverWritesOverAVersionItHasNotSeen) {
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "edited here" : "nothing edited here");
+        MirroredStorage storage;
+        const DataStore base = startOnMirroredStorage(storage);
+        const DataStore remote = withShortcut(base, 60, "From elsewhere");
+        storage.onDisk = remote;
+        if (edited) {
+            engine->setDataStore(withShortcut(base, 50, "Edited here"));
+        }
+        engine->persistChanges();
+
+        if (edited) {
+            EXPECT_THAT(storage.conflicts, ElementsAre(remote));
+            EXPECT_NE(storage.onDisk->shortcut(50), nullptr);
+        } else {
+            EXPECT_THAT(storage.conflicts, IsEmpty());
+            EXPECT_EQ(storage.onDisk, remote);
+            EXPECT_NE(engine->dataStore().shortcut(60), nullptr);
+        }
+    }
 }
 
 }  // namespace

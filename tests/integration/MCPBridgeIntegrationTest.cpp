@@ -344,5 +344,44 @@ TEST_F(MCPBridgeIntegrationTest, ConnectionFromAnotherUserIsClosedUnanswered) {
     stopDaemon();
 }
 
+// One field of the wrong type makes the whole document undecodable; the daemon must neither take
+// it for absent nor let the first edit write over it: its bytes are kept under a name that says
+// so, the user is told, and the edit starts a new file beside it.
+TEST_F(MCPBridgeIntegrationTest, UndecodableDocumentSurvivesABridgeEdit) {
+    writePolicy({{"globalLevel", "permissive"}, {"tools", json::object()}});
+    const auto folder = home / "data" / "Orvex2";
+    json document = {{"shortcuts", json::array()}, {"nextIDs", {{"shortcuts", 501}}}};
+    for (int id = 1; id <= 500; ++id) {
+        document["shortcuts"].push_back({{"id", id}, {"name", "S" + std::to_string(id)}});
+    }
+    document["actions"] = json::array({{{"id", "7"}, {"name", "Wrong type"}}});
+    const std::string text = document.dump(2);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "DataStore.json") << text;
+
+    // The reason is logged as the document is read, before the bridge listens; the user is told
+    // in the activity log once the daemon runs.
+    daemon.emplace(ORVEXD_PATH, std::vector<std::string>{}, environmentFor(home));
+    ASSERT_TRUE(daemon->waitForStderrContaining((folder / "DataStore.json").string() +
+                                                " does not decode ("));
+    ASSERT_TRUE(daemon->waitForStderrContaining("[MCPBridge] Shortcut bridge listening"));
+    ASSERT_TRUE(daemon->waitForStderrContaining("[Activity] Engine: " +
+                                                (folder / "DataStore.json").string()));
+    startServer();
+    EXPECT_EQ(callForValue("orvex_create_shortcut", {{"name", "New"}})["saved"], true);
+    stopDaemon();
+
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("DataStore.undecodable-")) {
+            kept.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    std::ifstream stream(kept[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), text);
+    EXPECT_EQ(savedDocument()["shortcuts"].size(), 1u);
+}
+
 }  // namespace
 }  // namespace orvex

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/AtomicFile.h"
@@ -15,6 +17,7 @@
 #include "persistence/DataPersistence.h"
 #include "platform/linux/LinuxCloudContainer.h"
 #include "support/LogCapture.h"
+#include "support/LoopWait.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -35,7 +38,6 @@ DataStore storeNamed(const std::string& name) {
     return store;
 }
 
-
 // A temporary home whose synced folder is "cloud" (created by the test when it should exist),
 // watched by the real inotify container on a loop with the real clock, because the changes come
 // from the kernel.
@@ -44,14 +46,15 @@ class CloudSyncManagerTest : public ::testing::Test {
     fs::path cloud() const { return home / "cloud"; }
     fs::path local() const { return home / "data" / "Orvex2"; }
 
-    std::shared_ptr<CloudSyncManager> makeManager(bool configured = true) {
+    std::shared_ptr<CloudSyncManager> makeManager(bool configured = true,
+                                                  SecretMigration migrateSecrets = {}) {
         PathRoots roots = home.paths().roots();
         if (configured) {
             roots.cloudDirectory = cloud();
         }
         const Paths paths(roots);
         container = std::make_shared<LinuxCloudContainer>(paths.cloudDirectory(), loop);
-        return CloudSyncManager::create(paths, container, loop);
+        return CloudSyncManager::create(paths, container, loop, std::move(migrateSecrets));
     }
 
     // Runs the loop until a task stops it, or gives up after a bound that only a broken watch
@@ -66,6 +69,9 @@ class CloudSyncManagerTest : public ::testing::Test {
         bound.cancel();
         return !expired;
     }
+
+    // The same for a condition: true when it came about within the bound.
+    bool runUntil(const std::function<bool()>& done) { return testing::runLoopUntil(loop, done); }
 
     TemporaryHome home;
     RunLoop loop;
@@ -107,9 +113,10 @@ TEST_F(CloudSyncManagerTest, DirectoriesAndStatusFollowTheSyncedFolder) {
         EXPECT_EQ(manager->dataStoreURL(), active / "DataStore.json") << row.name;
         EXPECT_EQ(manager->speechDictionaryURL(), active / "SpeechDictionary.json") << row.name;
         EXPECT_EQ(manager->syncStatus(), row.status) << row.name;
-        EXPECT_EQ(
-            manager->dataDirectories(),
-            (DataDirectories{.active = active, .local = local(), .cloudSignedIn = row.signedIn}))
+        EXPECT_EQ(manager->dataDirectories(), (DataDirectories{.active = active,
+                                                               .local = local(),
+                                                               .cloudSignedIn = row.signedIn,
+                                                               .cloudConfigured = row.configured}))
             << row.name;
         EXPECT_TRUE(fs::is_directory(local())) << row.name;
     }
@@ -128,6 +135,35 @@ TEST_F(CloudSyncManagerTest, FirstUseCopiesTheLocalFilesIntoTheSyncedFolder) {
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{"[CloudSync] Migrated DataStore.json from local to iCloud",
                                         "[CloudSync] Migrated SpeechDictionary.json to iCloud"}));
+}
+
+// The first version in the synced folder is one the sync client may upload at once, so it is
+// written only after the credentials are out; a document whose credentials cannot be moved
+// stays out of the folder.
+TEST_F(CloudSyncManagerTest, FirstUseCopyLeavesNoCredentialInTheSyncedFolder) {
+    for (const size_t refused : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(refused);
+        LogCapture rowLog;
+        fs::remove_all(cloud());
+        fs::create_directories(cloud());
+        writeText(local() / "DataStore.json", encodeJsonText(storeNamed("sk-plaintext")));
+        makeManager(true, [refused](DataStore& store) {
+            if (refused == 0) {
+                store.actions.front().name = "marker";
+            }
+            return refused;
+        });
+        if (refused == 0) {
+            EXPECT_EQ(decodeJsonText<DataStore>(readFile(cloud() / "DataStore.json")),
+                      storeNamed("marker"));
+        } else {
+            EXPECT_FALSE(fs::exists(cloud() / "DataStore.json"));
+            EXPECT_EQ(rowLog.count("[CloudSync] Migration failed: 1 credential(s) could not be "
+                                   "moved into the secret store"),
+                      1u);
+        }
+        EXPECT_EQ(readFile(local() / "DataStore.json").find("marker"), std::string::npos);
+    }
 }
 
 TEST_F(CloudSyncManagerTest, SyncedFolderWithADocumentReceivesNothing) {
@@ -154,16 +190,72 @@ TEST_F(CloudSyncManagerTest, FailedDocumentCopyIsLoggedAndTheDictionaryStillCopi
     EXPECT_EQ(readFile(cloud() / "SpeechDictionary.json"), "[]");
 }
 
-TEST_F(CloudSyncManagerTest, WithoutASyncedFolderMonitoringOnlySaysSo) {
-    writeText(local() / "DataStore.json", "store");
+// The log says what is watched. A configured folder that is missing, or that is a file, leaves
+// the data local, and a watch waits for a folder to appear there.
+TEST_F(CloudSyncManagerTest, MonitoringSaysWhatItWatches) {
+    struct Row {
+        const char* name;
+        bool configured;
+        bool file;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"not configured", false, false,
+         "[CloudSync] iCloud not available — using local storage only"},
+        {"configured but missing", true, false,
+         "[CloudSync] iCloud not available — using local storage only"},
+        {"a regular file", true, true, "[CloudSync] The synced folder setting names "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture rowLog;
+        fs::remove_all(cloud());
+        if (row.file) {
+            writeText(cloud(), "not a folder");
+        }
+        const auto manager = makeManager(row.configured);
+        manager->startMonitoring();
+        EXPECT_EQ(manager->isMonitoring(), row.configured);
+        EXPECT_EQ(container->isMonitoring(), row.configured);
+        ASSERT_EQ(rowLog.lines().size(), 1u);
+        EXPECT_TRUE(rowLog.lines()[0].starts_with(row.line)) << rowLog.lines()[0];
+        if (row.file) {
+            EXPECT_NE(rowLog.lines()[0].find("which is not a folder"), std::string::npos);
+        }
+        manager->stopMonitoring();
+        fs::remove_all(cloud());
+    }
+}
+
+// A synced folder made after start is set up as at start (the local document is copied in) and
+// reported; removed and made again, it is reported again and its files are watched anew.
+TEST_F(CloudSyncManagerTest, SyncedFolderAppearingLaterIsSetUpAndWatched) {
+    writeText(local() / "DataStore.json", encodeJsonText(storeNamed("local")));
     const auto manager = makeManager();
+    int appeared = 0;
+    int changes = 0;
+    manager->onSyncedFolderAppeared = [&] { ++appeared; };
+    manager->onRemoteDataChanged = [&] { ++changes; };
     manager->startMonitoring();
-    EXPECT_FALSE(manager->isMonitoring());
-    EXPECT_FALSE(container->isMonitoring());
-    EXPECT_FALSE(fs::exists(cloud()));
-    EXPECT_EQ(
-        log.lines(),
-        (std::vector<std::string>{"[CloudSync] iCloud not available — using local storage only"}));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        fs::create_directories(home / "arriving");
+        fs::rename(home / "arriving", cloud());
+        ASSERT_TRUE(runUntil([&] { return appeared == round; }));
+        EXPECT_EQ(decodeJsonText<DataStore>(readFile(cloud() / "DataStore.json")),
+                  storeNamed("local"));
+
+        const int before = changes;
+        writeText(cloud() / "DataStore.json", encodeJsonText(storeNamed("remote")));
+        ASSERT_TRUE(runUntil([&] { return changes > before; }));
+
+        fs::remove_all(cloud());
+        ASSERT_TRUE(runUntil([&] {
+            return log.count("[CloudSync] The synced folder went away") ==
+                   static_cast<size_t>(round);
+        }));
+    }
 }
 
 TEST_F(CloudSyncManagerTest, RemoteJsonChangeReachesTheCallbackOnTheLoop) {
@@ -230,6 +322,15 @@ TEST_F(CloudSyncManagerTest, SpeechDictionaryReadsOnlyWellFormedFiles) {
               R"([{"pattern":"zeta","replacement":"Z"},{"pattern":"alpha","replacement":"A"}])");
     EXPECT_EQ(manager->loadSpeechDictionary(), entries);
     EXPECT_FALSE(fs::exists(local() / "SpeechDictionary.json"));
+    // The last file did not decode; saving kept it rather than replacing it.
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(cloud())) {
+        if (entry.path().filename().string().starts_with("SpeechDictionary.undecodable-")) {
+            EXPECT_EQ(readFile(entry.path()), R"([{"pattern": "a"}])");
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, 1u);
 
     // Text that cannot be encoded leaves the file as it was.
     manager->saveSpeechDictionary({{"\xff", "x"}});
@@ -265,7 +366,10 @@ TEST_F(CloudSyncManagerTest, PersistenceFollowsTheSyncedFolderAsItComesAndGoes) 
 
     fs::remove_all(cloud());
     persistence.save(storeNamed("local"));
-    EXPECT_EQ(persistence.load(), storeNamed("local"));
+    EXPECT_EQ(decodeJsonText<DataStore>(readFile(local() / "DataStore.json")), storeNamed("local"));
+    // While the configured folder is gone the local copy is this machine's own: a reload finds
+    // nothing new in it.
+    EXPECT_EQ(persistence.load(), std::nullopt);
     EXPECT_EQ(persistence.dataDirectory(), local());
     EXPECT_FALSE(fs::exists(cloud()));
 }

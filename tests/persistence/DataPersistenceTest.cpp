@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@ namespace orvex {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using testing::LogCapture;
 using testing::TemporaryHome;
 
@@ -208,32 +211,72 @@ TEST_F(DataPersistenceTest, RicherOrEqualActiveCopyIsKept) {
     }
 }
 
-// An active copy that cannot be read whole never counts: the readable local copy replaces it,
-// and where there is nothing readable the damaged file is left for the user to rescue.
-TEST_F(DataPersistenceTest, UnreadableActiveCopyCountsAsAbsent) {
+// An active copy that cannot be read whole never counts, and is never written over: its bytes
+// are moved aside under a name that says so, the reason is logged, and the user is told.
+TEST_F(DataPersistenceTest, UndecodableActiveCopyCountsAsAbsentAndIsKeptAside) {
     const std::string good = encodeJsonText(makeStore(3, 1));
+    std::string wrongType = good;
+    wrongType.replace(wrongType.find("\"id\": 1"), 7, "\"id\": \"1\"");
     const std::vector<std::pair<const char*, std::string>> damaged{
-        {"empty", ""},
         {"truncated", good.substr(0, good.size() / 2)},
         {"not JSON", "\x01garbage"},
         {"wrong shape", "[1, 2, 3]"},
+        {"a field of the wrong type", wrongType},
     };
     for (const auto& [name, text] : damaged) {
+        SCOPED_TRACE(name);
+        LogCapture log;
         TemporaryHome fresh;
         DataDirectories directories{
             .active = fresh / "cloud", .local = fresh / "local", .cloudSignedIn = true};
         const fs::path active = directories.active / "DataStore.json";
 
         writeText(active, text);
-        EXPECT_EQ(DataPersistence(directories).loadOrMigrate(), DataStore()) << name;
-        EXPECT_EQ(readText(active), text) << name;
-        EXPECT_FALSE(fs::exists(directories.active / ".orvexpro-established")) << name;
-
         const DataStore local = makeStore(1, 0);
         writeText(directories.local / "DataStore.json", encodeJsonText(local));
-        EXPECT_EQ(DataPersistence(directories).loadOrMigrate(), local) << name;
-        EXPECT_EQ(decodeJsonText<DataStore>(readText(active)), local) << name;
+        DataPersistence persistence(directories);
+        EXPECT_EQ(persistence.loadOrMigrate(), local);
+        EXPECT_EQ(decodeJsonText<DataStore>(readText(active)), local);
+
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(directories.active)) {
+            if (entry.path().filename().string().starts_with("DataStore.undecodable-")) {
+                kept.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readText(kept[0]), text);
+        const std::vector<std::string> notices = persistence.takeNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_THAT(notices[0], HasSubstr(active.string() + " does not decode ("));
+        EXPECT_THAT(notices[0], HasSubstr(kept[0].string()));
+        EXPECT_EQ(log.count("[DataPersistence] " + active.string() + " does not decode ("), 1u);
+        EXPECT_THAT(persistence.takeNotices(), IsEmpty());
     }
+}
+
+// An empty file holds nothing to keep: it counts as absent and is simply replaced.
+TEST_F(DataPersistenceTest, EmptyActiveCopyCountsAsAbsent) {
+    writeText(activeFile(), "");
+    EXPECT_EQ(DataPersistence(synced()).loadOrMigrate(), DataStore());
+    EXPECT_EQ(readText(activeFile()), "");
+    EXPECT_FALSE(fs::exists(marker()));
+}
+
+// A save never replaces a file that does not decode, even one that appeared after the load.
+TEST_F(DataPersistenceTest, SaveSetsAsideAnUndecodableFileBeforeWriting) {
+    DataPersistence persistence(synced());
+    writeText(activeFile(), "{\"actions\": 12}");
+    persistence.save(makeStore(1, 0));
+    EXPECT_EQ(decodeJsonText<DataStore>(readText(activeFile())), makeStore(1, 0));
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(home / "cloud")) {
+        if (entry.path().filename().string().starts_with("DataStore.undecodable-")) {
+            EXPECT_EQ(readText(entry.path()), "{\"actions\": 12}");
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, 1u);
 }
 
 // A damaged local copy never replaces a good active one, and the start-up does not touch it.
@@ -297,6 +340,7 @@ TEST_F(DataPersistenceTest, SaveRunsTheSecretMigrationOnACopyAndBacksUpLocally) 
     DataPersistence persistence(synced(), [&](DataStore& store) {
         store.actions.front().name = "scrubbed";
         seen = store;
+        return size_t{0};
     });
     fs::create_directories(home / "local");
     const DataStore original = makeStore(1, 0);
@@ -306,6 +350,64 @@ TEST_F(DataPersistenceTest, SaveRunsTheSecretMigrationOnACopyAndBacksUpLocally) 
     EXPECT_EQ(decodeJsonText<DataStore>(readText(activeFile())), seen);
     EXPECT_EQ(decodeJsonText<DataStore>(readText(localFile())), seen);
     EXPECT_EQ(seen.actions.front().name, "scrubbed");
+}
+
+// A credential the secret store refused never goes to the synced folder, where the sync client
+// would upload it: the save reaches the local copy only and says so. Without a synced folder the
+// local document is the only one, and it is saved.
+TEST_F(DataPersistenceTest, RefusedCredentialsStayOutOfTheSyncedFolder) {
+    const std::string old = encodeJsonText(makeStore(2, 1));
+    writeText(activeFile(), old);
+    fs::create_directories(home / "local");
+    const auto refusing = [](DataStore&) { return size_t{1}; };
+
+    DataPersistence syncedPersistence(synced(), refusing);
+    EXPECT_THROW(syncedPersistence.save(makeStore(1, 0)), SyncWithheldError);
+    EXPECT_EQ(readText(activeFile()), old);
+    EXPECT_EQ(decodeJsonText<DataStore>(readText(localFile())), makeStore(1, 0));
+    const std::vector<std::string> notices = syncedPersistence.takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_THAT(notices[0], HasSubstr("1 credential(s) could not be moved into the secret store"));
+    // Said once, not at every save.
+    EXPECT_THROW(syncedPersistence.save(makeStore(1, 0)), SyncWithheldError);
+    EXPECT_THAT(syncedPersistence.takeNotices(), IsEmpty());
+
+    DataPersistence localOnly(DataDirectories{.active = home / "a", .local = home / "a"}, refusing);
+    localOnly.save(makeStore(1, 0));
+    EXPECT_TRUE(fs::exists(home / "a" / "DataStore.json"));
+    EXPECT_EQ(localOnly.takeNotices().size(), 1u);
+}
+
+// The start-up repair writes the local copy through the migration and goes on with what it
+// wrote, so that the engine finds nothing left to migrate a second time.
+TEST_F(DataPersistenceTest, StartUpRepairMigratesCredentialsOnce) {
+    writeText(localFile(), encodeJsonText(makeStore(1, 0)));
+    int migrations = 0;
+    DataPersistence persistence(synced(), [&migrations](DataStore& store) {
+        if (store.actions.front().name != "migrated") {
+            ++migrations;
+            store.actions.front().name = "migrated";
+        }
+        return size_t{0};
+    });
+    const DataStore loaded = persistence.loadOrMigrate();
+    EXPECT_EQ(loaded.actions.front().name, "migrated");
+    EXPECT_EQ(decodeJsonText<DataStore>(readText(activeFile())), loaded);
+    EXPECT_EQ(migrations, 1);
+}
+
+// Files of ours are the owner's alone, whatever the folder they are written in allows; the
+// local folder is tightened even when it existed before.
+TEST_F(DataPersistenceTest, WrittenFilesAndTheLocalFolderAreTheOwnersAlone) {
+    fs::create_directories(home / "a");
+    fs::permissions(home / "a", fs::perms(0755));
+    DataPersistence persistence(DataDirectories{.active = home / "a", .local = home / "a"});
+    persistence.save(makeStore(1, 0));
+    EXPECT_EQ(fs::status(home / "a" / "DataStore.json").permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(home / "a" / ".orvexpro-established").permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(home / "a").permissions(), fs::perms(0700));
+    EXPECT_EQ(fs::status(persistence.keepConflictCopy(makeStore(2, 0))).permissions(),
+              fs::perms(0600));
 }
 
 TEST_F(DataPersistenceTest, MissingLocalFolderDoesNotFailASave) {
@@ -348,7 +450,8 @@ TEST_F(DataPersistenceTest, FailedSaveThrowsAndLeavesTheOldFile) {
     EXPECT_ANY_THROW(DataPersistence(synced()).save(unencodable));
     EXPECT_EQ(readText(activeFile()), old);
 
-    DataPersistence failing(synced(), [](DataStore&) { throw std::runtime_error("keychain"); });
+    DataPersistence failing(synced(),
+                            [](DataStore&) -> size_t { throw std::runtime_error("keychain"); });
     EXPECT_THROW(failing.save(makeStore(1, 0)), std::runtime_error);
     EXPECT_EQ(readText(activeFile()), old);
 }

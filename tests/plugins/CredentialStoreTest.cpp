@@ -101,6 +101,35 @@ TEST(CredentialStoreTest, AMarkerWhoseSecretIsGoneResolvesToNothing) {
     EXPECT_EQ(AIActionKeyStore::apiKey(params, backend), std::nullopt);
 }
 
+// A document from elsewhere (synced, imported, a skill) must not make an action read a secret
+// outside the action credentials' own namespace, such as the link run token or a channel token.
+TEST(CredentialStoreTest, MarkersOutsideTheStoresNamespaceAreRefused) {
+    for (const auto& store : kStores) {
+        SCOPED_TRACE(store.name);
+        InMemorySecretBackend backend;
+        Parameters params = {{std::string(store.parameter), "s3cret"}};
+        ASSERT_TRUE(store.migrate(params, backend));
+        const std::string own = backend.contents().begin()->first;
+        const std::string uuid = own.substr(own.size() - 36);
+        const std::string_view otherPrefix = own.starts_with(AIActionKeyStore::accountPrefix)
+                                                 ? NetworkCredentialStore::accountPrefix
+                                                 : AIActionKeyStore::accountPrefix;
+        const std::string foreign[] = {
+            "urlSchemeRunToken",
+            "channel-telegram-api-token",
+            "channel-webhook-auth-token",
+            std::string(otherPrefix) + uuid,
+            own + "x",
+        };
+        for (const std::string& account : foreign) {
+            backend.save("other secret", account);
+            Parameters forged = {{std::string(store.parameter), SecretMarker::forAccount(account)}};
+            EXPECT_EQ(store.resolve(forged, backend), std::nullopt) << account;
+        }
+        EXPECT_EQ(store.resolve(params, backend), "s3cret");
+    }
+}
+
 // A secret store that keeps items in a map and can be made unreachable.
 class MapSecretStore final : public SecretStore {
   public:

@@ -1,9 +1,11 @@
 #include "mcp/bridge/MCPPolicyStore.h"
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
 
 #include "base/AtomicFile.h"
 #include "base/JsonInput.h"
+#include "base/UndecodableFile.h"
 
 namespace orvex::mcp {
 
@@ -11,11 +13,33 @@ std::optional<MCPPolicyStore> MCPPolicyStore::load(const std::filesystem::path& 
     std::string text;
     try {
         text = readFile(file);
+    } catch (const FileError& error) {
+        if (error.errorNumber() != ENOENT) {
+            // Saving a new policy would replace a file that may still hold the user's choices.
+            setAsideUndecodableFile(file, error.what(), "MCPPolicy");
+        }
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    const auto root = parseOutsideJson(text);
-    if (root.is_discarded() || !root.is_object()) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    if (jsonNestsDeeperThan(text)) {
+        setAsideUndecodableFile(
+            file, "the policy nests deeper than " + std::to_string(kMaxJsonNesting) + " levels",
+            "MCPPolicy");
+        return std::nullopt;
+    }
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        setAsideUndecodableFile(file, error.what(), "MCPPolicy");
+        return std::nullopt;
+    }
+    if (!root.is_object()) {
+        setAsideUndecodableFile(file, "the policy is not a JSON object", "MCPPolicy");
         return std::nullopt;
     }
     MCPPolicyStore store;

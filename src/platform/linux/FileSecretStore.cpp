@@ -2,15 +2,33 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <system_error>
 
 #include "base/AtomicFile.h"
+#include "base/SystemLog.h"
 
 namespace orvex {
 namespace {
 
 using Json = nlohmann::json;
+
+// A damaged secrets file still holds every secret it could hold before, so it is never written
+// over: every write is refused until the user repairs or removes it. Said once per process in
+// the system log, with the reason but never the parser's own message, which would quote bytes
+// around the fault that may be part of a secret.
+[[noreturn]] void damaged(const std::filesystem::path& file, const std::string& reason) {
+    static std::once_flag logged;
+    std::call_once(logged, [&] {
+        SystemLog::write("SecretStore", "The secrets file " + file.string() + " does not decode (" +
+                                            reason +
+                                            "); it is left untouched and not written over");
+    });
+    throw SecretStoreError("The secrets file " + file.string() + " is damaged (" + reason +
+                           "); it is left untouched");
+}
 
 // The file's contents; an empty object when the file does not exist yet. The messages name the
 // file and never quote its contents, since the parser's own messages would show the bytes
@@ -26,20 +44,22 @@ Json loadItems(const std::filesystem::path& file) {
         throw SecretStoreError("The secrets file " + file.string() +
                                " cannot be read: " + std::strerror(error.errorNumber()));
     }
-    Json items = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (items.is_discarded() || !items.is_object()) {
-        throw SecretStoreError("The secrets file " + file.string() +
-                               " is damaged; it is left untouched");
+    Json items;
+    try {
+        items = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        damaged(file, "not JSON: syntax error at byte " + std::to_string(error.byte));
+    }
+    if (!items.is_object()) {
+        damaged(file, "not a JSON object of services");
     }
     for (const auto& [service, accounts] : items.items()) {
         if (!accounts.is_object()) {
-            throw SecretStoreError("The secrets file " + file.string() +
-                                   " is damaged; it is left untouched");
+            damaged(file, "the accounts of a service are not a JSON object");
         }
         for (const auto& [account, value] : accounts.items()) {
             if (!value.is_string()) {
-                throw SecretStoreError("The secrets file " + file.string() +
-                                       " is damaged; it is left untouched");
+                damaged(file, "the value of an account is not text");
             }
         }
     }

@@ -21,18 +21,162 @@ namespace {
 
 // Writes, moves and deletions are what another machine's edits look like once the sync client
 // applies them; plain modifications are left out because a file being written raises one per
-// block, and the close that ends the write is reported anyway.
-constexpr uint32_t kWatchedEvents =
-    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR | IN_EXCL_UNLINK;
+// block, and the close that ends the write is reported anyway. The folder's own removal or
+// move ends its watch, which is then set up again on whatever takes its place.
+constexpr uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+// The nearest existing folder above the synced one is watched for the entry that leads to it,
+// so that a synced folder made, restored or mounted below it after start is noticed.
+constexpr uint32_t kAnchorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kSelfGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
 bool isJsonName(std::string_view name) {
     return name.ends_with(".json");
+}
+
+bool isFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
 void closeDescriptor(int& fd) {
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
+    }
+}
+
+// The watches of one synced folder: the folder itself while it exists, and its nearest
+// existing ancestor. Used on the reader thread only, after its first setUp().
+class FolderWatches {
+  public:
+    using Report = std::function<void(std::string)>;
+    using Availability = std::function<void(bool)>;
+
+    FolderWatches(int inotifyFd, std::filesystem::path folder, Report report,
+                  Availability availability)
+        : fd_(inotifyFd),
+          folder_(std::move(folder)),
+          report_(std::move(report)),
+          availability_(std::move(availability)) {}
+
+    // Places both watches where the file system now allows; true when the anchor is watched.
+    bool setUp() {
+        rewatch(/*announce=*/false);
+        return anchorWd_ >= 0;
+    }
+
+    void handle(const inotify_event& event) {
+        if ((event.mask & IN_Q_OVERFLOW) != 0) {
+            // The kernel dropped events: any ".json" file may have changed unseen, and the
+            // folder itself may have come or gone.
+            rewatch(/*announce=*/true);
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+                const std::string name = entry.path().filename().string();
+                if (isJsonName(name)) {
+                    report_(name);
+                }
+            }
+            return;
+        }
+        if (event.wd == folderWd_ && folderWd_ >= 0) {
+            if ((event.mask & kSelfGone) != 0) {
+                rewatch(/*announce=*/true);
+                return;
+            }
+            if (event.len == 0 || (event.mask & IN_ISDIR) != 0) {
+                return;
+            }
+            const std::string name(event.name);
+            if (isJsonName(name)) {
+                report_(name);
+            }
+            return;
+        }
+        if (event.wd == anchorWd_ && anchorWd_ >= 0) {
+            if ((event.mask & kSelfGone) != 0 ||
+                (event.len > 0 && std::string_view(event.name) == towardFolder_)) {
+                rewatch(/*announce=*/true);
+            }
+        }
+        // Anything else belongs to a watch already given up.
+    }
+
+  private:
+    void rewatch(bool announce) {
+        int folderWd = -1;
+        if (isFolder(folder_)) {
+            folderWd = ::inotify_add_watch(fd_, folder_.c_str(), kFolderEvents);
+            if (folderWd < 0) {
+                SystemLog::write("CloudContainer",
+                                 "Cannot watch " + folder_.string() + ": " + std::strerror(errno));
+            }
+        }
+        std::filesystem::path anchor = folder_.parent_path();
+        std::filesystem::path toward = folder_.filename();
+        while (!anchor.empty() && !isFolder(anchor) && anchor != anchor.parent_path()) {
+            toward = anchor.filename();
+            anchor = anchor.parent_path();
+        }
+        const int anchorWd =
+            anchor.empty() ? -1 : ::inotify_add_watch(fd_, anchor.c_str(), kAnchorEvents);
+        if (anchorWd_ >= 0 && anchorWd != anchorWd_) {
+            ::inotify_rm_watch(fd_, anchorWd_);
+        }
+        anchorWd_ = anchorWd;
+        towardFolder_ = toward.string();
+
+        const bool replaced = folderWd != folderWd_;
+        if (folderWd_ >= 0 && replaced) {
+            // Fails harmlessly when the kernel has already ended the old watch.
+            ::inotify_rm_watch(fd_, folderWd_);
+        }
+        folderWd_ = folderWd;
+        if (announce && replaced) {
+            availability_(folderWd_ >= 0);
+        }
+    }
+
+    int fd_;
+    std::filesystem::path folder_;
+    Report report_;
+    Availability availability_;
+    int folderWd_ = -1;
+    int anchorWd_ = -1;
+    std::string towardFolder_;
+};
+
+// Reads events until woken.
+void readEvents(int inotifyFd, int wakeFd, FolderWatches& watches) {
+    alignas(inotify_event) char buffer[16 * 1024];
+    pollfd descriptors[2] = {{inotifyFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    for (;;) {
+        if (::poll(descriptors, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (descriptors[1].revents != 0) {
+            return;
+        }
+        if ((descriptors[0].revents & POLLIN) == 0) {
+            continue;
+        }
+        const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
+        if (length <= 0) {
+            if (length < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            return;
+        }
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            watches.handle(*event);
+        }
     }
 }
 
@@ -59,60 +203,6 @@ struct LinuxCloudContainer::Watch {
     }
 };
 
-namespace {
-
-// Reads events until woken. After a queue overflow the kernel has dropped events, so every
-// ".json" file in the folder is reported: any of them may have changed unseen.
-void readEvents(int inotifyFd, int wakeFd, const std::filesystem::path& folder,
-                const std::function<void(std::string)>& report) {
-    alignas(inotify_event) char buffer[16 * 1024];
-    pollfd descriptors[2] = {{inotifyFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    for (;;) {
-        if (::poll(descriptors, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        if (descriptors[1].revents != 0) {
-            return;
-        }
-        if ((descriptors[0].revents & POLLIN) == 0) {
-            continue;
-        }
-        const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
-        if (length <= 0) {
-            if (length < 0 && (errno == EINTR || errno == EAGAIN)) {
-                continue;
-            }
-            return;
-        }
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if ((event->mask & IN_Q_OVERFLOW) != 0) {
-                std::error_code error;
-                for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-                    const std::string name = entry.path().filename().string();
-                    if (isJsonName(name)) {
-                        report(name);
-                    }
-                }
-                continue;
-            }
-            if (event->len == 0 || (event->mask & IN_ISDIR) != 0) {
-                continue;
-            }
-            const std::string name(event->name);
-            if (isJsonName(name)) {
-                report(name);
-            }
-        }
-    }
-}
-
-}  // namespace
-
 LinuxCloudContainer::LinuxCloudContainer(std::optional<std::filesystem::path> folder,
                                          Executor& mainLoop)
     : folder_(std::move(folder)), mainLoop_(mainLoop) {}
@@ -127,8 +217,14 @@ bool LinuxCloudContainer::isAvailable() const {
 }
 
 std::optional<std::filesystem::path> LinuxCloudContainer::containerPath() const {
-    std::error_code error;
-    if (folder_ && !folder_->empty() && std::filesystem::is_directory(*folder_, error)) {
+    if (folder_ && !folder_->empty() && isFolder(*folder_)) {
+        return folder_;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> LinuxCloudContainer::configuredPath() const {
+    if (folder_ && !folder_->empty()) {
         return folder_;
     }
     return std::nullopt;
@@ -136,28 +232,25 @@ std::optional<std::filesystem::path> LinuxCloudContainer::containerPath() const 
 
 void LinuxCloudContainer::startMonitoring() {
     std::lock_guard lock(mutex_);
-    if (watch_) {
-        return;
-    }
-    const std::optional<std::filesystem::path> folder = containerPath();
-    if (!folder) {
+    if (watch_ || !configuredPath()) {
         return;
     }
     auto watch = std::make_unique<Watch>();
     watch->inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     watch->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (watch->inotifyFd < 0 || watch->wakeFd < 0 ||
-        ::inotify_add_watch(watch->inotifyFd, folder->c_str(), kWatchedEvents) < 0) {
+    auto watches = std::make_shared<FolderWatches>(
+        watch->inotifyFd, *folder_,
+        [this, live = watch->live](std::string name) { deliver(live, std::move(name)); },
+        [this, live = watch->live](bool available) { deliverAvailability(live, available); });
+    if (watch->inotifyFd < 0 || watch->wakeFd < 0 || !watches->setUp()) {
         // Without a watch the data still syncs; only changes from elsewhere go unnoticed until
         // the next start, so this is worth a line but not a failure.
         SystemLog::write("CloudContainer",
-                         "Cannot watch " + folder->string() + ": " + std::strerror(errno));
+                         "Cannot watch " + folder_->string() + ": " + std::strerror(errno));
         return;
     }
-    watch->reader = std::thread([this, inotifyFd = watch->inotifyFd, wakeFd = watch->wakeFd,
-                                 live = watch->live, folder = *folder] {
-        readEvents(inotifyFd, wakeFd, folder,
-                   [this, &live](std::string name) { deliver(live, std::move(name)); });
+    watch->reader = std::thread([inotifyFd = watch->inotifyFd, wakeFd = watch->wakeFd, watches] {
+        readEvents(inotifyFd, wakeFd, *watches);
     });
     watch_ = std::move(watch);
 }
@@ -169,6 +262,15 @@ void LinuxCloudContainer::deliver(const std::shared_ptr<std::atomic<bool>>& live
     mainLoop_.post([this, live, name = std::move(name)] {
         if (live->load()) {
             onJsonFileChanged.emit(name);
+        }
+    });
+}
+
+void LinuxCloudContainer::deliverAvailability(const std::shared_ptr<std::atomic<bool>>& live,
+                                              bool available) {
+    mainLoop_.post([this, live, available] {
+        if (live->load()) {
+            onFolderAvailabilityChanged.emit(available);
         }
     });
 }

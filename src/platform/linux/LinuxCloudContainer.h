@@ -17,7 +17,10 @@ namespace orvex {
 // exists and is a container while that path is a folder; both are asked of the file system on
 // every call, so a folder that appears or goes away changes the next answer. Monitoring watches
 // the folder itself (not its subfolders) with inotify on a thread of its own and delivers every
-// ".json" file that is written, moved in, moved out or deleted on the main loop.
+// ".json" file that is written, moved in, moved out or deleted on the main loop. It also watches
+// the nearest existing folder above it, so that the synced folder appearing after start, or
+// being removed and made again, is reported and watched anew. (A file system mounted over an
+// existing empty folder raises no inotify event; it is noticed at the next start.)
 //
 // Threads: create it, start and stop monitoring and destroy it on the main loop, which must
 // outlive it; the queries may be called from any thread.
@@ -30,6 +33,7 @@ class LinuxCloudContainer final : public CloudContainer {
 
     bool isAvailable() const override;
     std::optional<std::filesystem::path> containerPath() const override;
+    std::optional<std::filesystem::path> configuredPath() const override;
 
     void startMonitoring() override;
     void stopMonitoring() override;
@@ -39,6 +43,7 @@ class LinuxCloudContainer final : public CloudContainer {
     struct Watch;
 
     void deliver(const std::shared_ptr<std::atomic<bool>>& live, std::string name);
+    void deliverAvailability(const std::shared_ptr<std::atomic<bool>>& live, bool available);
 
     std::optional<std::filesystem::path> folder_;
     Executor& mainLoop_;
