@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/DateFormats.h"
 #include "base/LoopDriver.h"
 #include "platform/AlertPresenter.h"
@@ -281,6 +283,139 @@ TEST_F(DateSchedulerTest, AnAnswerAfterStopAllNeitherFiresNorPlans) {
     EXPECT_EQ(loop.activeTimerCount(), 0u);
 }
 
+// The machine sleeps from 08:00 (Berlin) for a while: the wall clock moves on, the timers'
+// elapsed time does not. After replan() the launcher fires at 09:00 on the wall clock, and an
+// occurrence slept through goes through its policy, once, however many were missed.
+TEST_F(DateSchedulerTest, ReplanAfterASleepFollowsTheWallClock) {
+    struct Case {
+        std::string name;
+        Duration sleep;
+        DateOverduePolicy policy;
+        std::optional<size_t> answer;
+        std::vector<std::string> firings;  // within a day after waking
+    };
+    const std::vector<Case> cases{
+        {"woken before nine", 30min, DateOverduePolicy::skip, {}, {"2026-04-10T07:00:00Z"}},
+        {"slept through, skip", 2h, DateOverduePolicy::skip, {}, {"2026-04-11T07:00:00Z"}},
+        {"slept through, run now",
+         2h,
+         DateOverduePolicy::runNow,
+         {},
+         {"2026-04-10T08:00:00Z", "2026-04-11T07:00:00Z"}},
+        {"slept three days, run now once",
+         72h,
+         DateOverduePolicy::runNow,
+         {},
+         {"2026-04-13T06:00:00Z", "2026-04-13T07:00:00Z"}},
+        {"slept through, asked, Run Now",
+         2h,
+         DateOverduePolicy::ask,
+         0,
+         {"2026-04-10T08:00:00Z", "2026-04-11T07:00:00Z"}},
+        {"slept through, asked, Skip", 2h, DateOverduePolicy::ask, 1, {"2026-04-11T07:00:00Z"}},
+        {"woken half a minute late is on time",
+         1h + 30s,
+         DateOverduePolicy::skip,
+         {},
+         {"2026-04-10T07:00:30Z", "2026-04-11T07:00:00Z"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fired.clear();
+        manualClock.setWallTime(at(kFridayMorning));
+        scheduler = makeScheduler("Europe/Berlin");
+        if (test.answer) {
+            desktop->queueAlertAnswers({*test.answer});
+        }
+        DateTrigger trigger = daily("9:00");
+        trigger.overduePolicy = test.policy;
+        start({dateLauncher(1, trigger)});
+
+        manualClock.setWallTime(manualClock.wallNow() + test.sleep);
+        scheduler->replan();
+        driver.runUntilIdle();
+        advance(24h);
+        EXPECT_EQ(firingTimes(), test.firings);
+    }
+}
+
+TEST_F(DateSchedulerTest, ReplanFollowsAClockSetEitherWay) {
+    start({dateLauncher(1, daily("9:00"))});
+    // Set back a day: the launcher fires at the first 09:00 after the new time, not a day late.
+    manualClock.setWallTime(at("2026-04-09T08:00:00+02:00"));
+    scheduler->replan();
+    advance(1h);
+    EXPECT_THAT(firingTimes(), ElementsAre("2026-04-09T07:00:00Z"));
+    // Set forward by seconds across nine: the occurrence still fires.
+    manualClock.setWallTime(at("2026-04-10T08:59:58+02:00"));
+    scheduler->replan();
+    manualClock.setWallTime(at("2026-04-10T09:00:03+02:00"));
+    scheduler->replan();
+    driver.runUntilIdle();
+    EXPECT_THAT(firingTimes(), ElementsAre("2026-04-09T07:00:00Z", "2026-04-10T07:00:03Z"));
+    EXPECT_EQ(scheduler->plannedOccurrence(1), at("2026-04-11T09:00:00+02:00"));
+}
+
+TEST_F(DateSchedulerTest, ReplanLeavesRepetitionsAndOpenQuestionsAlone) {
+    DateTrigger asked = daily("9:00");
+    asked.overduePolicy = DateOverduePolicy::ask;
+    clock.sleepAfterNextWallReading(2h);
+    start({dateLauncher(1, asked)});
+    start({dateLauncher(2, repeating(DateRepeatMode::count, 5, "60"))});
+    driver.runUntilIdle();
+    ASSERT_TRUE(scheduler->isAwaitingAnswer(1));
+    // Launcher 2 is at 10:00 already (the clock slept): its 10:00 occurrence waits for tomorrow.
+    manualClock.setWallTime(at("2026-04-10T08:59:00+02:00"));
+    scheduler->replan();
+    advance(2min);
+    ASSERT_EQ(fired.size(), 2u) << "launcher 2 fired and is between its repetitions";
+    scheduler->replan();
+    advance(3min);
+    EXPECT_EQ(fired.size(), 5u);
+    EXPECT_EQ(desktop->pendingAlerts().size(), 1u);
+    EXPECT_TRUE(scheduler->isAwaitingAnswer(1));
+}
+
+// An overdue question answered after the launcher was edited: the answer counts for the
+// occurrence asked about, and the new plan stands. After the launcher was deleted, or the
+// scheduler stopped, nothing fires.
+TEST_F(DateSchedulerTest, ALateAnswerActsOnTheCurrentPlan) {
+    struct Case {
+        std::string name;
+        std::function<void(DateScheduler&)> meanwhile;
+        std::vector<std::string> firings;
+        bool planned;
+    };
+    const std::vector<Case> cases{
+        {"edited",
+         [](DateScheduler& scheduler) { scheduler.reschedule(dateLauncher(1, daily("11:00"))); },
+         {"2026-04-10T08:00:00Z", "2026-04-10T09:00:00Z"},
+         true},
+        {"deleted", [](DateScheduler& scheduler) { scheduler.unschedule(1); }, {}, false},
+        {"stopped", [](DateScheduler& scheduler) { scheduler.stopAll(); }, {}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fired.clear();
+        manualClock.setWallTime(at(kFridayMorning));
+        scheduler = makeScheduler("Europe/Berlin");
+        DateTrigger trigger = daily("9:00");
+        trigger.overduePolicy = DateOverduePolicy::ask;
+        clock.sleepAfterNextWallReading(2h);
+        start({dateLauncher(1, trigger)});
+        driver.runUntilIdle();
+        ASSERT_EQ(desktop->pendingAlerts().size(), 1u);
+
+        test.meanwhile(*scheduler);
+        ASSERT_TRUE(desktop->answerAlert(0));
+        driver.runUntilIdle();
+        EXPECT_EQ(scheduler->isPlanned(1), test.planned);
+        advance(1h);
+        EXPECT_EQ(firingTimes(), test.firings);
+        EXPECT_FALSE(scheduler->isAwaitingAnswer(1));
+    }
+}
+
 TEST_F(DateSchedulerTest, CountRepeatsAnOccurrenceThenPlansTheNextOne) {
     start({dateLauncher(1, repeating(DateRepeatMode::count, 3, "10"))});
 
@@ -319,6 +454,33 @@ TEST_F(DateSchedulerTest, ContinuousWithoutAPositiveIntervalWaitsAMinute) {
     start({dateLauncher(1, repeating(DateRepeatMode::continuous, std::nullopt, "0"))});
     advance(1h + 1min);
     EXPECT_THAT(firingTimes(), ElementsAre("2026-04-10T07:00:00Z", "2026-04-10T07:01:00Z"));
+}
+
+// Counted and continuous repetitions follow one rule: at least a second apart, and a minute
+// apart for a value at or below zero, as for a missing one.
+TEST_F(DateSchedulerTest, RepetitionIntervalsHaveOneFloorForBothModes) {
+    struct Case {
+        DateRepeatMode mode;
+        std::string interval;
+        Duration after;  // time let pass after the first firing
+        size_t firings;
+    };
+    const std::vector<Case> cases{
+        {DateRepeatMode::continuous, "0.001", 10s, 11}, {DateRepeatMode::count, "0.001", 10s, 11},
+        {DateRepeatMode::continuous, "0", 59s, 1},      {DateRepeatMode::count, "0", 60s, 2},
+        {DateRepeatMode::continuous, "-3", 60s, 2},     {DateRepeatMode::count, "-3", 59s, 1},
+        {DateRepeatMode::count, "2.5", 10s, 5},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.interval +
+                     (test.mode == DateRepeatMode::count ? " count" : " continuous"));
+        fired.clear();
+        manualClock.setWallTime(at(kFridayMorning));
+        scheduler = makeScheduler("Europe/Berlin");
+        start({dateLauncher(1, repeating(test.mode, 100, test.interval))});
+        advance(1h + test.after);
+        EXPECT_EQ(fired.size(), test.firings);
+    }
 }
 
 TEST_F(DateSchedulerTest, StopAllCancelsWaitingAndRepeatingLaunchers) {
