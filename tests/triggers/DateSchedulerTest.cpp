@@ -105,6 +105,13 @@ class DateSchedulerTest : public ::testing::Test {
         return times;
     }
     void advance(Duration by) { driver.advance(by); }
+    // A fresh scheduler, no firings, and the clock back at the start: for each row of a table.
+    void restart(std::string_view start = kFridayMorning,
+                 const std::string& zone = "Europe/Berlin") {
+        fired.clear();
+        manualClock.setWallTime(at(start));
+        scheduler = makeScheduler(zone);
+    }
 };
 
 TEST_F(DateSchedulerTest, DailyFiresAtItsTimeAndPlansTheNextDay) {
@@ -186,9 +193,7 @@ TEST_F(DateSchedulerTest, FiringsAcrossMonthEndsAndDaylightSavingChanges) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        fired.clear();
-        manualClock.setWallTime(at(test.start));
-        scheduler = makeScheduler(test.zone);
+        restart(test.start, test.zone);
         start({dateLauncher(1, test.trigger)});
         for (size_t index = 0; index < test.firings.size(); ++index) {
             ASSERT_TRUE(driver.advanceToNextTimer());
@@ -217,10 +222,8 @@ TEST_F(DateSchedulerTest, OverdueOccurrenceFollowsItsPolicy) {
                                 {"Run Now", "Skip"}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        fired.clear();
+        restart();
         desktop->journal().clear();
-        manualClock.setWallTime(at(kFridayMorning));
-        scheduler = makeScheduler("Europe/Berlin");
         if (test.answer) {
             desktop->queueAlertAnswers({*test.answer});
         }
@@ -321,9 +324,7 @@ TEST_F(DateSchedulerTest, ReplanAfterASleepFollowsTheWallClock) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        fired.clear();
-        manualClock.setWallTime(at(kFridayMorning));
-        scheduler = makeScheduler("Europe/Berlin");
+        restart();
         if (test.answer) {
             desktop->queueAlertAnswers({*test.answer});
         }
@@ -396,9 +397,7 @@ TEST_F(DateSchedulerTest, ALateAnswerActsOnTheCurrentPlan) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        fired.clear();
-        manualClock.setWallTime(at(kFridayMorning));
-        scheduler = makeScheduler("Europe/Berlin");
+        restart();
         DateTrigger trigger = daily("9:00");
         trigger.overduePolicy = DateOverduePolicy::ask;
         clock.sleepAfterNextWallReading(2h);
@@ -474,9 +473,7 @@ TEST_F(DateSchedulerTest, RepetitionIntervalsHaveOneFloorForBothModes) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.interval +
                      (test.mode == DateRepeatMode::count ? " count" : " continuous"));
-        fired.clear();
-        manualClock.setWallTime(at(kFridayMorning));
-        scheduler = makeScheduler("Europe/Berlin");
+        restart();
         start({dateLauncher(1, repeating(test.mode, 100, test.interval))});
         advance(1h + test.after);
         EXPECT_EQ(fired.size(), test.firings);
