@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "platform/AlertPresenter.h"
@@ -79,11 +80,16 @@ void DateScheduler::stopAll() {
     for (auto& [id, timer] : timers_) {
         timer.cancel();
     }
+    ++stops_;
+    // Their answers, which come with no button, find the plan gone and do nothing.
+    const auto alerts = std::exchange(openAlerts_, {});
+    for (const auto& [id, alert] : alerts) {
+        alertPresenter_->dismiss(alert);
+    }
     timers_.clear();
     triggers_.clear();
     occurrences_.clear();
     pendingQuestions_.clear();
-    ++stops_;
 }
 
 void DateScheduler::replan() {
@@ -200,36 +206,44 @@ void DateScheduler::askAboutOverdue(EntityID id, const DateTrigger& trigger) {
     // The answer comes later on the main loop; until then the launcher has no timer, and the
     // other launchers go on being planned.
     pendingQuestions_.insert(id);
-    alertPresenter_->present(question, [weak = weak_from_this(), id, trigger,
-                                        asked = ticket(id)](const AlertResponse& response) {
-        auto self = weak.lock();
-        // Once stopped, the engine fires nothing, and a later start makes plans of its own.
-        if (!self || self->stops_ != asked.stops) {
-            return;
-        }
-        // Only "Run Now" fires; "Skip" and an alert closed without an answer do not.
-        const bool runsNow = response.buttonIndex == std::optional<size_t>(0);
-        if (!self->isCurrent(id, asked)) {
-            // The launcher was edited while the question was up and already has its new plan,
-            // which stands; the answer still counts for the occurrence asked about, as long as
-            // the launcher is still a date launcher here.
-            if (runsNow && self->triggers_.contains(id)) {
-                self->fire(id);
+    auto shown = std::make_shared<std::optional<AlertPresenter::AlertID>>();
+    *shown = alertPresenter_->presentDismissible(
+        question, [weak = weak_from_this(), id, trigger, asked = ticket(id),
+                   shown](const AlertResponse& response) {
+            auto self = weak.lock();
+            if (self && *shown) {
+                self->forgetAlert(id, **shown);
             }
-            return;
-        }
-        if (const auto found = self->pendingQuestions_.find(id);
-            found != self->pendingQuestions_.end()) {
-            self->pendingQuestions_.erase(found);
-        }
-        if (runsNow) {
-            self->fire(id);
-            if (!self->isCurrent(id, asked)) {
+            // Once stopped, the engine fires nothing, and a later start makes plans of its own.
+            if (!self || self->stops_ != asked.stops) {
                 return;
             }
-        }
-        self->scheduleNext(id, trigger);
-    });
+            // Only "Run Now" fires; "Skip" and an alert closed without an answer do not.
+            const bool runsNow = response.buttonIndex == std::optional<size_t>(0);
+            if (!self->isCurrent(id, asked)) {
+                // The launcher was edited while the question was up, and the presenter could not
+                // take the question back. The new plan stands; the answer still counts for the
+                // occurrence asked about, as long as the launcher is still a date launcher here.
+                if (runsNow && self->triggers_.contains(id)) {
+                    self->fire(id);
+                }
+                return;
+            }
+            if (const auto found = self->pendingQuestions_.find(id);
+                found != self->pendingQuestions_.end()) {
+                self->pendingQuestions_.erase(found);
+            }
+            if (runsNow) {
+                self->fire(id);
+                if (!self->isCurrent(id, asked)) {
+                    return;
+                }
+            }
+            self->scheduleNext(id, trigger);
+        });
+    if (*shown) {
+        openAlerts_.emplace(id, **shown);
+    }
 }
 
 void DateScheduler::timerFired(EntityID id, const DateTrigger& trigger) {
@@ -330,6 +344,29 @@ void DateScheduler::renewPlan(EntityID id) {
 void DateScheduler::cancel(EntityID id) {
     renewPlan(id);
     pendingQuestions_.erase(id);
+    dismissAlerts(id);
+}
+
+void DateScheduler::dismissAlerts(EntityID id) {
+    const auto [first, last] = openAlerts_.equal_range(id);
+    std::vector<uint64_t> alerts;
+    for (auto entry = first; entry != last; ++entry) {
+        alerts.push_back(entry->second);
+    }
+    openAlerts_.erase(first, last);
+    for (const uint64_t alert : alerts) {
+        alertPresenter_->dismiss(alert);
+    }
+}
+
+void DateScheduler::forgetAlert(EntityID id, uint64_t alert) {
+    const auto [first, last] = openAlerts_.equal_range(id);
+    for (auto entry = first; entry != last; ++entry) {
+        if (entry->second == alert) {
+            openAlerts_.erase(entry);
+            return;
+        }
+    }
 }
 
 }  // namespace orvex

@@ -61,14 +61,16 @@ class DateScheduler : public std::enable_shared_from_this<DateScheduler> {
     void start(const std::vector<Launcher>& launchers, Handler handler);
     // The same with the launchers of a document.
     void start(const DataStore& dataStore, Handler handler);
-    // Drops whatever the launcher had planned and, when it is a date launcher, plans its next
-    // occurrence. For the editor after a change of the launcher.
+    // Drops whatever the launcher had planned (an overdue question about it included) and,
+    // when it is a date launcher, plans its next occurrence. For the editor after a change of
+    // the launcher.
     void reschedule(const Launcher& launcher);
     // Drops whatever the launcher had planned, for a launcher that was deleted or is no longer a
     // date launcher.
     void unschedule(EntityID launcherID);
-    // Drops every plan: timers, repetitions and unanswered overdue questions. Called by engine
-    // stop and when the scheduler is released.
+    // Drops every plan: timers, repetitions and unanswered overdue questions, which the alert
+    // presenter takes off the screen when it can. Called by engine stop and when the scheduler
+    // is released.
     void stopAll();
     // Plans again, from the wall clock, every launcher that waits for an occurrence: for after
     // the machine woke, the clock was set or the time zone changed. An occurrence that is more
@@ -130,6 +132,8 @@ class DateScheduler : public std::enable_shared_from_this<DateScheduler> {
     void dropTimer(EntityID id);
     // Drops the launcher's plan: its timer, its questions and every step still queued.
     void cancel(EntityID id);
+    void dismissAlerts(EntityID id);
+    void forgetAlert(EntityID id, uint64_t alert);
 
     RunLoop& loop_;
     std::shared_ptr<AlertPresenter> alertPresenter_;
@@ -141,6 +145,9 @@ class DateScheduler : public std::enable_shared_from_this<DateScheduler> {
     std::map<EntityID, DateTrigger> triggers_;
     std::map<EntityID, WallTime> occurrences_;
     std::multiset<EntityID> pendingQuestions_;
+    // The overdue questions on screen, by launcher: they are taken back when the plan they ask
+    // about ends (an edit, a deletion, a stop), so that none is left to be answered in vain.
+    std::multimap<EntityID, uint64_t> openAlerts_;
     uint64_t stops_ = 0;
     std::map<EntityID, uint64_t> launcherEpochs_;
     uint64_t nextEpoch_ = 1;

@@ -279,7 +279,7 @@ TEST_F(DateSchedulerTest, AnAnswerAfterStopAllNeitherFiresNorPlans) {
     ASSERT_TRUE(scheduler->isAwaitingAnswer(1));
 
     scheduler->stopAll();
-    ASSERT_TRUE(desktop->answerAlert(0));
+    EXPECT_FALSE(desktop->answerAlert(0)) << "the question was taken back";
     driver.runUntilIdle();
     EXPECT_THAT(fired, IsEmpty());
     EXPECT_THAT(scheduler->plannedLaunchers(), IsEmpty());
@@ -377,42 +377,87 @@ TEST_F(DateSchedulerTest, ReplanLeavesRepetitionsAndOpenQuestionsAlone) {
     EXPECT_TRUE(scheduler->isAwaitingAnswer(1));
 }
 
-// An overdue question answered after the launcher was edited: the answer counts for the
-// occurrence asked about, and the new plan stands. After the launcher was deleted, or the
-// scheduler stopped, nothing fires.
-TEST_F(DateSchedulerTest, ALateAnswerActsOnTheCurrentPlan) {
+// An overdue question whose launcher is edited, deleted or stopped before the user answers is
+// taken back, on screen or still waiting its turn; the launcher's new plan, if any, stands.
+TEST_F(DateSchedulerTest, AnOpenQuestionIsWithdrawnWhenItsPlanEnds) {
     struct Case {
         std::string name;
         std::function<void(DateScheduler&)> meanwhile;
+        size_t stillAsked;        // questions left on screen or waiting
+        size_t closedUnanswered;  // questions closed on screen without a button
         std::vector<std::string> firings;
-        bool planned;
     };
     const std::vector<Case> cases{
-        {"edited",
-         [](DateScheduler& scheduler) { scheduler.reschedule(dateLauncher(1, daily("11:00"))); },
-         {"2026-04-10T08:00:00Z", "2026-04-10T09:00:00Z"},
-         true},
-        {"deleted", [](DateScheduler& scheduler) { scheduler.unschedule(1); }, {}, false},
-        {"stopped", [](DateScheduler& scheduler) { scheduler.stopAll(); }, {}, false},
+        {"both edited",
+         [](DateScheduler& scheduler) {
+             scheduler.reschedule(dateLauncher(1, daily("11:00")));
+             scheduler.reschedule(dateLauncher(2, daily("11:00")));
+         },
+         0,
+         2,
+         {"2026-04-10T09:00:00Z", "2026-04-10T09:00:00Z"}},
+        {"the waiting one deleted",
+         [](DateScheduler& scheduler) { scheduler.unschedule(2); },
+         1,
+         0,
+         {}},
+        {"stopped", [](DateScheduler& scheduler) { scheduler.stopAll(); }, 0, 2, {}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         restart();
+        desktop->journal().clear();
         DateTrigger trigger = daily("9:00");
         trigger.overduePolicy = DateOverduePolicy::ask;
-        clock.sleepAfterNextWallReading(2h);
-        start({dateLauncher(1, trigger)});
+        start({dateLauncher(1, trigger), dateLauncher(2, trigger)});
+        manualClock.setWallTime(manualClock.wallNow() + 2h);
+        scheduler->replan();
         driver.runUntilIdle();
-        ASSERT_EQ(desktop->pendingAlerts().size(), 1u);
+        ASSERT_EQ(desktop->pendingAlerts().size(), 2u);
 
         test.meanwhile(*scheduler);
-        ASSERT_TRUE(desktop->answerAlert(0));
         driver.runUntilIdle();
-        EXPECT_EQ(scheduler->isPlanned(1), test.planned);
-        advance(1h);
+        EXPECT_EQ(desktop->pendingAlerts().size(), test.stillAsked);
+        const auto answered = desktop->journal().of<fake::journal::AlertAnswered>();
+        EXPECT_EQ(answered.size(), test.closedUnanswered);
+        for (const auto& closed : answered) {
+            EXPECT_EQ(closed.response.buttonIndex, std::nullopt);
+        }
+        advance(2h);
         EXPECT_EQ(firingTimes(), test.firings);
-        EXPECT_FALSE(scheduler->isAwaitingAnswer(1));
     }
+}
+
+// A presenter that cannot take an alert back: each answer is given by the test.
+class KeptAlerts final : public AlertPresenter {
+  public:
+    void present(const AlertRequest&,
+                 std::function<void(const AlertResponse&)> onAnswered) override {
+        waiting.push_back(std::move(onAnswered));
+    }
+    std::vector<std::function<void(const AlertResponse&)>> waiting;
+};
+
+// Where the question stays up, a late answer acts on the current plan: Run Now still runs the
+// edited launcher once, and its new plan stands; for a deleted launcher it does nothing.
+TEST_F(DateSchedulerTest, ALateAnswerActsOnTheCurrentPlan) {
+    auto alerts = std::make_shared<KeptAlerts>();
+    scheduler = DateScheduler::create(loop, alerts, {"en_US", "Europe/Berlin"});
+    DateTrigger trigger = daily("9:00");
+    trigger.overduePolicy = DateOverduePolicy::ask;
+    start({dateLauncher(1, trigger), dateLauncher(2, trigger)});
+    manualClock.setWallTime(manualClock.wallNow() + 2h);
+    scheduler->replan();
+    ASSERT_EQ(alerts->waiting.size(), 2u);
+
+    scheduler->reschedule(dateLauncher(1, daily("11:00")));
+    scheduler->unschedule(2);
+    alerts->waiting[0](AlertResponse{0});
+    alerts->waiting[1](AlertResponse{0});
+    EXPECT_THAT(fired, ElementsAre(std::pair<EntityID, std::string>{1, "2026-04-10T08:00:00Z"}));
+    EXPECT_THAT(scheduler->plannedLaunchers(), ElementsAre(1u));
+    advance(1h);
+    EXPECT_THAT(firingTimes(), ElementsAre("2026-04-10T08:00:00Z", "2026-04-10T09:00:00Z"));
 }
 
 TEST_F(DateSchedulerTest, CountRepeatsAnOccurrenceThenPlansTheNextOne) {

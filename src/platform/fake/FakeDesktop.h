@@ -236,7 +236,12 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     void writePasteboard(const std::string& text);
     int64_t pasteboardChangeCount() const;
     std::vector<std::string> pasteboardTypes() const;
-    void presentAlert(AlertRequest request, std::function<void(const AlertResponse&)> onAnswered);
+    uint64_t presentAlert(AlertRequest request,
+                          std::function<void(const AlertResponse&)> onAnswered);
+    // The program takes an alert back: on screen it closes without a button (journaled as
+    // answered with none), still waiting it is dropped unseen; either way its callback gets no
+    // button. False when the alert was answered already.
+    bool dismissAlert(uint64_t alert);
     PanelId createPanel(const PanelOptions& options);
     void setPanelContent(PanelId id, const PanelContent& content);
     void setPanelFrame(PanelId id, const Rect& frame);
@@ -297,6 +302,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
         std::optional<WindowId> window{};
     };
     struct PendingAlert {
+        uint64_t id = 0;
         AlertRequest request{};
         std::function<void(const AlertResponse&)> onAnswered;
     };
@@ -383,6 +389,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     int64_t pasteboardChangeCount_ = 0;
 
     std::deque<PendingAlert> alerts_;
+    uint64_t nextAlertID_ = 1;
     std::deque<size_t> queuedAlertAnswers_;
 
     std::map<PanelId, FakePanel> panels_;

@@ -94,6 +94,12 @@ class FakeAlertPresenter final : public AlertPresenter {
                  std::function<void(const AlertResponse&)> onAnswered) override {
         desktop_->presentAlert(request, std::move(onAnswered));
     }
+    std::optional<AlertID> presentDismissible(
+        const AlertRequest& request,
+        std::function<void(const AlertResponse&)> onAnswered) override {
+        return desktop_->presentAlert(request, std::move(onAnswered));
+    }
+    void dismiss(AlertID alert) override { desktop_->dismissAlert(alert); }
 
   private:
     DesktopPtr desktop_;
