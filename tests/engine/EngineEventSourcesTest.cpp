@@ -207,6 +207,30 @@ TEST_F(EngineEventSourcesTest, DateLaunchersKeepTheWallClockAcrossASleep) {
     EXPECT_THAT(ran, ElementsAre("three", "nine", "three"));
 }
 
+// The question about a time slept through goes away when the launcher is edited meanwhile.
+TEST_F(EngineEventSourcesTest, AnEditTakesBackTheOverdueQuestionOfItsLauncher) {
+    DateTrigger three;
+    three.time = "3:00";
+    three.overduePolicy = DateOverduePolicy::ask;
+    bind("three", three);
+    clock.setWallTime(parseISO8601("2026-04-09T20:00:00Z").value());
+    makeWiredEngine();
+    desktop->sleep();
+    settle();
+    clock.setWallTime(clock.wallNow() + 12h);
+    desktop->wake();
+    settle();
+    ASSERT_EQ(desktop->pendingAlerts().size(), 1u);
+
+    DataStore edited = engine->dataStore();
+    std::get<DateTrigger>(edited.launchers.front().trigger).time = "9:00";
+    engine->setDataStore(edited);
+    settle();
+    EXPECT_THAT(desktop->pendingAlerts(), IsEmpty());
+    driver.advance(1h);
+    EXPECT_THAT(ran, ElementsAre("three"));
+}
+
 // After travel or a change of the clock, a 9:00 launcher fires at 9:00 where the machine is now.
 TEST_F(EngineEventSourcesTest, DateLaunchersFollowTheMachinesZoneAndClock) {
     // The calendar follows the process's zone, as in the daemon; the test puts the old one back.
