@@ -111,9 +111,8 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
         SystemEventMonitor::create(loop_, platform_.powerEvents, platform_.networkEvents, loop_);
     system->setProbe([this](const std::string&, Duration) { return probeAnswer_.value_or(false); });
     engine_->addEventSource(std::make_shared<SystemEventMonitorEventSource>(system));
-    dates_ = std::make_shared<DateSchedulerEventSource>(
-        DateScheduler::create(loop_, platform_.alertPresenter));
-    engine_->addEventSource(dates_);
+    engine_->addEventSource(std::make_shared<DateSchedulerEventSource>(
+        DateScheduler::create(loop_, platform_.alertPresenter)));
     links_ = URLSchemeHandler::create(platform_.secretStore);
     engine_->addEventSource(std::make_shared<URLSchemeEventSource>(links_));
 
