@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <future>
@@ -235,8 +236,8 @@ TEST_F(EngineEventSourcesTest, AnEditTakesBackTheOverdueQuestionOfItsLauncher) {
 TEST_F(EngineEventSourcesTest, DateLaunchersFollowTheMachinesZoneAndClock) {
     // The calendar follows the process's zone, as in the daemon; the test puts the old one back.
     struct DefaultZone {
-        std::string before = "UTC";
-        ~DefaultZone() { DateTriggerCalendar::useDefaultTimeZone(before); }
+        std::unique_ptr<icu::TimeZone> before{icu::TimeZone::createDefault()};
+        ~DefaultZone() { icu::TimeZone::adoptDefault(before.release()); }
     } restore;
     ASSERT_TRUE(DateTriggerCalendar::useDefaultTimeZone("Europe/Berlin"));
     DateTrigger nine;
