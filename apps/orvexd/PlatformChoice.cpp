@@ -5,6 +5,7 @@
 #include "platform/CloudContainer.h"
 #include "platform/SecretStore.h"
 #include "platform/fake/FakeDesktop.h"
+#include "platform/linux/LinuxClockEvents.h"
 #include "platform/linux/LinuxCloudContainer.h"
 #include "platform/linux/SecretServiceStore.h"
 
@@ -27,6 +28,8 @@ Platform makePlatform(const std::string& name, RunLoop& loop, const Paths& paths
     }
     platform.secretStore = makeSecretStore(paths);
     platform.cloudContainer = std::make_shared<LinuxCloudContainer>(paths.cloudDirectory(), loop);
+    // The clock and the time zone are the machine's own, whichever desktop drives the engine.
+    platform.clockEvents = LinuxClockEvents::create(loop);
     return platform;
 }
 

@@ -13,7 +13,8 @@ namespace orvex {
 std::string availablePlatformNames();
 
 // Builds the named desktop backend on the main loop. The user's secrets and the synced folder
-// are files, not desktop services, so they are always the machine's real ones: even on the
+// are files, not desktop services, and the clock and time zone belong to the machine, so they
+// are always the machine's real ones: even on the
 // simulated desktop a token stored today is there tomorrow. Throws std::invalid_argument for an
 // unknown name. On the simulated desktop, `alertAnswers` are the buttons that answer the alerts
 // to come, in order, so that a test driving the daemon from outside can answer them.

@@ -26,9 +26,11 @@
 #include "engine/SystemEventMonitorEventSource.h"
 #include "engine/URLSchemeEventSource.h"
 #include "engine/URLSchemeHandler.h"
+#include "platform/linux/LinuxClockEvents.h"
 #include "plugins/KeychainSecretBackend.h"
 #include "plugins/SecretBackend.h"
 #include "triggers/DateScheduler.h"
+#include "triggers/DateTriggerCalendar.h"
 #include "triggers/ProcessMonitor.h"
 #include "triggers/SystemEventMonitor.h"
 
@@ -83,6 +85,15 @@ int main(int argc, char** argv) {
     log.log(platformBanner(platform));
     log.log("Data home: " + paths.applicationSupport().string());
     log.log("Secrets are kept in the " + platform.secretStore->backendName() + " store");
+    if (const auto clock = std::dynamic_pointer_cast<LinuxClockEvents>(platform.clockEvents)) {
+        // The calendar library reads the machine's zone its own way, and not every way TZ can
+        // name one; the daemon's schedules follow the zone the clock watch reads.
+        DateTriggerCalendar::useDefaultTimeZone(clock->timeZoneID());
+        log.log(clock->unavailableReason()
+                    ? "The time zone is " + clock->timeZoneID() + "; " + *clock->unavailableReason()
+                    : "The time zone is " + clock->timeZoneID() +
+                          "; clock and zone changes are watched");
+    }
 
     // Credentials taken out of the document go to the platform's secret store; the engine moves
     // plaintext ones there as it is built, so the store must be in place first.
@@ -99,8 +110,12 @@ int main(int argc, char** argv) {
         std::make_shared<ProcessMonitorEventSource>(ProcessMonitor::create(platform.workspace)));
     engine->addEventSource(std::make_shared<SystemEventMonitorEventSource>(
         SystemEventMonitor::create(loop, platform.powerEvents, platform.networkEvents)));
-    engine->addEventSource(std::make_shared<DateSchedulerEventSource>(
-        DateScheduler::create(loop, platform.alertPresenter)));
+    auto dates = std::make_shared<DateSchedulerEventSource>(
+        DateScheduler::create(loop, platform.alertPresenter));
+    dates->onReplanned = [&log](std::string_view reason) {
+        log.log("Date launchers planned again: " + std::string(reason));
+    };
+    engine->addEventSource(dates);
     engine->addEventSource(documents.cloudEvents);
 
     // Links reach the daemon through `orvex url`, over a socket only this user can reach; the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,21 @@ class AlertPresenter {
 
     virtual void present(const AlertRequest& request,
                          std::function<void(const AlertResponse&)> onAnswered) = 0;
+
+    // An alert shown by presentDismissible(), for dismiss().
+    using AlertID = uint64_t;
+    // Shows the alert as present() does, for a question that may stop standing before the user
+    // answers it, and returns what dismiss() takes. A presenter that cannot take an alert back
+    // returns nothing, and the alert waits for the user.
+    virtual std::optional<AlertID> presentDismissible(
+        const AlertRequest& request, std::function<void(const AlertResponse&)> onAnswered) {
+        present(request, std::move(onAnswered));
+        return std::nullopt;
+    }
+    // Takes the alert off the screen, or out of the alerts still waiting to be shown, as if it
+    // were closed without a button: its callback gets no button index. Nothing happens for an
+    // alert already answered.
+    virtual void dismiss(AlertID alert) { (void)alert; }
 };
 
 }  // namespace orvex

@@ -3,10 +3,10 @@
 namespace orvex {
 
 bool Platform::isComplete() const {
-    return keyboardTap && inputSynthesizer && workspace && powerEvents && networkEvents &&
-           pasteboard && alertPresenter && panelHost && accessibility && screenCapture &&
-           windowServer && speechSynthesizer && speechRecognizer && secretStore && cloudContainer &&
-           logStore && scriptRunner && userDefaults;
+    return keyboardTap && inputSynthesizer && workspace && powerEvents && clockEvents &&
+           networkEvents && pasteboard && alertPresenter && panelHost && accessibility &&
+           screenCapture && windowServer && speechSynthesizer && speechRecognizer && secretStore &&
+           cloudContainer && logStore && scriptRunner && userDefaults;
 }
 
 }  // namespace orvex

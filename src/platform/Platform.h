@@ -9,6 +9,7 @@ namespace orvex {
 // compile every service's header; a file that calls a service includes that service's header.
 class Accessibility;
 class AlertPresenter;
+class ClockEvents;
 class CloudContainer;
 class InputSynthesizer;
 class KeyboardTap;
@@ -37,6 +38,7 @@ struct Platform {
     std::shared_ptr<InputSynthesizer> inputSynthesizer;
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<PowerEvents> powerEvents;
+    std::shared_ptr<ClockEvents> clockEvents;
     std::shared_ptr<NetworkEvents> networkEvents;
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<AlertPresenter> alertPresenter;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "triggers/DateTriggerCalendar.h"
+
 namespace orvex::simulate {
 
 namespace {
@@ -29,11 +31,9 @@ bool isKnownTimeZone(const std::string& zoneID) {
 }
 
 void useTimeZone(const std::string& zoneID) {
-    std::unique_ptr<icu::TimeZone> zone = knownZone(zoneID);
-    if (!zone) {
+    if (!DateTriggerCalendar::useDefaultTimeZone(zoneID)) {
         throw std::invalid_argument("unknown time zone \"" + zoneID + "\"");
     }
-    icu::TimeZone::adoptDefault(zone.release());
 }
 
 void useLocale(const std::string& localeID) {

@@ -111,9 +111,8 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
         SystemEventMonitor::create(loop_, platform_.powerEvents, platform_.networkEvents, loop_);
     system->setProbe([this](const std::string&, Duration) { return probeAnswer_.value_or(false); });
     engine_->addEventSource(std::make_shared<SystemEventMonitorEventSource>(system));
-    dates_ = std::make_shared<DateSchedulerEventSource>(
-        DateScheduler::create(loop_, platform_.alertPresenter));
-    engine_->addEventSource(dates_);
+    engine_->addEventSource(std::make_shared<DateSchedulerEventSource>(
+        DateScheduler::create(loop_, platform_.alertPresenter)));
     links_ = URLSchemeHandler::create(platform_.secretStore);
     engine_->addEventSource(std::make_shared<URLSchemeEventSource>(links_));
 
@@ -295,25 +294,23 @@ int32_t Simulation::runningApplication(const SimulationStep& step, const std::st
 }
 
 void Simulation::setClock(const SimulationStep& step, const step::SetClock& change) {
+    if (change.date && !isWithinSimulatedTime(*change.date)) {
+        throw SimulationStepError(step.line,
+                                  std::string("the simulated clock runs ") + kSimulatedTimeRange);
+    }
+    // The machine reports each change as a real one does, and the engine reacts to the reports:
+    // date launchers wait on timers that count elapsed time, and are planned again.
     if (change.timeZone) {
         try {
             useTimeZone(*change.timeZone);
         } catch (const std::invalid_argument& error) {
             throw SimulationStepError(step.line, error.what());
         }
+        desktop_->changeTimeZone(*change.timeZone);
     }
     if (change.date) {
-        if (!isWithinSimulatedTime(*change.date)) {
-            throw SimulationStepError(
-                step.line, std::string("the simulated clock runs ") + kSimulatedTimeRange);
-        }
         clock_.setWallTime(*change.date);
-    }
-    // Date launchers wait on timers that count elapsed time; after the clock or the zone
-    // changed they are planned anew from the new time, as when the engine starts.
-    if (engine_->isRunning()) {
-        dates_->stop();
-        dates_->start(*engine_);
+        desktop_->clockWasSet();
     }
 }
 

@@ -17,7 +17,6 @@
 #include "simulate/SimulationScript.h"
 
 namespace orvex {
-class DateSchedulerEventSource;
 class OXEngine;
 class URLSchemeHandler;
 namespace fake {
@@ -110,7 +109,6 @@ class Simulation {
     SimulationReport report_;
     // The answer the reachability probe gives while a network step is played.
     std::optional<bool> probeAnswer_;
-    std::shared_ptr<DateSchedulerEventSource> dates_;
     std::shared_ptr<URLSchemeHandler> links_;
     std::shared_ptr<OXEngine> engine_;
 

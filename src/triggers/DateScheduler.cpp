@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "platform/AlertPresenter.h"
@@ -50,6 +51,7 @@ void DateScheduler::start(const std::vector<Launcher>& launchers, Handler handle
     handler_ = std::move(handler);
     for (const Launcher& launcher : launchers) {
         if (const DateTrigger* trigger = dateTrigger(launcher)) {
+            triggers_[launcher.id] = *trigger;
             scheduleNext(launcher.id, *trigger);
         }
     }
@@ -62,17 +64,62 @@ void DateScheduler::start(const DataStore& dataStore, Handler handler) {
 void DateScheduler::reschedule(const Launcher& launcher) {
     cancel(launcher.id);
     if (const DateTrigger* trigger = dateTrigger(launcher)) {
+        triggers_[launcher.id] = *trigger;
         scheduleNext(launcher.id, *trigger);
+    } else {
+        triggers_.erase(launcher.id);
     }
+}
+
+void DateScheduler::unschedule(EntityID launcherID) {
+    cancel(launcherID);
+    triggers_.erase(launcherID);
 }
 
 void DateScheduler::stopAll() {
     for (auto& [id, timer] : timers_) {
         timer.cancel();
     }
-    timers_.clear();
-    pendingQuestions_.clear();
     ++stops_;
+    // Their answers, which come with no button, find the plan gone and do nothing.
+    const auto alerts = std::exchange(openAlerts_, {});
+    for (const auto& [id, alert] : alerts) {
+        alertPresenter_->dismiss(alert);
+    }
+    timers_.clear();
+    triggers_.clear();
+    occurrences_.clear();
+    pendingQuestions_.clear();
+}
+
+void DateScheduler::replan() {
+    const uint64_t stops = stops_;
+    const std::vector<std::pair<EntityID, WallTime>> waiting(occurrences_.begin(),
+                                                             occurrences_.end());
+    for (const auto& [id, occurrence] : waiting) {
+        // A launcher fired here runs the handler, which may stop the scheduler or plan anew.
+        if (stops_ != stops) {
+            return;
+        }
+        const auto planned = occurrences_.find(id);
+        const auto known = triggers_.find(id);
+        if (planned == occurrences_.end() || planned->second != occurrence ||
+            known == triggers_.end()) {
+            continue;
+        }
+        const DateTrigger trigger = known->second;
+        renewPlan(id);
+        const WallTime now = loop_.clock().wallNow();
+        if (occurrence > now) {
+            // Recomputed rather than kept: after a change of time zone the same time of day is
+            // another moment.
+            scheduleNext(id, trigger);
+        } else if (now - occurrence <= onTimeGrace) {
+            timerFired(id, trigger);
+        } else {
+            handleOverdue(id, trigger);
+        }
+    }
 }
 
 std::optional<WallTime> DateScheduler::nextFireDate(const DateTrigger& trigger) const {
@@ -82,6 +129,11 @@ std::optional<WallTime> DateScheduler::nextFireDate(const DateTrigger& trigger) 
 bool DateScheduler::isPlanned(EntityID launcherID) const {
     const auto found = timers_.find(launcherID);
     return found != timers_.end() && found->second.isActive();
+}
+
+std::optional<WallTime> DateScheduler::plannedOccurrence(EntityID launcherID) const {
+    const auto found = occurrences_.find(launcherID);
+    return found == occurrences_.end() ? std::nullopt : std::optional<WallTime>(found->second);
 }
 
 std::vector<EntityID> DateScheduler::plannedLaunchers() const {
@@ -119,6 +171,7 @@ void DateScheduler::scheduleNext(EntityID id, const DateTrigger& trigger) {
                                            self->timerFired(id, trigger);
                                        }
                                    }));
+    occurrences_[id] = *date;
 }
 
 void DateScheduler::handleOverdue(EntityID id, const DateTrigger& trigger) {
@@ -153,28 +206,48 @@ void DateScheduler::askAboutOverdue(EntityID id, const DateTrigger& trigger) {
     // The answer comes later on the main loop; until then the launcher has no timer, and the
     // other launchers go on being planned.
     pendingQuestions_.insert(id);
-    alertPresenter_->present(question, [weak = weak_from_this(), id, trigger,
-                                        asked = ticket(id)](const AlertResponse& response) {
-        auto self = weak.lock();
-        if (!self || !self->isCurrent(id, asked)) {
-            return;
-        }
-        if (const auto found = self->pendingQuestions_.find(id);
-            found != self->pendingQuestions_.end()) {
-            self->pendingQuestions_.erase(found);
-        }
-        // Only "Run Now" fires; "Skip" and an alert closed without an answer do not.
-        if (response.buttonIndex == std::optional<size_t>(0)) {
-            self->fire(id);
-            if (!self->isCurrent(id, asked)) {
+    auto shown = std::make_shared<std::optional<AlertPresenter::AlertID>>();
+    *shown = alertPresenter_->presentDismissible(
+        question, [weak = weak_from_this(), id, trigger, asked = ticket(id),
+                   shown](const AlertResponse& response) {
+            auto self = weak.lock();
+            if (self && *shown) {
+                self->forgetAlert(id, **shown);
+            }
+            // Once stopped, the engine fires nothing, and a later start makes plans of its own.
+            if (!self || self->stops_ != asked.stops) {
                 return;
             }
-        }
-        self->scheduleNext(id, trigger);
-    });
+            // Only "Run Now" fires; "Skip" and an alert closed without an answer do not.
+            const bool runsNow = response.buttonIndex == std::optional<size_t>(0);
+            if (!self->isCurrent(id, asked)) {
+                // The launcher was edited while the question was up, and the presenter could not
+                // take the question back. The new plan stands; the answer still counts for the
+                // occurrence asked about, as long as the launcher is still a date launcher here.
+                if (runsNow && self->triggers_.contains(id)) {
+                    self->fire(id);
+                }
+                return;
+            }
+            if (const auto found = self->pendingQuestions_.find(id);
+                found != self->pendingQuestions_.end()) {
+                self->pendingQuestions_.erase(found);
+            }
+            if (runsNow) {
+                self->fire(id);
+                if (!self->isCurrent(id, asked)) {
+                    return;
+                }
+            }
+            self->scheduleNext(id, trigger);
+        });
+    if (*shown) {
+        openAlerts_.emplace(id, **shown);
+    }
 }
 
 void DateScheduler::timerFired(EntityID id, const DateTrigger& trigger) {
+    occurrences_.erase(id);
     const Ticket fired = ticket(id);
     fire(id);
     // The handler may have stopped the scheduler or replanned the launcher.
@@ -191,12 +264,9 @@ void DateScheduler::timerFired(EntityID id, const DateTrigger& trigger) {
                                DateTriggerCalendar::repeatInterval(trigger));
             return;
         case DateRepeatMode::continuous: {
-            Duration interval = waitOf(DateTriggerCalendar::repeatInterval(trigger));
-            // A repeating timer without a positive interval would fire without pause and starve
-            // everything else on the main loop.
-            if (interval <= Duration::zero()) {
-                interval = durationFromSeconds(DateTriggerCalendar::defaultRepeatInterval);
-            }
+            // The calendar never gives less than its minimum interval, so the repeating timer
+            // always pauses between firings.
+            const Duration interval = waitOf(DateTriggerCalendar::repeatInterval(trigger));
             keepTimer(id, loop_.scheduleRepeating(
                               interval, [weak = weak_from_this(), id, ticket = ticket(id)] {
                                   auto self = weak.lock();
@@ -250,6 +320,7 @@ void DateScheduler::fire(EntityID id) {
 }
 
 void DateScheduler::keepTimer(EntityID id, TimerHandle timer) {
+    occurrences_.erase(id);
     auto [entry, inserted] = timers_.try_emplace(id, timer);
     if (!inserted) {
         entry->second.cancel();
@@ -262,12 +333,40 @@ void DateScheduler::dropTimer(EntityID id) {
         found->second.cancel();
         timers_.erase(found);
     }
+    occurrences_.erase(id);
+}
+
+void DateScheduler::renewPlan(EntityID id) {
+    dropTimer(id);
+    launcherEpochs_[id] = nextEpoch_++;
 }
 
 void DateScheduler::cancel(EntityID id) {
-    dropTimer(id);
+    renewPlan(id);
     pendingQuestions_.erase(id);
-    launcherEpochs_[id] = nextEpoch_++;
+    dismissAlerts(id);
+}
+
+void DateScheduler::dismissAlerts(EntityID id) {
+    const auto [first, last] = openAlerts_.equal_range(id);
+    std::vector<uint64_t> alerts;
+    for (auto entry = first; entry != last; ++entry) {
+        alerts.push_back(entry->second);
+    }
+    openAlerts_.erase(first, last);
+    for (const uint64_t alert : alerts) {
+        alertPresenter_->dismiss(alert);
+    }
+}
+
+void DateScheduler::forgetAlert(EntityID id, uint64_t alert) {
+    const auto [first, last] = openAlerts_.equal_range(id);
+    for (auto entry = first; entry != last; ++entry) {
+        if (entry->second == alert) {
+            openAlerts_.erase(entry);
+            return;
+        }
+    }
 }
 
 }  // namespace orvex

@@ -27,6 +27,10 @@ class AlertPresenter;
 // (the wait for its next occurrence, its next repetition or its endless repetition), and an
 // occurrence found already due is fired, skipped or put to the user as the trigger says.
 //
+// Timers count elapsed time, which stops while the machine sleeps and ignores a clock that is
+// set or a time zone that changes; replan() turns the waits back into wall-clock times after
+// each of these, so that a 9:00 launcher fires at 9:00 on the clock the user sees.
+//
 // Lives on the main thread: create, call and destroy it there. Its timers run on the main loop's
 // clock, and the handler is always called on the main loop. Create it through create(), since
 // timers and alert answers hold it weakly.
@@ -57,18 +61,33 @@ class DateScheduler : public std::enable_shared_from_this<DateScheduler> {
     void start(const std::vector<Launcher>& launchers, Handler handler);
     // The same with the launchers of a document.
     void start(const DataStore& dataStore, Handler handler);
-    // Drops whatever the launcher had planned and, when it is a date launcher, plans its next
-    // occurrence. For the editor after a change of the launcher.
+    // Drops whatever the launcher had planned (an overdue question about it included) and,
+    // when it is a date launcher, plans its next occurrence. For the editor after a change of
+    // the launcher.
     void reschedule(const Launcher& launcher);
-    // Drops every plan: timers, repetitions and unanswered overdue questions. Called by engine
-    // stop and when the scheduler is released.
+    // Drops whatever the launcher had planned, for a launcher that was deleted or is no longer a
+    // date launcher.
+    void unschedule(EntityID launcherID);
+    // Drops every plan: timers, repetitions and unanswered overdue questions, which the alert
+    // presenter takes off the screen when it can. Called by engine stop and when the scheduler
+    // is released.
     void stopAll();
+    // Plans again, from the wall clock, every launcher that waits for an occurrence: for after
+    // the machine woke, the clock was set or the time zone changed. An occurrence that is more
+    // than `onTimeGrace` past goes through the overdue policy (once, however many were missed);
+    // one that is due or just past fires as its timer would have (a clock corrected by a few
+    // seconds across a launcher's time still fires it). Launchers between repetitions, and
+    // those whose overdue question is unanswered, keep their plans.
+    void replan();
+    static constexpr Duration onTimeGrace = std::chrono::minutes(1);
 
     // The first moment after the present at which the trigger fires, on the user's calendar.
     std::optional<WallTime> nextFireDate(const DateTrigger& trigger) const;
 
     // True when the launcher waits on a timer of this scheduler.
     bool isPlanned(EntityID launcherID) const;
+    // The occurrence the launcher waits for, while it waits for one (not between repetitions).
+    std::optional<WallTime> plannedOccurrence(EntityID launcherID) const;
     // The launchers that wait on a timer, in identifier order.
     std::vector<EntityID> plannedLaunchers() const;
     // True while an overdue question about the launcher waits for the user's answer.
@@ -97,6 +116,9 @@ class DateScheduler : public std::enable_shared_from_this<DateScheduler> {
     // Plans the next occurrence: a timer when it lies ahead, the overdue policy when it is due
     // already, nothing when the trigger has no next date.
     void scheduleNext(EntityID id, const DateTrigger& trigger);
+    // Starts over with the launcher's plan: later steps queued for it do nothing, its timer
+    // stops. Unanswered questions stay counted.
+    void renewPlan(EntityID id);
     void handleOverdue(EntityID id, const DateTrigger& trigger);
     void askAboutOverdue(EntityID id, const DateTrigger& trigger);
     void timerFired(EntityID id, const DateTrigger& trigger);
@@ -110,13 +132,22 @@ class DateScheduler : public std::enable_shared_from_this<DateScheduler> {
     void dropTimer(EntityID id);
     // Drops the launcher's plan: its timer, its questions and every step still queued.
     void cancel(EntityID id);
+    void dismissAlerts(EntityID id);
+    void forgetAlert(EntityID id, uint64_t alert);
 
     RunLoop& loop_;
     std::shared_ptr<AlertPresenter> alertPresenter_;
     DateTriggerCalendar calendar_;
     Handler handler_;
     std::map<EntityID, TimerHandle> timers_;
+    // The triggers of the date launchers this scheduler plans, and the occurrence each launcher
+    // waiting on a one-shot timer waits for.
+    std::map<EntityID, DateTrigger> triggers_;
+    std::map<EntityID, WallTime> occurrences_;
     std::multiset<EntityID> pendingQuestions_;
+    // The overdue questions on screen, by launcher: they are taken back when the plan they ask
+    // about ends (an edit, a deletion, a stop), so that none is left to be answered in vain.
+    std::multimap<EntityID, uint64_t> openAlerts_;
     uint64_t stops_ = 0;
     std::map<EntityID, uint64_t> launcherEpochs_;
     uint64_t nextEpoch_ = 1;

@@ -274,10 +274,21 @@ double DateTriggerCalendar::repeatInterval(const DateTrigger& trigger) {
     }
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
+        value <= 0) {
         return defaultRepeatInterval;
     }
-    return value;
+    return std::max(value, minimumRepeatInterval);
+}
+
+bool DateTriggerCalendar::useDefaultTimeZone(const std::string& zoneID) {
+    std::unique_ptr<icu::TimeZone> zone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID)));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) {
+        return false;
+    }
+    icu::TimeZone::adoptDefault(zone.release());
+    return true;
 }
 
 DateTriggerKind DateTriggerCalendar::kind(const DateTrigger& trigger) {

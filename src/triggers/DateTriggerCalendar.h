@@ -28,8 +28,12 @@ struct CalendarSettings {
 // minute, day, month or year.
 class DateTriggerCalendar {
   public:
-    // Seconds between repetitions when a trigger gives none or an unreadable one.
+    // Seconds between repetitions when a trigger gives none, an unreadable one, or one at or
+    // below zero (which cannot mean "no pause": that would fire every repetition at once).
     static constexpr double defaultRepeatInterval = 60.0;
+    // The shortest pause between repetitions, for counted and continuous ones alike: a shorter
+    // one would let a single launcher flood the engine with runs.
+    static constexpr double minimumRepeatInterval = 1.0;
 
     explicit DateTriggerCalendar(CalendarSettings settings = {});
 
@@ -50,8 +54,9 @@ class DateTriggerCalendar {
 
     // How many times one occurrence fires in all for the `count` repeat mode (at least 1).
     static int64_t repeatCount(const DateTrigger& trigger);
-    // The seconds between repeated firings: the trigger's text read as a decimal number, or the
-    // default when it is absent or not a finite number.
+    // The seconds between repeated firings: the trigger's text read as a decimal number, raised
+    // to the minimum when it is shorter; the default when it is absent, not a finite number, or
+    // at or below zero.
     static double repeatInterval(const DateTrigger& trigger);
 
     // Unknown raw values of the trigger's enumerations read as their last case, as stored
@@ -59,6 +64,12 @@ class DateTriggerCalendar {
     static DateTriggerKind kind(const DateTrigger& trigger);
     static DateOverduePolicy overduePolicy(const DateTrigger& trigger);
     static DateRepeatMode repeatMode(const DateTrigger& trigger);
+
+    // Makes `zoneID` (an Olson name) the process's default time zone, which calendars without a
+    // zone of their own follow. The calendar library keeps its own copy of the machine's zone,
+    // read once, so a change of the machine's zone reaches the process only this way. False, and
+    // nothing changes, for a zone the calendar library does not know.
+    static bool useDefaultTimeZone(const std::string& zoneID);
 
   private:
     CalendarSettings settings_;

@@ -23,6 +23,11 @@ SystemEventMonitor::SystemEventMonitor(RunLoop& loop, std::shared_ptr<PowerEvent
     gate_->loop = &loop;
 }
 
+SerialQueue& SystemEventMonitor::sharedProbeQueue() {
+    static SerialQueue queue("org.orvex.reachability");
+    return queue;
+}
+
 SystemEventMonitor::~SystemEventMonitor() {
     std::lock_guard lock(gate_->mutex);
     gate_->loop = nullptr;
@@ -59,9 +64,20 @@ void SystemEventMonitor::deliver(SystemEvent event) {
 }
 
 void SystemEventMonitor::startProbe() {
+    {
+        std::lock_guard lock(gate_->mutex);
+        if (gate_->probeWaiting) {
+            return;
+        }
+        gate_->probeWaiting = true;
+    }
     Probe probe = probe_ ? probe_ : Probe(&ReachabilityProbe::isReachable);
     probeQueue_.post(
         [weak = weak_from_this(), gate = gate_, url = probeURL_, probe = std::move(probe)] {
+            {
+                std::lock_guard lock(gate->mutex);
+                gate->probeWaiting = false;
+            }
             const SystemEvent event =
                 probe(url, probeTimeout) ? SystemEvent::networkGained : SystemEvent::networkLost;
             std::lock_guard lock(gate->mutex);

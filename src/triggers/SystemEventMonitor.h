@@ -22,9 +22,11 @@ class PowerEvents;
 
 // Turns the machine's power notifications (sleep, wake, power-off) and network configuration
 // changes into SystemEvents for the engine. A network change says only that reachability may
-// differ, so each one starts a probe of a well-known web address, and its answer becomes exactly
-// one networkGained or networkLost; probes are neither merged nor cancelled, so two changes in
-// quick succession give two events, in the order their probes finish.
+// differ, so it starts a probe of a well-known web address, whose answer becomes one
+// networkGained or networkLost. A probe can block for its whole time-out, so probes run one at a
+// time on a queue of their own, never on the pool that runs shortcuts; a change that comes while
+// a probe waits to start is answered by that probe, which asks later than the change did, so a
+// burst of changes costs one probe and gives one event for the state it ends in.
 //
 // Lives on the main thread: create, start, stop and destroy it there, where onEvent is always
 // called. Probes run on the probe queue and hand their answer back to the main loop; a monitor
@@ -36,12 +38,14 @@ class SystemEventMonitor : public std::enable_shared_from_this<SystemEventMonito
     static constexpr std::string_view defaultProbeURL = "https://example.com/";
     static constexpr Duration probeTimeout = std::chrono::seconds(5);
 
-    // `probeQueue` runs the blocking probes; the shared pool lets slow probes overlap.
-    static std::shared_ptr<SystemEventMonitor> create(
-        RunLoop& loop, std::shared_ptr<PowerEvents> powerEvents,
-        std::shared_ptr<NetworkEvents> networkEvents,
-        Executor& probeQueue = ConcurrentPool::shared());
+    // `probeQueue` runs the blocking probes, in order.
+    static std::shared_ptr<SystemEventMonitor> create(RunLoop& loop,
+                                                      std::shared_ptr<PowerEvents> powerEvents,
+                                                      std::shared_ptr<NetworkEvents> networkEvents,
+                                                      Executor& probeQueue = sharedProbeQueue());
     ~SystemEventMonitor();
+    // The process's queue for reachability probes: one thread, created on first use.
+    static SerialQueue& sharedProbeQueue();
     SystemEventMonitor(const SystemEventMonitor&) = delete;
     SystemEventMonitor& operator=(const SystemEventMonitor&) = delete;
 
@@ -73,6 +77,8 @@ class SystemEventMonitor : public std::enable_shared_from_this<SystemEventMonito
     struct LoopGate {
         std::mutex mutex;
         RunLoop* loop = nullptr;
+        // True from a change until its probe starts; later changes then ask nothing more.
+        bool probeWaiting = false;
     };
 
     SystemEventMonitor(RunLoop& loop, std::shared_ptr<PowerEvents> powerEvents,

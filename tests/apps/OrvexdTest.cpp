@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/AtomicFile.h"
+#include "support/MachineClock.h"
 #include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
 
@@ -36,6 +37,36 @@ TEST(OrvexdTest, SaysItRunsOnTheSimulatedDesktopStartsTheEngineAndStopsCleanlyOn
         EXPECT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Stopped"));
         EXPECT_TRUE(daemon.waitForStderrContaining("[orvexd] Stopped"));
         EXPECT_EQ(daemon.wait(), 0);
+    }
+}
+
+// The daemon watches the machine's own clock and zone: a new zone file, and a setting of the
+// clock, make it plan the date launchers again.
+TEST(OrvexdTest, PlansDateLaunchersAgainWhenTheZoneOrTheClockChanges) {
+    if (!std::filesystem::exists(testing::kZoneInfo / "Europe/Berlin")) {
+        GTEST_SKIP() << "the time-zone database (tzdata) is not installed";
+    }
+    TemporaryHome home;
+    testing::linkZone(home / "localtime", "Europe/Berlin");
+    auto environment = environmentFor(home);
+    environment["TZ"] = ":" + (home / "localtime").string();
+    PipedProcess daemon(ORVEXD_PATH, {}, environment);
+    ASSERT_TRUE(daemon.waitForStderrContaining(
+        "The time zone is Europe/Berlin; clock and zone changes are watched"));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+
+    testing::linkZone(home / "localtime", "America/New_York");
+    EXPECT_TRUE(daemon.waitForStderrContaining(
+        "Date launchers planned again: the time zone changed to America/New_York"));
+    const bool clockSet = testing::stepClockByOneNanosecond();
+    if (clockSet) {
+        EXPECT_TRUE(
+            daemon.waitForStderrContaining("Date launchers planned again: the clock was set"));
+    }
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+    if (!clockSet) {
+        GTEST_SKIP() << "setting the clock needs CAP_SYS_TIME; the clock watch went untested";
     }
 }
 

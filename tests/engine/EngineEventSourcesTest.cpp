@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
 
+#include <algorithm>
 #include <future>
 
 #include "OXEngineFixture.h"
@@ -10,6 +12,7 @@
 #include "engine/ProcessMonitorEventSource.h"
 #include "engine/SystemEventMonitorEventSource.h"
 #include "triggers/DateScheduler.h"
+#include "triggers/DateTriggerCalendar.h"
 #include "triggers/LoopbackHttpServer.h"
 #include "triggers/PaletteManager.h"
 #include "triggers/ProcessMonitor.h"
@@ -45,7 +48,7 @@ class EngineEventSourcesTest : public OXEngineFixture {
         addShortcut(label, {addAction(label)}, {LauncherReference{.id = launcher}});
     }
 
-    void makeWiredEngine() {
+    void makeWiredEngine(CalendarSettings calendar = {"en_US", "UTC"}) {
         makeEngine(configuration(), false);
         engine->addEventSource(std::make_shared<ProcessMonitorEventSource>(
             ProcessMonitor::create(platform.workspace)));
@@ -54,7 +57,7 @@ class EngineEventSourcesTest : public OXEngineFixture {
         system->setProbeURL(server.url());
         engine->addEventSource(std::make_shared<SystemEventMonitorEventSource>(system));
         engine->addEventSource(std::make_shared<DateSchedulerEventSource>(
-            DateScheduler::create(loop, platform.alertPresenter, {"en_US", "UTC"})));
+            DateScheduler::create(loop, platform.alertPresenter, std::move(calendar))));
         driver.runUntilIdle();
     }
 
@@ -145,6 +148,119 @@ TEST_F(EngineEventSourcesTest, DateLaunchersChangedInANewDocumentArePlannedAgain
     EXPECT_THAT(ran, ElementsAre("daily"));
     driver.advance(1s);
     EXPECT_THAT(ran, ElementsAre("daily", "daily"));
+}
+
+// Edits re-plan only the launchers whose trigger changed: the repetitions of the others go on.
+TEST_F(EngineEventSourcesTest, AnEditLeavesTheRepetitionsOfUntouchedLaunchersRunning) {
+    DateTrigger continuous;
+    continuous.time = "9:00";
+    continuous.repeatMode = DateRepeatMode::continuous;
+    continuous.repeatInterval = "10";
+    bind("continuous", continuous);
+    DateTrigger counted = continuous;
+    counted.repeatMode = DateRepeatMode::count;
+    counted.repeatCount = 5;
+    bind("counted", counted);
+    DateTrigger edited;
+    edited.time = "12:00";
+    bind("edited", edited);
+    bind("deleted", edited);
+    makeWiredEngine();
+
+    driver.advance(1h + 15s);
+    ASSERT_EQ(std::count(ran.begin(), ran.end(), "counted"), 2);
+    DataStore document = engine->dataStore();
+    document.launchers[0].name = "Renamed";
+    std::get<DateTrigger>(document.launchers[2].trigger).time = "9:01";
+    document.launchers.pop_back();
+    engine->setDataStore(document);
+    driver.advance(1min);
+
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "continuous"), 8);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "counted"), 5);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "edited"), 1);
+    driver.advance(4h);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "deleted"), 0);
+}
+
+// A 9:00 launcher on a machine asleep from 20:00 to 08:00 fires at 9:00, not twelve hours late;
+// one whose time passed during the sleep follows its overdue policy on waking.
+TEST_F(EngineEventSourcesTest, DateLaunchersKeepTheWallClockAcrossASleep) {
+    DateTrigger nine;
+    nine.time = "9:00";
+    bind("nine", nine);
+    DateTrigger three;
+    three.time = "3:00";
+    three.overduePolicy = DateOverduePolicy::runNow;
+    bind("three", three);
+    clock.setWallTime(parseISO8601("2026-04-09T20:00:00Z").value());
+    makeWiredEngine();
+
+    desktop->sleep();
+    settle();
+    clock.setWallTime(clock.wallNow() + 12h);
+    desktop->wake();
+    settle();
+    EXPECT_THAT(ran, ElementsAre("three"));
+    driver.advance(1h);
+    EXPECT_THAT(ran, ElementsAre("three", "nine"));
+    driver.advance(18h);
+    EXPECT_THAT(ran, ElementsAre("three", "nine", "three"));
+}
+
+// The question about a time slept through goes away when the launcher is edited meanwhile.
+TEST_F(EngineEventSourcesTest, AnEditTakesBackTheOverdueQuestionOfItsLauncher) {
+    DateTrigger three;
+    three.time = "3:00";
+    three.overduePolicy = DateOverduePolicy::ask;
+    bind("three", three);
+    clock.setWallTime(parseISO8601("2026-04-09T20:00:00Z").value());
+    makeWiredEngine();
+    desktop->sleep();
+    settle();
+    clock.setWallTime(clock.wallNow() + 12h);
+    desktop->wake();
+    settle();
+    ASSERT_EQ(desktop->pendingAlerts().size(), 1u);
+
+    DataStore edited = engine->dataStore();
+    std::get<DateTrigger>(edited.launchers.front().trigger).time = "9:00";
+    engine->setDataStore(edited);
+    settle();
+    EXPECT_THAT(desktop->pendingAlerts(), IsEmpty());
+    driver.advance(1h);
+    EXPECT_THAT(ran, ElementsAre("three"));
+}
+
+// After travel or a change of the clock, a 9:00 launcher fires at 9:00 where the machine is now.
+TEST_F(EngineEventSourcesTest, DateLaunchersFollowTheMachinesZoneAndClock) {
+    // The calendar follows the process's zone, as in the daemon; the test puts the old one back.
+    struct DefaultZone {
+        std::unique_ptr<icu::TimeZone> before{icu::TimeZone::createDefault()};
+        ~DefaultZone() { icu::TimeZone::adoptDefault(before.release()); }
+    } restore;
+    ASSERT_TRUE(DateTriggerCalendar::useDefaultTimeZone("Europe/Berlin"));
+    DateTrigger nine;
+    nine.time = "9:00";
+    bind("nine", nine);
+    clock.setWallTime(parseISO8601("2026-04-10T06:00:00Z").value());  // 08:00 in Berlin
+    makeWiredEngine({"en_US", std::nullopt});
+
+    desktop->changeTimeZone("America/New_York");  // 02:00 there
+    settle();
+    driver.advance(1h);
+    EXPECT_THAT(ran, IsEmpty()) << "09:00 in Berlin is no longer the time";
+    driver.advance(6h - 1s);
+    EXPECT_THAT(ran, IsEmpty());
+    driver.advance(1s);
+    EXPECT_THAT(ran, ElementsAre("nine"));
+
+    // Set back an hour, to 08:00 New York time: nine o'clock comes again, on the clock.
+    clock.setWallTime(clock.wallNow() - 1h);
+    desktop->clockWasSet();
+    settle();
+    driver.advance(1h);
+    EXPECT_THAT(ran, ElementsAre("nine", "nine"));
 }
 
 TEST_F(EngineEventSourcesTest, PaletteFollowsItsContextItsLauncherAndTheEngine) {

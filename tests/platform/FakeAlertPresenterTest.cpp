@@ -49,6 +49,25 @@ TEST_F(FakeAlertPresenterTest, AnswerArrivesLaterOnTheLoopAndAlertsShowOneAtATim
                     "alert-answered \"Allow external link to control Orvex?\" button=none"));
 }
 
+TEST_F(FakeAlertPresenterTest, ATakenBackAlertClosesWithoutAButtonShownOrNot) {
+    const auto shown = platform.alertPresenter->presentDismissible(kContinue, record("continue"));
+    const auto waiting = platform.alertPresenter->presentDismissible(kAllow, record("allow"));
+    ASSERT_TRUE(shown && waiting);
+
+    platform.alertPresenter->dismiss(*waiting);
+    EXPECT_THAT(desktop->pendingAlerts(), ElementsAre(kContinue));
+    platform.alertPresenter->dismiss(*shown);
+    EXPECT_TRUE(desktop->pendingAlerts().empty());
+    platform.alertPresenter->dismiss(*shown);
+    runLoop();
+    EXPECT_THAT(answers, ElementsAre("allow=none", "continue=none"));
+    // Only the alert that was on screen was seen, and closed.
+    const auto closed = desktop->journal().of<journal::AlertAnswered>();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].request, kContinue);
+    EXPECT_EQ(closed[0].response.buttonIndex, std::nullopt);
+}
+
 TEST_F(FakeAlertPresenterTest, QueuedAnswersAreUsedInOrderAsAlertsAppear) {
     platform.alertPresenter->present(kContinue, record("first"));
     desktop->queueAlertAnswers({0, 1});  // the waiting alert takes the first at once

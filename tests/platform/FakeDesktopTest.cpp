@@ -23,15 +23,21 @@ TEST_F(FakeDesktopTest, SystemEventsArriveOnTheLoopInTheOrderTheyHappened) {
         platform.powerEvents->onWillPowerOff.subscribe([&] { events.push_back("power-off"); });
     Subscription d = platform.networkEvents->onNetworkConfigurationChanged.subscribe(
         [&] { events.push_back("network"); });
+    Subscription e = platform.clockEvents->onClockSet.subscribe([&] { events.push_back("clock"); });
+    Subscription f = platform.clockEvents->onTimeZoneChanged.subscribe(
+        [&](const std::string& zone) { events.push_back("zone " + zone); });
 
     desktop->sleep();
     desktop->wake();
+    desktop->changeTimeZone("Asia/Tokyo");
     desktop->changeNetworkConfiguration();
+    desktop->clockWasSet();
     desktop->powerOff();
     EXPECT_TRUE(events.empty());
     runLoop();
 
-    EXPECT_THAT(events, ElementsAre("sleep", "wake", "network", "power-off"));
+    EXPECT_THAT(events,
+                ElementsAre("sleep", "wake", "zone Asia/Tokyo", "network", "clock", "power-off"));
 }
 
 TEST_F(FakeDesktopTest, JournalKeepsEveryRequestInOrderAcrossServices) {

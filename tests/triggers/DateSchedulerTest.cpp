@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/DateFormats.h"
 #include "base/LoopDriver.h"
 #include "platform/AlertPresenter.h"
@@ -103,6 +105,13 @@ class DateSchedulerTest : public ::testing::Test {
         return times;
     }
     void advance(Duration by) { driver.advance(by); }
+    // A fresh scheduler, no firings, and the clock back at the start: for each row of a table.
+    void restart(std::string_view start = kFridayMorning,
+                 const std::string& zone = "Europe/Berlin") {
+        fired.clear();
+        manualClock.setWallTime(at(start));
+        scheduler = makeScheduler(zone);
+    }
 };
 
 TEST_F(DateSchedulerTest, DailyFiresAtItsTimeAndPlansTheNextDay) {
@@ -184,9 +193,7 @@ TEST_F(DateSchedulerTest, FiringsAcrossMonthEndsAndDaylightSavingChanges) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        fired.clear();
-        manualClock.setWallTime(at(test.start));
-        scheduler = makeScheduler(test.zone);
+        restart(test.start, test.zone);
         start({dateLauncher(1, test.trigger)});
         for (size_t index = 0; index < test.firings.size(); ++index) {
             ASSERT_TRUE(driver.advanceToNextTimer());
@@ -215,10 +222,8 @@ TEST_F(DateSchedulerTest, OverdueOccurrenceFollowsItsPolicy) {
                                 {"Run Now", "Skip"}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        fired.clear();
+        restart();
         desktop->journal().clear();
-        manualClock.setWallTime(at(kFridayMorning));
-        scheduler = makeScheduler("Europe/Berlin");
         if (test.answer) {
             desktop->queueAlertAnswers({*test.answer});
         }
@@ -274,11 +279,185 @@ TEST_F(DateSchedulerTest, AnAnswerAfterStopAllNeitherFiresNorPlans) {
     ASSERT_TRUE(scheduler->isAwaitingAnswer(1));
 
     scheduler->stopAll();
-    ASSERT_TRUE(desktop->answerAlert(0));
+    EXPECT_FALSE(desktop->answerAlert(0)) << "the question was taken back";
     driver.runUntilIdle();
     EXPECT_THAT(fired, IsEmpty());
     EXPECT_THAT(scheduler->plannedLaunchers(), IsEmpty());
     EXPECT_EQ(loop.activeTimerCount(), 0u);
+}
+
+// The machine sleeps from 08:00 (Berlin) for a while: the wall clock moves on, the timers'
+// elapsed time does not. After replan() the launcher fires at 09:00 on the wall clock, and an
+// occurrence slept through goes through its policy, once, however many were missed.
+TEST_F(DateSchedulerTest, ReplanAfterASleepFollowsTheWallClock) {
+    struct Case {
+        std::string name;
+        Duration sleep;
+        DateOverduePolicy policy;
+        std::optional<size_t> answer;
+        std::vector<std::string> firings;  // within a day after waking
+    };
+    const std::vector<Case> cases{
+        {"woken before nine", 30min, DateOverduePolicy::skip, {}, {"2026-04-10T07:00:00Z"}},
+        {"slept through, skip", 2h, DateOverduePolicy::skip, {}, {"2026-04-11T07:00:00Z"}},
+        {"slept through, run now",
+         2h,
+         DateOverduePolicy::runNow,
+         {},
+         {"2026-04-10T08:00:00Z", "2026-04-11T07:00:00Z"}},
+        {"slept three days, run now once",
+         72h,
+         DateOverduePolicy::runNow,
+         {},
+         {"2026-04-13T06:00:00Z", "2026-04-13T07:00:00Z"}},
+        {"slept through, asked, Run Now",
+         2h,
+         DateOverduePolicy::ask,
+         0,
+         {"2026-04-10T08:00:00Z", "2026-04-11T07:00:00Z"}},
+        {"slept through, asked, Skip", 2h, DateOverduePolicy::ask, 1, {"2026-04-11T07:00:00Z"}},
+        {"woken half a minute late is on time",
+         1h + 30s,
+         DateOverduePolicy::skip,
+         {},
+         {"2026-04-10T07:00:30Z", "2026-04-11T07:00:00Z"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        restart();
+        if (test.answer) {
+            desktop->queueAlertAnswers({*test.answer});
+        }
+        DateTrigger trigger = daily("9:00");
+        trigger.overduePolicy = test.policy;
+        start({dateLauncher(1, trigger)});
+
+        manualClock.setWallTime(manualClock.wallNow() + test.sleep);
+        scheduler->replan();
+        driver.runUntilIdle();
+        advance(24h);
+        EXPECT_EQ(firingTimes(), test.firings);
+    }
+}
+
+TEST_F(DateSchedulerTest, ReplanFollowsAClockSetEitherWay) {
+    start({dateLauncher(1, daily("9:00"))});
+    // Set back a day: the launcher fires at the first 09:00 after the new time, not a day late.
+    manualClock.setWallTime(at("2026-04-09T08:00:00+02:00"));
+    scheduler->replan();
+    advance(1h);
+    EXPECT_THAT(firingTimes(), ElementsAre("2026-04-09T07:00:00Z"));
+    // Set forward by seconds across nine: the occurrence still fires.
+    manualClock.setWallTime(at("2026-04-10T08:59:58+02:00"));
+    scheduler->replan();
+    manualClock.setWallTime(at("2026-04-10T09:00:03+02:00"));
+    scheduler->replan();
+    driver.runUntilIdle();
+    EXPECT_THAT(firingTimes(), ElementsAre("2026-04-09T07:00:00Z", "2026-04-10T07:00:03Z"));
+    EXPECT_EQ(scheduler->plannedOccurrence(1), at("2026-04-11T09:00:00+02:00"));
+}
+
+TEST_F(DateSchedulerTest, ReplanLeavesRepetitionsAndOpenQuestionsAlone) {
+    DateTrigger asked = daily("9:00");
+    asked.overduePolicy = DateOverduePolicy::ask;
+    clock.sleepAfterNextWallReading(2h);
+    start({dateLauncher(1, asked)});
+    start({dateLauncher(2, repeating(DateRepeatMode::count, 5, "60"))});
+    driver.runUntilIdle();
+    ASSERT_TRUE(scheduler->isAwaitingAnswer(1));
+    // Launcher 2 is at 10:00 already (the clock slept): its 10:00 occurrence waits for tomorrow.
+    manualClock.setWallTime(at("2026-04-10T08:59:00+02:00"));
+    scheduler->replan();
+    advance(2min);
+    ASSERT_EQ(fired.size(), 2u) << "launcher 2 fired and is between its repetitions";
+    scheduler->replan();
+    advance(3min);
+    EXPECT_EQ(fired.size(), 5u);
+    EXPECT_EQ(desktop->pendingAlerts().size(), 1u);
+    EXPECT_TRUE(scheduler->isAwaitingAnswer(1));
+}
+
+// An overdue question whose launcher is edited, deleted or stopped before the user answers is
+// taken back, on screen or still waiting its turn; the launcher's new plan, if any, stands.
+TEST_F(DateSchedulerTest, AnOpenQuestionIsWithdrawnWhenItsPlanEnds) {
+    struct Case {
+        std::string name;
+        std::function<void(DateScheduler&)> meanwhile;
+        size_t stillAsked;        // questions left on screen or waiting
+        size_t closedUnanswered;  // questions closed on screen without a button
+        std::vector<std::string> firings;
+    };
+    const std::vector<Case> cases{
+        {"both edited",
+         [](DateScheduler& scheduler) {
+             scheduler.reschedule(dateLauncher(1, daily("11:00")));
+             scheduler.reschedule(dateLauncher(2, daily("11:00")));
+         },
+         0,
+         2,
+         {"2026-04-10T09:00:00Z", "2026-04-10T09:00:00Z"}},
+        {"the waiting one deleted",
+         [](DateScheduler& scheduler) { scheduler.unschedule(2); },
+         1,
+         0,
+         {}},
+        {"stopped", [](DateScheduler& scheduler) { scheduler.stopAll(); }, 0, 2, {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        restart();
+        desktop->journal().clear();
+        DateTrigger trigger = daily("9:00");
+        trigger.overduePolicy = DateOverduePolicy::ask;
+        start({dateLauncher(1, trigger), dateLauncher(2, trigger)});
+        manualClock.setWallTime(manualClock.wallNow() + 2h);
+        scheduler->replan();
+        driver.runUntilIdle();
+        ASSERT_EQ(desktop->pendingAlerts().size(), 2u);
+
+        test.meanwhile(*scheduler);
+        driver.runUntilIdle();
+        EXPECT_EQ(desktop->pendingAlerts().size(), test.stillAsked);
+        const auto answered = desktop->journal().of<fake::journal::AlertAnswered>();
+        EXPECT_EQ(answered.size(), test.closedUnanswered);
+        for (const auto& closed : answered) {
+            EXPECT_EQ(closed.response.buttonIndex, std::nullopt);
+        }
+        advance(2h);
+        EXPECT_EQ(firingTimes(), test.firings);
+    }
+}
+
+// A presenter that cannot take an alert back: each answer is given by the test.
+class KeptAlerts final : public AlertPresenter {
+  public:
+    void present(const AlertRequest&,
+                 std::function<void(const AlertResponse&)> onAnswered) override {
+        waiting.push_back(std::move(onAnswered));
+    }
+    std::vector<std::function<void(const AlertResponse&)>> waiting;
+};
+
+// Where the question stays up, a late answer acts on the current plan: Run Now still runs the
+// edited launcher once, and its new plan stands; for a deleted launcher it does nothing.
+TEST_F(DateSchedulerTest, ALateAnswerActsOnTheCurrentPlan) {
+    auto alerts = std::make_shared<KeptAlerts>();
+    scheduler = DateScheduler::create(loop, alerts, {"en_US", "Europe/Berlin"});
+    DateTrigger trigger = daily("9:00");
+    trigger.overduePolicy = DateOverduePolicy::ask;
+    start({dateLauncher(1, trigger), dateLauncher(2, trigger)});
+    manualClock.setWallTime(manualClock.wallNow() + 2h);
+    scheduler->replan();
+    ASSERT_EQ(alerts->waiting.size(), 2u);
+
+    scheduler->reschedule(dateLauncher(1, daily("11:00")));
+    scheduler->unschedule(2);
+    alerts->waiting[0](AlertResponse{0});
+    alerts->waiting[1](AlertResponse{0});
+    EXPECT_THAT(fired, ElementsAre(std::pair<EntityID, std::string>{1, "2026-04-10T08:00:00Z"}));
+    EXPECT_THAT(scheduler->plannedLaunchers(), ElementsAre(1u));
+    advance(1h);
+    EXPECT_THAT(firingTimes(), ElementsAre("2026-04-10T08:00:00Z", "2026-04-10T09:00:00Z"));
 }
 
 TEST_F(DateSchedulerTest, CountRepeatsAnOccurrenceThenPlansTheNextOne) {
@@ -319,6 +498,31 @@ TEST_F(DateSchedulerTest, ContinuousWithoutAPositiveIntervalWaitsAMinute) {
     start({dateLauncher(1, repeating(DateRepeatMode::continuous, std::nullopt, "0"))});
     advance(1h + 1min);
     EXPECT_THAT(firingTimes(), ElementsAre("2026-04-10T07:00:00Z", "2026-04-10T07:01:00Z"));
+}
+
+// Counted and continuous repetitions follow one rule: at least a second apart, and a minute
+// apart for a value at or below zero, as for a missing one.
+TEST_F(DateSchedulerTest, RepetitionIntervalsHaveOneFloorForBothModes) {
+    struct Case {
+        DateRepeatMode mode;
+        std::string interval;
+        Duration after;  // time let pass after the first firing
+        size_t firings;
+    };
+    const std::vector<Case> cases{
+        {DateRepeatMode::continuous, "0.001", 10s, 11}, {DateRepeatMode::count, "0.001", 10s, 11},
+        {DateRepeatMode::continuous, "0", 59s, 1},      {DateRepeatMode::count, "0", 60s, 2},
+        {DateRepeatMode::continuous, "-3", 60s, 2},     {DateRepeatMode::count, "-3", 59s, 1},
+        {DateRepeatMode::count, "2.5", 10s, 5},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.interval +
+                     (test.mode == DateRepeatMode::count ? " count" : " continuous"));
+        restart();
+        start({dateLauncher(1, repeating(test.mode, 100, test.interval))});
+        advance(1h + test.after);
+        EXPECT_EQ(fired.size(), test.firings);
+    }
 }
 
 TEST_F(DateSchedulerTest, StopAllCancelsWaitingAndRepeatingLaunchers) {

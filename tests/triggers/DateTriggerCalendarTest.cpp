@@ -125,8 +125,22 @@ TEST(DateTriggerCalendarTest, TheTimeZoneAndTheLocalesCalendarAreTheUsers) {
 
 TEST(DateTriggerCalendarTest, RepetitionSettingsAndUnknownRawValues) {
     const std::vector<std::pair<std::optional<std::string>, double>> intervals{
-        {std::nullopt, 60.0}, {"10", 10.0}, {"1.5", 1.5},  {"+2", 2.0},   {"-5", -5.0},
-        {"abc", 60.0},        {"", 60.0},   {"10s", 60.0}, {"inf", 60.0}, {"nan", 60.0},
+        {std::nullopt, 60.0},
+        {"10", 10.0},
+        {"1.5", 1.5},
+        {"+2", 2.0},
+        {"-5", 60.0},
+        {"abc", 60.0},
+        {"", 60.0},
+        {"10s", 60.0},
+        {"inf", 60.0},
+        {"nan", 60.0},
+        // At or below zero reads as unset; a positive pause shorter than a second as a second.
+        {"0", 60.0},
+        {"-0", 60.0},
+        {"0.001", 1.0},
+        {"0.5", 1.0},
+        {"1", 1.0},
     };
     for (const auto& [text, seconds] : intervals) {
         DateTrigger trigger;

@@ -100,14 +100,51 @@ TEST_F(SystemEventMonitorTest, ProbeCountsOnlyStatus200AsReachable) {
     EXPECT_TRUE(onMainThreadOnly);
 }
 
-TEST_F(SystemEventMonitorTest, EveryNetworkChangeMakesItsOwnProbeAndEvent) {
+// Changes that come while a probe waits to start share it; a change after it started makes the
+// next one, so the last change is always answered.
+TEST_F(SystemEventMonitorTest, ChangesWhileAProbeWaitsShareIt) {
     monitor->start();
-    desktop->changeNetworkConfiguration();
+    auto release = std::make_shared<std::promise<void>>();
+    probeQueue.post([held = release->get_future().share()] { held.wait(); });
+    for (int change = 0; change < 8; ++change) {
+        desktop->changeNetworkConfiguration();
+    }
+    driver.runUntilIdle();
+    release->set_value();
+    settle();
+    EXPECT_THAT(events, ElementsAre(SystemEvent::networkGained));
+
     desktop->changeNetworkConfiguration();
     settle();
+    server.setStatus(404);
+    desktop->changeNetworkConfiguration();
+    settle();
+    EXPECT_THAT(events, ElementsAre(SystemEvent::networkGained, SystemEvent::networkGained,
+                                    SystemEvent::networkLost));
+    EXPECT_EQ(server.requestLines().size(), 3u);
+}
 
-    EXPECT_THAT(events, ElementsAre(SystemEvent::networkGained, SystemEvent::networkGained));
-    EXPECT_EQ(server.requestLines().size(), 2u);
+// Probes that hang for their whole time-out keep no thread of the pool that runs shortcuts.
+TEST_F(SystemEventMonitorTest, SlowProbesLeaveTheSharedPoolFree) {
+    const auto slow =
+        SystemEventMonitor::create(loop, platform.powerEvents, platform.networkEvents);
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> held = release->get_future().share();
+    slow->setProbe([held](const std::string&, Duration) {
+        held.wait();
+        return true;
+    });
+    slow->start();
+    for (int change = 0; change < 8; ++change) {
+        desktop->changeNetworkConfiguration();
+        driver.runUntilIdle();
+    }
+    std::promise<void> ran;
+    ConcurrentPool::shared().post([&ran] { ran.set_value(); });
+    // A safety limit only: the pool answers at once unless probes hold every thread.
+    EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    release->set_value();
+    SystemEventMonitor::sharedProbeQueue().sync([] {});
 }
 
 TEST_F(SystemEventMonitorTest, StopRemovesEveryObserverAndARepeatedStartDoublesThem) {

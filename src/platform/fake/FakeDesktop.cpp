@@ -265,6 +265,17 @@ void FakeDesktop::powerOff() {
     deliverLocked(services_.powerEvents, [](PowerEvents& power) { power.onWillPowerOff.emit(); });
 }
 
+void FakeDesktop::clockWasSet() {
+    std::lock_guard lock(mutex_);
+    deliverLocked(services_.clockEvents, [](ClockEvents& clock) { clock.onClockSet.emit(); });
+}
+
+void FakeDesktop::changeTimeZone(const std::string& zoneID) {
+    std::lock_guard lock(mutex_);
+    deliverLocked(services_.clockEvents,
+                  [zoneID](ClockEvents& clock) { clock.onTimeZoneChanged.emit(zoneID); });
+}
+
 void FakeDesktop::changeNetworkConfiguration() {
     std::lock_guard lock(mutex_);
     deliverLocked(services_.networkEvents,

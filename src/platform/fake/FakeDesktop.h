@@ -16,6 +16,7 @@
 #include "base/RunLoop.h"
 #include "platform/Accessibility.h"
 #include "platform/AlertPresenter.h"
+#include "platform/ClockEvents.h"
 #include "platform/CloudContainer.h"
 #include "platform/InputSynthesizer.h"
 #include "platform/KeyboardTap.h"
@@ -23,6 +24,7 @@
 #include "platform/NetworkEvents.h"
 #include "platform/PanelHost.h"
 #include "platform/Pasteboard.h"
+#include "platform/Platform.h"
 #include "platform/PowerEvents.h"
 #include "platform/ScreenCapture.h"
 #include "platform/ScriptRunner.h"
@@ -32,7 +34,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
-#include "platform/Platform.h"
 #include "platform/fake/FakeJournal.h"
 
 namespace orvex::fake {
@@ -150,6 +151,10 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     void wake();
     void powerOff();
     void changeNetworkConfiguration();
+    // The user set the machine's clock: a test moves its manual clock first, then calls this.
+    void clockWasSet();
+    // The machine moved to another time zone (an Olson name); the desktop only reports it.
+    void changeTimeZone(const std::string& zoneID);
 
     // Clipboard, as the user or another application changes it.
     void copyText(const std::string& text);
@@ -231,7 +236,12 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     void writePasteboard(const std::string& text);
     int64_t pasteboardChangeCount() const;
     std::vector<std::string> pasteboardTypes() const;
-    void presentAlert(AlertRequest request, std::function<void(const AlertResponse&)> onAnswered);
+    uint64_t presentAlert(AlertRequest request,
+                          std::function<void(const AlertResponse&)> onAnswered);
+    // The program takes an alert back: on screen it closes without a button (journaled as
+    // answered with none), still waiting it is dropped unseen; either way its callback gets no
+    // button. False when the alert was answered already.
+    bool dismissAlert(uint64_t alert);
     PanelId createPanel(const PanelOptions& options);
     void setPanelContent(PanelId id, const PanelContent& content);
     void setPanelFrame(PanelId id, const Rect& frame);
@@ -292,6 +302,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
         std::optional<WindowId> window{};
     };
     struct PendingAlert {
+        uint64_t id = 0;
         AlertRequest request{};
         std::function<void(const AlertResponse&)> onAnswered;
     };
@@ -305,6 +316,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
         std::weak_ptr<InputSynthesizer> inputSynthesizer;
         std::weak_ptr<Workspace> workspace;
         std::weak_ptr<PowerEvents> powerEvents;
+        std::weak_ptr<ClockEvents> clockEvents;
         std::weak_ptr<NetworkEvents> networkEvents;
         std::weak_ptr<Pasteboard> pasteboard;
         std::weak_ptr<AlertPresenter> alertPresenter;
@@ -377,6 +389,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     int64_t pasteboardChangeCount_ = 0;
 
     std::deque<PendingAlert> alerts_;
+    uint64_t nextAlertID_ = 1;
     std::deque<size_t> queuedAlertAnswers_;
 
     std::map<PanelId, FakePanel> panels_;

@@ -1,9 +1,8 @@
 // The simulated desktop's own user interface: alerts, panels and speech.
 #include <algorithm>
 #include <iterator>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/fake/FakeDesktop.h"
 
@@ -11,16 +10,39 @@ namespace orvex::fake {
 
 // Alerts.
 
-void FakeDesktop::presentAlert(AlertRequest request,
-                               std::function<void(const AlertResponse&)> onAnswered) {
+uint64_t FakeDesktop::presentAlert(AlertRequest request,
+                                   std::function<void(const AlertResponse&)> onAnswered) {
     if (request.buttonTitles.empty()) {
         request.buttonTitles = {"OK"};
     }
     std::lock_guard lock(mutex_);
-    alerts_.push_back({std::move(request), std::move(onAnswered)});
+    const uint64_t id = nextAlertID_++;
+    alerts_.push_back({id, std::move(request), std::move(onAnswered)});
     if (alerts_.size() == 1) {
         showFrontAlertLocked();
     }
+    return id;
+}
+
+bool FakeDesktop::dismissAlert(uint64_t alert) {
+    std::lock_guard lock(mutex_);
+    const auto found =
+        std::find_if(alerts_.begin(), alerts_.end(),
+                     [alert](const PendingAlert& pending) { return pending.id == alert; });
+    if (found == alerts_.end()) {
+        return false;
+    }
+    if (found == alerts_.begin()) {
+        answerFrontAlertLocked(std::nullopt);
+        return true;
+    }
+    loop_.post([onAnswered = std::move(found->onAnswered)] {
+        if (onAnswered) {
+            onAnswered(AlertResponse{});
+        }
+    });
+    alerts_.erase(found);
+    return true;
 }
 
 void FakeDesktop::showFrontAlertLocked() {

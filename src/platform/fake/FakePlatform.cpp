@@ -71,6 +71,8 @@ class FakeWorkspace final : public Workspace {
 
 class FakePowerEvents final : public PowerEvents {};
 
+class FakeClockEvents final : public ClockEvents {};
+
 class FakeNetworkEvents final : public NetworkEvents {};
 
 class FakePasteboard final : public Pasteboard {
@@ -92,6 +94,12 @@ class FakeAlertPresenter final : public AlertPresenter {
                  std::function<void(const AlertResponse&)> onAnswered) override {
         desktop_->presentAlert(request, std::move(onAnswered));
     }
+    std::optional<AlertID> presentDismissible(
+        const AlertRequest& request,
+        std::function<void(const AlertResponse&)> onAnswered) override {
+        return desktop_->presentAlert(request, std::move(onAnswered));
+    }
+    void dismiss(AlertID alert) override { desktop_->dismissAlert(alert); }
 
   private:
     DesktopPtr desktop_;
@@ -100,7 +108,9 @@ class FakeAlertPresenter final : public AlertPresenter {
 class FakePanelHost final : public PanelHost {
   public:
     explicit FakePanelHost(DesktopPtr desktop) : desktop_(std::move(desktop)) {}
-    PanelId createPanel(const PanelOptions& options) override { return desktop_->createPanel(options); }
+    PanelId createPanel(const PanelOptions& options) override {
+        return desktop_->createPanel(options);
+    }
     void setContent(PanelId panel, const PanelContent& content) override {
         desktop_->setPanelContent(panel, content);
     }
@@ -325,6 +335,7 @@ Platform FakeDesktop::platform() {
         reuseOrMake<InputSynthesizer, FakeInputSynthesizer>(s.inputSynthesizer, self);
     platform.workspace = reuseOrMake<Workspace, FakeWorkspace>(s.workspace, self);
     platform.powerEvents = reuseOrMake<PowerEvents, FakePowerEvents>(s.powerEvents);
+    platform.clockEvents = reuseOrMake<ClockEvents, FakeClockEvents>(s.clockEvents);
     platform.networkEvents = reuseOrMake<NetworkEvents, FakeNetworkEvents>(s.networkEvents);
     platform.pasteboard = reuseOrMake<Pasteboard, FakePasteboard>(s.pasteboard, self);
     platform.alertPresenter =
