@@ -2,13 +2,17 @@
 // one request in flight and with sixteen, the server's CPU time per request, its resident
 // memory once idle, and the time from starting it to the answer of initialize.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
@@ -121,6 +125,46 @@ void BM_IdleResidentMemory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A client that sends a million pings and never reads an answer: the server stops reading once
+// a few MiB of answers wait, so the pings it takes and its memory stay bounded.
+void BM_ClientThatNeverReads(benchmark::State& state) {
+    for (auto _ : state) {
+        Server server;
+        server.exchange(kInitialize);
+        std::atomic<long> sent{0};
+        std::thread writer([&] {
+            std::string batch;
+            for (int i = 0; i < 1000; ++i) {
+                batch += R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                         "\n";
+            }
+            try {
+                for (int round = 0; round < 1000; ++round) {
+                    server.process->writeToStdin(batch);
+                    sent += 1000;
+                }
+            } catch (const std::exception&) {
+                // The server was ended while this write waited.
+            }
+        });
+        double peakKilobytes = 0;
+        long lastSent = -1;
+        for (int sample = 0; sample < 200 && sent < 1000000; ++sample) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            peakKilobytes = std::max(peakKilobytes, residentKilobytes(server.process->pid()));
+            if (sent == lastSent && sample > 20) {
+                break;  // the server has stopped taking input
+            }
+            lastSent = sent;
+        }
+        state.counters["pings_taken"] = static_cast<double>(sent.load());
+        state.counters["peak_rss_kb"] = peakKilobytes;
+        server.process->sendSignal(SIGKILL);
+        writer.join();
+    }
+}
+BENCHMARK(BM_ClientThatNeverReads)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvex
