@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "CheckCommand.h"
 #include "DaemonClient.h"
 #include "DaemonCommands.h"
 #include "McpCommand.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     addShortcutsCommand(app);
     addLogCommand(app);
     addReloadCommand(app);
+    addCheckCommand(app);
     addMcpCommand(app);
     addUrlCommand(app);
     addSimulateCommand(app);

@@ -39,10 +39,11 @@ void writeDocument(const TemporaryHome& home, const std::string& contents) {
     writeFileAtomically(documentFile(home), contents);
 }
 
-// The document with only the shortcut named "Hello", renamed.
+// The document with only the shortcut named "Hello", renamed, and its action.
 std::string documentWithOneShortcut(const std::string& name) {
     nlohmann::json document = nlohmann::json::parse(kDocument);
     document["shortcuts"].erase(1);
+    document["actions"].erase(1);
     document["shortcuts"][0]["name"] = name;
     return document.dump();
 }
@@ -241,6 +242,71 @@ TEST_F(OrvexCommandsTest, VersionsUnknownCommandsAndVersionedRequests) {
         EXPECT_EQ(ControlSocketClient::request(socket, c.request), c.answer);
     }
     stopDaemon();
+}
+
+TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
+    nlohmann::json broken = nlohmann::json::parse(documentWithOneShortcut("Hello"));
+    broken["shortcuts"].push_back({{"id", 2}, {"name", 5}});
+    broken["launchers"][0].erase("trigger");
+    nlohmann::json unreachable = nlohmann::json::parse(kDocument);
+    unreachable["shortcuts"][0]["launchers"].push_back({{"id", 7}, {"isEnabled", true}});
+    unreachable["shortcuts"][1]["contexts"] = {{{"id", 3}, {"isEnabled", true}}};
+    unreachable["launchers"][0]["trigger"]["time"] = "half past nine";
+    struct Case {
+        std::string name;
+        std::string contents;
+        std::vector<std::string> problems;  // severity and path
+    };
+    const Case cases[] = {
+        {"sound", documentWithOneShortcut("Hello"), {}},
+        {"the example in docs",
+         readFile(std::filesystem::path(ORVEX_SOURCE_DIR) / "docs" / "example-document.json"),
+         {}},
+        {"broken", broken.dump(), {"error shortcuts[1].name", "error launchers[0].trigger"}},
+        {"unreachable",
+         unreachable.dump(),
+         {"warning actions[1].pluginClass", "warning shortcuts[0].launchers[1].id",
+          "warning shortcuts[1].contexts[0].id", "warning launchers[0].trigger.time"}},
+        {"not JSON", "{\"shortcuts\": [", {"error "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDocument(home_, c.contents);
+        const CommandResult result =
+            orvex(home_, {"check", documentFile(home_).string(), "--json"});
+        EXPECT_EQ(result.status, c.problems.empty() ? 0 : 1) << result.err;
+        std::vector<std::string> problems;
+        const nlohmann::json answer = nlohmann::json::parse(result.out);
+        for (const auto& problem : answer["problems"]) {
+            problems.push_back(problem["severity"].get<std::string>() + " " +
+                               problem["path"].get<std::string>());
+            EXPECT_FALSE(problem["message"].get<std::string>().empty());
+        }
+        EXPECT_EQ(problems, c.problems) << result.out;
+    }
+
+    writeDocument(home_, unreachable.dump());
+    const CommandResult text = orvex(home_, {"check", documentFile(home_).string()});
+    EXPECT_NE(text.out.find(documentFile(home_).string() +
+                            ": warning at actions[1].pluginClass: no action kind is named "
+                            "\"NoSuchShortcut\"; the kinds are: KeyboardShortcut, "),
+              std::string::npos)
+        << text.out;
+    const CommandResult missing = orvex(home_, {"check", (home_ / "nowhere.json").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.starts_with("orvex check: ")) << missing.err;
+}
+
+TEST_F(OrvexCommandsTest, McpPrintsAClientConfigurationThatStartsThisProgram) {
+    const CommandResult result =
+        orvex(home_, {"mcp", "--print-config", "--data-home", (home_ / "elsewhere").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const nlohmann::json server = nlohmann::json::parse(result.out)["mcpServers"]["orvex"];
+    EXPECT_EQ(server["command"], std::filesystem::canonical(ORVEX_PATH).string());
+    EXPECT_EQ(server["args"],
+              nlohmann::json({"mcp", "--data-home", (home_ / "elsewhere").string()}));
+    // The server refuses tool calls without a token of 16 characters or more in its environment.
+    EXPECT_GE(server["env"]["ORVEX_MCP_TOKEN"].get<std::string>().size(), 16u);
 }
 
 }  // namespace
