@@ -13,6 +13,7 @@
 #include "DocumentHosting.h"
 #include "McpHosting.h"
 #include "PlatformChoice.h"
+#include "ServiceNotifier.h"
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
 #include "base/Paths.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     for (const std::string& line : documentBanner(*documents.persistence, engine->dataStore())) {
         log.log(line);
     }
+    log.log("Debug log: " + (engine->debugLog().folder() / DebugLog::kEngineFileName).string());
     // The sources start in the order they are added, after the engine's own keyboard tap: the
     // applications first, so that the contexts see the front application, then the machine's
     // power and network events, then the schedules of date launchers.
@@ -163,14 +165,17 @@ int main(int argc, char** argv) {
             // The service manager's reload: the document is read again, the daemon goes on.
             loop.post([&log, weak] {
                 if (auto engine = weak.lock()) {
+                    ServiceNotifier::reloading();
                     engine->reloadFromDisk();
                     log.log("Read the document again on SIGHUP");
+                    ServiceNotifier::ready();
                 }
             });
             return;
         }
         loop.post([&loop, &mcp, weak, signal] {
             SystemLog::write("orvexd", std::string("Stopping on ") + strsignal(signal));
+            ServiceNotifier::stopping();
             mcp.stop();
             if (auto engine = weak.lock(); engine && engine->isRunning()) {
                 engine->stop();
@@ -180,6 +185,7 @@ int main(int argc, char** argv) {
         });
     });
 
+    ServiceNotifier::ready();
     loop.run();
     controlSocket.stop();
     engine.reset();

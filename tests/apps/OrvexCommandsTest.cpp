@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "base/AtomicFile.h"
@@ -204,6 +209,8 @@ TEST_F(OrvexCommandsTest, FirstLinesNameTheDocumentOrWhereToPutOne) {
     PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home_));
     EXPECT_TRUE(daemon.waitForStderrContaining("Document: " + documentFile(home_).string() +
                                                " (2 shortcuts, 1 launchers)"));
+    EXPECT_TRUE(daemon.waitForStderrContaining(
+        "Debug log: " + (home_ / "state" / "Logs" / "OrvexPro" / "orvex_debug.log").string()));
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
 
@@ -307,6 +314,54 @@ TEST_F(OrvexCommandsTest, McpPrintsAClientConfigurationThatStartsThisProgram) {
               nlohmann::json({"mcp", "--data-home", (home_ / "elsewhere").string()}));
     // The server refuses tool calls without a token of 16 characters or more in its environment.
     EXPECT_GE(server["env"]["ORVEX_MCP_TOKEN"].get<std::string>().size(), 16u);
+}
+
+TEST_F(OrvexCommandsTest, DaemonTellsTheServiceManagerItIsReadyReloadingAndStopping) {
+    // The service manager's side: a datagram socket named by NOTIFY_SOCKET.
+    const auto socketPath = home_ / "notify.sock";
+    const int notify = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(notify, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(notify, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const timeval safetyLimit{.tv_sec = 60, .tv_usec = 0};
+    ::setsockopt(notify, SOL_SOCKET, SO_RCVTIMEO, &safetyLimit, sizeof(safetyLimit));
+    const auto nextMessage = [notify] {
+        char buffer[256];
+        const ssize_t count = ::recv(notify, buffer, sizeof(buffer), 0);
+        return count > 0 ? std::string(buffer, static_cast<size_t>(count)) : std::string();
+    };
+
+    auto environment = environmentFor(home_);
+    environment["NOTIFY_SOCKET"] = socketPath.string();
+    PipedProcess daemon(ORVEXD_PATH, {}, environment);
+    EXPECT_EQ(nextMessage(), "READY=1");
+    daemon.sendSignal(SIGHUP);
+    EXPECT_EQ(nextMessage(), "RELOADING=1");
+    EXPECT_EQ(nextMessage(), "READY=1");
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(nextMessage(), "STOPPING=1");
+    EXPECT_EQ(daemon.wait(), 0);
+    ::close(notify);
+}
+
+TEST_F(OrvexCommandsTest, UserUnitPassesTheServiceManagersVerification) {
+    const char* analyze = "/usr/bin/systemd-analyze";
+    if (::access(analyze, X_OK) != 0) {
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    }
+    // The user manager's checks need a runtime folder of the user's own.
+    const auto runtime = home_ / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    PipedProcess verify(analyze, {"verify", "--user", ORVEXD_UNIT_PATH},
+                        {{"XDG_RUNTIME_DIR", runtime.string()}});
+    std::string complaints;
+    while (const auto line = verify.readStderrLine()) {
+        complaints += *line + "\n";
+    }
+    EXPECT_EQ(verify.wait(), 0) << complaints;
 }
 
 }  // namespace
