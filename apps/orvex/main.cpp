@@ -10,6 +10,7 @@
 #include "McpCommand.h"
 #include "SimulateCommand.h"
 #include "StopCommand.h"
+#include "TokenCommand.h"
 #include "UrlCommand.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     addUrlCommand(app);
     addSimulateCommand(app);
     addStopCommand(app);
+    addTokenCommand(app);
     if (namesUnknownCommand(app, argc, argv)) {
         std::cerr << "orvex: unknown command '" << argv[1] << "'; `orvex --help` lists them\n";
         return kExitUsage;

@@ -11,6 +11,8 @@
 #include "base/AtomicFile.h"
 #include "engine/ControlSocketClient.h"
 #include "engine/ControlSocketServer.h"
+#include "platform/linux/FileSecretStore.h"
+#include "plugins/OrvexKeychain.h"
 #include "support/OrvexCommand.h"
 
 namespace orvex {
@@ -362,6 +364,26 @@ TEST_F(OrvexCommandsTest, UserUnitPassesTheServiceManagersVerification) {
         complaints += *line + "\n";
     }
     EXPECT_EQ(verify.wait(), 0) << complaints;
+}
+
+TEST_F(OrvexCommandsTest, TokenShowPrintsTheDaemonsRunTokenAndRotateReplacesIt) {
+    startDaemon();
+    FileSecretStore secrets(FileSecretStore::defaultFile(home_.paths()));
+    const auto stored = [&] {
+        return OrvexKeychain::load(secrets, OrvexKeychain::Account::urlSchemeRunToken).value_or("");
+    };
+    const std::string first = stored();
+    ASSERT_EQ(first.size(), 32u);
+    EXPECT_EQ(orvex(home_, {"token", "show"}).out, first);
+
+    const CommandResult rotated = orvex(home_, {"token", "rotate"});
+    EXPECT_EQ(rotated.status, 0) << rotated.err;
+    EXPECT_EQ(rotated.out.size(), 32u);
+    EXPECT_NE(rotated.out, first);
+    EXPECT_EQ(stored(), rotated.out);
+    EXPECT_EQ(orvex(home_, {"token", "show"}).out, rotated.out);
+    EXPECT_EQ(orvex(home_, {"token"}).status, 2);
+    stopDaemon();
 }
 
 }  // namespace
