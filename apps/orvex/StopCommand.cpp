@@ -15,6 +15,7 @@ namespace orvex::cli {
 
 void addStopCommand(CLI::App& app) {
     auto* command = app.add_subcommand("stop", "Stop the shortcuts the running orvexd is running");
+    command->footer("Example: orvex stop \"Morning routine\"");
     auto dataHome = addDataHomeOption(*command);
     auto name = std::make_shared<std::string>();
     command->add_option("NAME", *name, "Stop only the runs of the shortcut with this name");

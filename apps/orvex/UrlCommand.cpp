@@ -14,6 +14,7 @@ namespace orvex::cli {
 
 void addUrlCommand(CLI::App& app) {
     auto* command = app.add_subcommand("url", "Hand an orvex:// link to the running orvexd");
+    command->footer("Example: orvex url 'orvex://run?name=Mail&token='$(orvex token show)");
     auto dataHome = addDataHomeOption(*command);
     auto url = std::make_shared<std::string>();
     command->add_option("URL", *url, "The link, for example orvex://run?name=Mail")->required();
