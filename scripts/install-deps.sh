@@ -15,8 +15,9 @@ packages=(
   # Real desktop backends.
   libx11-dev libxtst-dev libxi-dev libxrandr-dev libatspi2.0-dev
   libsystemd-dev libsecret-1-dev libturbojpeg0-dev libpng-dev
-  # Tools the tests drive.
-  xvfb xdotool espeak-ng zsh
+  # Tools the tests drive: the desktop, the time-zone database, the service manager's unit
+  # checker and the Debian packaging tools.
+  xvfb xdotool espeak-ng zsh tzdata systemd dpkg-dev
 )
 
 missing=()

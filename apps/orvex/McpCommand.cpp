@@ -2,28 +2,66 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 
+#include "DaemonClient.h"
 #include "mcp/server/MCPServerMain.h"
 
 namespace orvex::cli {
+namespace {
+
+// The entry a desktop AI client needs to start this server: this very program, by its full
+// path, since clients start servers without the user's shell and its PATH.
+void printClientConfiguration(const std::string& dataHome) {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        program = "orvex";
+    }
+    nlohmann::json args = {"mcp"};
+    if (!dataHome.empty()) {
+        args.push_back("--data-home");
+        args.push_back(std::filesystem::absolute(dataHome).string());
+    }
+    // The server takes tool calls only from a client that carries a token; a fresh random one
+    // makes each printed entry its own.
+    std::random_device random;
+    std::string token;
+    for (int index = 0; index < 32; ++index) {
+        token.push_back("0123456789abcdef"[random() % 16]);
+    }
+    const nlohmann::json entry = {{"mcpServers",
+                                   {{"orvex",
+                                     {{"command", program.string()},
+                                      {"args", args},
+                                      {"env", {{"ORVEX_MCP_TOKEN", token}}}}}}}};
+    std::cout << entry.dump(2) << "\n";
+}
+
+}  // namespace
 
 void addMcpCommand(CLI::App& app) {
     auto* command = app.add_subcommand("mcp", "Run the MCP server on standard input and output");
     auto setup = std::make_shared<bool>(false);
     command->add_flag("--setup", *setup,
                       "Request the permissions the listen tool needs, then exit");
-    auto dataHome = std::make_shared<std::string>();
-    command->add_option("--data-home", *dataHome,
-                        "Folder of the daemon's support files (default: $XDG_DATA_HOME), as "
-                        "given to orvexd");
-    command->callback([setup, dataHome] {
+    auto printConfig = std::make_shared<bool>(false);
+    command->add_flag("--print-config", *printConfig,
+                      "Print the server entry for a desktop AI client's configuration, then exit");
+    command->footer("Example: orvex mcp --print-config >> the client's MCP server list");
+    auto dataHome = addDataHomeOption(*command);
+    command->callback([setup, dataHome, printConfig] {
+        if (*printConfig) {
+            printClientConfiguration(*dataHome);
+            std::exit(kExitDone);
+        }
         // The server finds the daemon's sockets and its policy file under the data home, the
         // way orvexd's own option places them.
-        if (!dataHome->empty()) {
-            ::setenv("XDG_DATA_HOME", std::filesystem::absolute(*dataHome).c_str(), 1);
-        }
+        useDataHome(*dataHome);
         if (*setup) {
             std::exit(mcp::MCPServerMain::runSetupMode());
         }

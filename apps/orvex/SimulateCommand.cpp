@@ -202,6 +202,7 @@ int runSimulation(const SimulateOptions& options) {
 void addSimulateCommand(CLI::App& app) {
     auto* command = app.add_subcommand(
         "simulate", "Play a script of desktop events against a document on the simulated desktop");
+    command->footer("Example: orvex simulate docs/example-document.json script.jsonl");
     auto options = std::make_shared<SimulateOptions>();
     command
         ->add_option("DOCUMENT", options->document,

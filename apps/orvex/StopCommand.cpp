@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "base/Paths.h"
+#include "DaemonClient.h"
 #include "engine/ControlRequestHandler.h"
 #include "engine/ControlSocketClient.h"
 #include "engine/ControlSocketServer.h"
@@ -15,15 +15,17 @@ namespace orvex::cli {
 
 void addStopCommand(CLI::App& app) {
     auto* command = app.add_subcommand("stop", "Stop the shortcuts the running orvexd is running");
+    command->footer("Example: orvex stop \"Morning routine\"");
+    auto dataHome = addDataHomeOption(*command);
     auto name = std::make_shared<std::string>();
     command->add_option("NAME", *name, "Stop only the runs of the shortcut with this name");
-    command->callback([name] {
+    command->callback([name, dataHome] {
         // A request is one line: a name that would end it early is refused, not cut.
         if (name->find_first_of("\r\n") != std::string::npos) {
             std::cerr << "orvex stop: a shortcut name has no line breaks\n";
             std::exit(EXIT_FAILURE);
         }
-        const auto path = ControlSocketServer::defaultPath(Paths::fromEnvironment());
+        const auto path = controlSocketFor(*dataHome);
         const std::optional<std::string> shortcut =
             name->empty() ? std::nullopt : std::optional(*name);
         try {

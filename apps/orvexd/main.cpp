@@ -1,6 +1,6 @@
 // orvexd: the daemon that hosts the Orvex engine. It builds the desktop platform and the engine,
-// runs the main loop on the main thread, prints the activity log as it grows, and stops the
-// engine and then the loop cleanly on SIGINT or SIGTERM.
+// runs the main loop on the main thread, prints the activity log as it grows, re-reads the
+// document on SIGHUP, and stops the engine and then the loop cleanly on SIGINT or SIGTERM.
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdlib>
@@ -9,9 +9,11 @@
 #include <optional>
 
 #include "DaemonOptions.h"
+#include "DocumentBanner.h"
 #include "DocumentHosting.h"
 #include "McpHosting.h"
 #include "PlatformChoice.h"
+#include "ServiceNotifier.h"
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
 #include "base/Paths.h"
@@ -21,11 +23,13 @@
 #include "engine/ControlRequestHandler.h"
 #include "engine/ControlSocketServer.h"
 #include "engine/DateSchedulerEventSource.h"
+#include "engine/EngineControlRequests.h"
 #include "engine/OXEngine.h"
 #include "engine/ProcessMonitorEventSource.h"
 #include "engine/SystemEventMonitorEventSource.h"
 #include "engine/URLSchemeEventSource.h"
 #include "engine/URLSchemeHandler.h"
+#include "persistence/DataPersistence.h"
 #include "platform/linux/LinuxClockEvents.h"
 #include "plugins/KeychainSecretBackend.h"
 #include "plugins/SecretBackend.h"
@@ -49,11 +53,12 @@ int main(int argc, char** argv) {
     app.add_option("--answer-alerts", options.alertAnswers,
                    "On the simulated desktop: the button indexes that answer the next alerts")
         ->delimiter(',');
+    app.set_version_flag("--version", std::string("orvexd ") + ORVEX_VERSION);
     CLI11_PARSE(app, argc, argv);
 
     // Signals are taken by one watcher thread; every other thread, started after this, keeps
     // them blocked, so a Ctrl-C can never interrupt a half-written file.
-    SignalWatcher signals({SIGINT, SIGTERM});
+    SignalWatcher signals({SIGINT, SIGTERM, SIGHUP});
 
     PathRoots roots = PathRoots::fromEnvironment();
     if (!options.dataHome.empty()) {
@@ -103,6 +108,10 @@ int main(int argc, char** argv) {
     OXEngineConfiguration configuration;
     configuration.storage = documents.storage;
     std::shared_ptr<OXEngine> engine = OXEngine::create(loop, platform, paths, configuration);
+    for (const std::string& line : documentBanner(*documents.persistence, engine->dataStore())) {
+        log.log(line);
+    }
+    log.log("Debug log: " + (engine->debugLog().folder() / DebugLog::kEngineFileName).string());
     // The sources start in the order they are added, after the engine's own keyboard tap: the
     // applications first, so that the contexts see the front application, then the machine's
     // power and network events, then the schedules of date launchers.
@@ -122,6 +131,16 @@ int main(int argc, char** argv) {
     // handler acts on them on the main loop.
     const auto links = URLSchemeHandler::create(platform.secretStore);
     engine->addEventSource(std::make_shared<URLSchemeEventSource>(links));
+    EngineControlRequests engineRequests(
+        loop, engine,
+        DaemonFacts{.version = ORVEX_VERSION,
+                    .platform = platformBanner(platform),
+                    .secretStore = platform.secretStore->backendName(),
+                    .documentFolder =
+                        [persistence = documents.persistence] {
+                            return persistence->dataDirectory().string();
+                        },
+                    .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}}});
     const ControlRequestHandler controlRequests(
         [&loop, links](const std::string& url) {
             loop.post([links, url] { links->handleURL(url); });
@@ -132,10 +151,15 @@ int main(int argc, char** argv) {
                     engine->handleOrvexControl(name ? "stopByName" : "stopAll", name);
                 }
             });
+        },
+        [&engineRequests](const nlohmann::json& request, ControlRequestHandler::Reply reply) {
+            engineRequests.handle(request, std::move(reply));
         });
     ControlSocketServer controlSocket(
         ControlSocketServer::defaultPath(paths),
-        [&controlRequests](std::string_view line) { return controlRequests.answer(line); });
+        [&controlRequests](std::string_view line, ControlSocketServer::Reply reply) {
+            controlRequests.answer(line, reply);
+        });
     try {
         controlSocket.start();
         log.log("Links are taken on " + controlSocket.path().string());
@@ -143,16 +167,30 @@ int main(int argc, char** argv) {
         log.log(std::string("Links are not available: ") + error.what());
     }
     const Logger activity("Activity");
-    engine->onLogEntryAppended = [&activity](const OXEngine::LogEntry& entry) {
+    engine->onLogEntryAppended = [&activity, &engineRequests](const OXEngine::LogEntry& entry) {
+        engineRequests.noteLogEntryAppended();
         activity.log(entry.shortcutName + ": " + entry.message + (entry.isError ? " (error)" : ""));
     };
 
     McpHosting mcp(loop, engine, paths, platform, options.shortcutsCommand);
     mcp.start();
 
-    signals.start([&loop, &mcp, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
+    signals.start([&loop, &mcp, &log, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
+        if (signal == SIGHUP) {
+            // The service manager's reload: the document is read again, the daemon goes on.
+            loop.post([&log, weak] {
+                if (auto engine = weak.lock()) {
+                    ServiceNotifier::reloading();
+                    engine->reloadFromDisk();
+                    log.log("Read the document again on SIGHUP");
+                    ServiceNotifier::ready();
+                }
+            });
+            return;
+        }
         loop.post([&loop, &mcp, weak, signal] {
             SystemLog::write("orvexd", std::string("Stopping on ") + strsignal(signal));
+            ServiceNotifier::stopping();
             mcp.stop();
             if (auto engine = weak.lock(); engine && engine->isRunning()) {
                 engine->stop();
@@ -162,6 +200,7 @@ int main(int argc, char** argv) {
         });
     });
 
+    ServiceNotifier::ready();
     loop.run();
     controlSocket.stop();
     engine.reset();

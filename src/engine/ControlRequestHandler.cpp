@@ -1,5 +1,6 @@
 #include "engine/ControlRequestHandler.h"
 
+#include "base/JsonInput.h"
 #include "engine/URLSchemeHandler.h"
 
 namespace orvex {
@@ -28,6 +29,47 @@ std::string ControlRequestHandler::answer(std::string_view line) const {
         onURL_(url);
     }
     return std::string(kOk);
+}
+
+void ControlRequestHandler::answer(std::string_view line, const Reply& reply) const {
+    if (!line.starts_with('{')) {
+        reply(answer(line));
+        return;
+    }
+    const nlohmann::json request = parseOutsideJson(line);
+    if (!request.is_object()) {
+        reply(failure("the request is not a JSON object"));
+        return;
+    }
+    const auto version = request.find("v");
+    if (version == request.end() || !version->is_number_integer() ||
+        version->get<int64_t>() != kProtocolVersion) {
+        reply(failure("unsupported protocol version (this daemon speaks version " +
+                      std::to_string(kProtocolVersion) + ")"));
+        return;
+    }
+    const auto name = request.find("request");
+    if (name == request.end() || !name->is_string()) {
+        reply(failure("the request has no \"request\" name"));
+        return;
+    }
+    if (!onRequest_) {
+        reply(failure("unknown request '" + name->get<std::string>() + "'"));
+        return;
+    }
+    onRequest_(request, reply);
+}
+
+std::string ControlRequestHandler::success(nlohmann::json fields) {
+    fields["v"] = kProtocolVersion;
+    fields["ok"] = true;
+    return fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string ControlRequestHandler::failure(std::string_view error) {
+    const nlohmann::json answer = {
+        {"v", kProtocolVersion}, {"ok", false}, {"error", std::string(error)}};
+    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace orvex

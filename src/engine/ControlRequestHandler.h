@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace orvex {
 //                    -> "ok", or "error: not an orvex:// link"
 //   stop             stops every shortcut run in flight (the engine goes on) -> "ok"
 //   stop <name>      stops the runs of the shortcut with that name, ignoring case -> "ok"
+//   {"v":1,"request":NAME,...}
+//                    a versioned request, answered with one line of JSON: {"v":1,"ok":true,...}
+//                    or {"v":1,"ok":false,"error":TEXT}; the host's `onRequest` answers the
+//                    requests it knows (EngineControlRequests)
 //   anything else    -> "error: unknown request"
 //
 // The socket itself answers "error: request too long" and "error: permission denied"
@@ -25,8 +30,8 @@ namespace orvex {
 // A stop request needs no run token: only this user can reach the socket. Like a link, "ok" means
 // the daemon took the request; the engine logs a name that matches no shortcut.
 //
-// Threads: answer() runs on the control socket's thread; `onURL` and `onStop` are called there
-// too, so the host hands the request on to the main loop.
+// Threads: answer() runs on the control socket's thread; `onURL`, `onStop` and `onRequest` are
+// called there too, so the host hands the request on to the main loop.
 class ControlRequestHandler {
   public:
     static constexpr std::string_view kOk = "ok";
@@ -36,11 +41,24 @@ class ControlRequestHandler {
     // `onStop` receives the shortcut name, or nothing for every run.
     using StopHandler = std::function<void(const std::optional<std::string>& shortcutName)>;
 
-    explicit ControlRequestHandler(std::function<void(const std::string& url)> onURL,
-                                   StopHandler onStop = {})
-        : onURL_(std::move(onURL)), onStop_(std::move(onStop)) {}
+    static constexpr int kProtocolVersion = 1;
+    using Reply = std::function<void(std::string answer)>;
+    // Gets a versioned request, already checked to be an object of this version with a string
+    // "request", and answers it through `reply`, once, from any thread.
+    using RequestHandler = std::function<void(const nlohmann::json& request, Reply reply)>;
 
+    explicit ControlRequestHandler(std::function<void(const std::string& url)> onURL,
+                                   StopHandler onStop = {}, RequestHandler onRequest = {})
+        : onURL_(std::move(onURL)), onStop_(std::move(onStop)), onRequest_(std::move(onRequest)) {}
+
+    // Answers the one-word requests.
     std::string answer(std::string_view line) const;
+    // Answers any request: the one-word ones at once, versioned ones through `onRequest`.
+    void answer(std::string_view line, const Reply& reply) const;
+
+    // The answer line to a versioned request: `fields` with "v" and "ok" added.
+    static std::string success(nlohmann::json fields = nlohmann::json::object());
+    static std::string failure(std::string_view error);
 
     // The request line that asks for `url`.
     static std::string urlRequest(std::string_view url) { return "url " + std::string(url); }
@@ -52,6 +70,7 @@ class ControlRequestHandler {
   private:
     std::function<void(const std::string& url)> onURL_;
     StopHandler onStop_;
+    RequestHandler onRequest_;
 };
 
 }  // namespace orvex

@@ -47,7 +47,8 @@ bool ControlSocketClient::isListening(const std::filesystem::path& path) {
     return true;
 }
 
-std::string ControlSocketClient::request(const std::filesystem::path& path, std::string_view line) {
+std::string ControlSocketClient::request(const std::filesystem::path& path, std::string_view line,
+                                         std::optional<std::chrono::seconds> answerTimeout) {
     const int fd = connectTo(path);
     if (fd < 0) {
         const int error = errno;
@@ -60,8 +61,10 @@ std::string ControlSocketClient::request(const std::filesystem::path& path, std:
     }
 
     // A daemon whose main loop hangs must not hang the caller with it.
-    const timeval answerTimeout{.tv_sec = 10, .tv_usec = 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &answerTimeout, sizeof(answerTimeout));
+    if (answerTimeout) {
+        const timeval timeout{.tv_sec = static_cast<time_t>(answerTimeout->count()), .tv_usec = 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    }
 
     std::string message(line);
     message.push_back('\n');

@@ -27,6 +27,15 @@ void clearStaleSocket(const std::filesystem::path& path) {
 }  // namespace
 
 ControlSocketServer::ControlSocketServer(std::filesystem::path path, Responder responder)
+    : path_(std::move(path)) {
+    if (responder) {
+        responder_ = [responder = std::move(responder)](std::string_view line, Reply reply) {
+            reply(responder(line));
+        };
+    }
+}
+
+ControlSocketServer::ControlSocketServer(std::filesystem::path path, AsyncResponder responder)
     : path_(std::move(path)), responder_(std::move(responder)) {}
 
 ControlSocketServer::~ControlSocketServer() {
@@ -70,13 +79,17 @@ void ControlSocketServer::answer(const LocalRequest& request,
         reply(std::string(kTooLong) + "\n");
         return;
     }
-    std::string answer;
-    try {
-        answer = responder_ ? responder_(request.line) : std::string(kInternalError);
-    } catch (const std::exception&) {
-        answer = std::string(kInternalError);
+    if (!responder_) {
+        reply(std::string(kInternalError) + "\n");
+        return;
     }
-    reply(answer + "\n");
+    try {
+        responder_(request.line, [reply](std::string answer) { reply(answer + "\n"); });
+    } catch (const std::exception&) {
+        // The server's Reply sends only once: when the responder already answered, this does
+        // nothing.
+        reply(std::string(kInternalError) + "\n");
+    }
 }
 
 }  // namespace orvex

@@ -27,10 +27,14 @@ class ControlSocketError : public std::runtime_error {
 //
 // Threads: start() and stop() on the owner's thread (the daemon's main thread). Connections are
 // served together on the server's own thread, which is also where the responder runs, so the
-// responder must answer at once.
+// responder must answer at once. A request that needs the main loop takes an AsyncResponder,
+// which hands its Reply on and calls it later, from any thread, once.
 class ControlSocketServer {
   public:
     using Responder = std::function<std::string(std::string_view line)>;
+    // Takes the answer line, without its line feed.
+    using Reply = std::function<void(std::string answer)>;
+    using AsyncResponder = std::function<void(std::string_view line, Reply reply)>;
 
     static constexpr std::string_view kSocketFileName = "orvexd.sock";
     // A link is short; anything longer is refused rather than buffered.
@@ -48,6 +52,7 @@ class ControlSocketServer {
     }
 
     ControlSocketServer(std::filesystem::path path, Responder responder);
+    ControlSocketServer(std::filesystem::path path, AsyncResponder responder);
     // Stops and removes the socket.
     ~ControlSocketServer();
     ControlSocketServer(const ControlSocketServer&) = delete;
@@ -68,7 +73,7 @@ class ControlSocketServer {
     void answer(const LocalRequest& request, const LocalRequestServer::Reply& reply);
 
     std::filesystem::path path_;
-    Responder responder_;
+    AsyncResponder responder_;
     std::unique_ptr<LocalRequestServer> server_;
 };
 

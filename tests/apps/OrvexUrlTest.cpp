@@ -4,23 +4,17 @@
 #include "engine/ControlSocketServer.h"
 #include "platform/linux/FileSecretStore.h"
 #include "plugins/OrvexKeychain.h"
-#include "support/PipedProcess.h"
+#include "support/OrvexCommand.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
 namespace {
 
+using testing::environmentFor;
 using testing::PipedProcess;
 using testing::TemporaryHome;
 
 constexpr const char* kToken = "00112233445566778899AABBCCDDEEFF";
-
-std::map<std::string, std::string> environmentFor(const TemporaryHome& home) {
-    return {{"HOME", home.root().string()},
-            {"XDG_DATA_HOME", (home / "data").string()},
-            {"XDG_STATE_HOME", (home / "state").string()},
-            {"XDG_CONFIG_HOME", (home / "config").string()}};
-}
 
 struct CommandResult {
     int status;

@@ -6,21 +6,16 @@
 
 #include "base/AtomicFile.h"
 #include "support/MachineClock.h"
+#include "support/OrvexCommand.h"
 #include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
 namespace {
 
+using testing::environmentFor;
 using testing::PipedProcess;
 using testing::TemporaryHome;
-
-std::map<std::string, std::string> environmentFor(const TemporaryHome& home) {
-    return {{"HOME", home.root().string()},
-            {"XDG_DATA_HOME", (home / "data").string()},
-            {"XDG_STATE_HOME", (home / "state").string()},
-            {"XDG_CONFIG_HOME", (home / "config").string()}};
-}
 
 TEST(OrvexdTest, SaysItRunsOnTheSimulatedDesktopStartsTheEngineAndStopsCleanlyOnEachSignal) {
     for (int signal : {SIGINT, SIGTERM}) {

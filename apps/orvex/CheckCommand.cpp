@@ -1,0 +1,54 @@
+#include "CheckCommand.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "DaemonClient.h"
+#include "base/AtomicFile.h"
+#include "engine/DocumentCheck.h"
+
+namespace orvex::cli {
+
+void addCheckCommand(CLI::App& app) {
+    auto* command = app.add_subcommand(
+        "check", "Check a document written by hand and report every problem with its path");
+    command->footer("Example: orvex check ~/.local/share/Orvex2/DataStore.json && orvex reload");
+    auto file = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
+    command->add_option("DOCUMENT", *file, "The document file (DataStore.json)")->required();
+    command->add_flag("--json", *json, "Print the problems as JSON");
+    command->callback([file, json] {
+        std::string text;
+        try {
+            text = readFile(*file);
+        } catch (const std::exception& error) {
+            fail("check", error.what());
+        }
+        const std::vector<DocumentProblem> problems = checkDocument(text);
+        if (*json) {
+            nlohmann::json list = nlohmann::json::array();
+            for (const DocumentProblem& problem : problems) {
+                list.push_back(
+                    {{"severity",
+                      problem.severity == DocumentProblem::Severity::error ? "error" : "warning"},
+                     {"path", problem.path},
+                     {"message", problem.message}});
+            }
+            std::cout << nlohmann::json{{"problems", list}}.dump(2) << "\n";
+        } else {
+            for (const DocumentProblem& problem : problems) {
+                std::cout << *file << ": "
+                          << (problem.severity == DocumentProblem::Severity::error ? "error"
+                                                                                   : "warning")
+                          << (problem.path.empty() ? "" : " at " + problem.path) << ": "
+                          << problem.message << "\n";
+            }
+            if (problems.empty()) {
+                std::cout << *file << ": no problems\n";
+            }
+        }
+        std::exit(problems.empty() ? kExitDone : kExitFailed);
+    });
+}
+
+}  // namespace orvex::cli

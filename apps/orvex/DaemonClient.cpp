@@ -1,0 +1,63 @@
+#include "DaemonClient.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "base/JsonInput.h"
+#include "base/Paths.h"
+#include "engine/ControlRequestHandler.h"
+#include "engine/ControlSocketClient.h"
+#include "engine/ControlSocketServer.h"
+
+namespace orvex::cli {
+
+std::shared_ptr<std::string> addDataHomeOption(CLI::App& command) {
+    auto dataHome = std::make_shared<std::string>();
+    command.add_option("--data-home", *dataHome,
+                       "Folder of the daemon's support files (default: $XDG_DATA_HOME), as "
+                       "given to orvexd");
+    return dataHome;
+}
+
+void useDataHome(const std::string& dataHome) {
+    if (!dataHome.empty()) {
+        ::setenv("XDG_DATA_HOME", std::filesystem::absolute(dataHome).c_str(), 1);
+    }
+}
+
+std::filesystem::path controlSocketFor(const std::string& dataHome) {
+    useDataHome(dataHome);
+    return ControlSocketServer::defaultPath(Paths::fromEnvironment());
+}
+
+void fail(const std::string& command, const std::string& message, int status) {
+    std::cerr << "orvex " << command << ": " << message << "\n";
+    std::exit(status);
+}
+
+nlohmann::json askDaemon(const std::string& command, const std::string& dataHome,
+                         nlohmann::json request,
+                         std::optional<std::chrono::seconds> answerTimeout) {
+    request["v"] = ControlRequestHandler::kProtocolVersion;
+    std::string line;
+    try {
+        line =
+            ControlSocketClient::request(controlSocketFor(dataHome), request.dump(), answerTimeout);
+    } catch (const ControlSocketError& error) {
+        fail(command, error.what());
+    }
+    nlohmann::json answer = parseOutsideJson(line);
+    if (!answer.is_object()) {
+        // A daemon older than the versioned requests answers in words.
+        fail(command, "the daemon does not understand this request (" + line +
+                          "); restart orvexd from this version");
+    }
+    if (!answer.value("ok", false)) {
+        fail(command, answer.value("error", std::string("the daemon refused the request")));
+    }
+    answer.erase("v");
+    answer.erase("ok");
+    return answer;
+}
+
+}  // namespace orvex::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace orvex::cli {
+
+// The commands that operate the running orvexd over its control socket. Each exits 0 when done,
+// 1 when the daemon is absent or the request failed, 2 on a usage error.
+
+// `orvex status [--json]`: the engine's state, backends, document, sockets and uptime.
+void addStatusCommand(CLI::App& app);
+// `orvex run NAME | --id ID [--json]`: runs a shortcut, waits for it and exits with its status.
+void addRunCommand(CLI::App& app);
+// `orvex shortcuts [--json]`: the document's shortcuts and their launchers.
+void addShortcutsCommand(CLI::App& app);
+// `orvex log [-f] [-n N] [--json]`: the newest activity entries, and with -f each new one.
+void addLogCommand(CLI::App& app);
+// `orvex reload`: the daemon reads its document again.
+void addReloadCommand(CLI::App& app);
+
+}  // namespace orvex::cli

@@ -1,0 +1,55 @@
+#include <iostream>
+#include <thread>
+
+#include "DaemonClient.h"
+#include "DaemonCommands.h"
+
+namespace orvex::cli {
+namespace {
+
+// How often a follower asks for new entries.
+constexpr std::chrono::milliseconds kFollowInterval{500};
+
+// Prints the entries of a log answer and returns its newest sequence number.
+uint64_t printEntries(const nlohmann::json& answer, bool json) {
+    for (const auto& entry : answer.at("entries")) {
+        if (json) {
+            std::cout << entry.dump() << "\n";
+        } else {
+            std::cout << entry.value("date", "") << "  " << entry.value("name", "") << ": "
+                      << entry.value("message", "")
+                      << (entry.value("error", false) ? " (error)" : "") << "\n";
+        }
+    }
+    std::cout.flush();
+    return answer.value("last", uint64_t{0});
+}
+
+}  // namespace
+
+void addLogCommand(CLI::App& app) {
+    auto* command = app.add_subcommand("log", "Show the running orvexd's activity log");
+    command->footer("Example: orvex log -f -n 5");
+    auto dataHome = addDataHomeOption(*command);
+    auto follow = std::make_shared<bool>(false);
+    auto count = std::make_shared<uint64_t>(20);
+    auto json = std::make_shared<bool>(false);
+    command->add_flag("-f,--follow", *follow, "Keep printing new entries as they come");
+    command->add_option("-n,--lines", *count, "How many of the newest entries to print")
+        ->default_val(20);
+    command->add_flag("--json", *json, "One JSON object per entry");
+    command->callback([dataHome, follow, count, json] {
+        uint64_t last = printEntries(
+            askDaemon("log", *dataHome, {{"request", "log"}, {"after", 0}, {"limit", *count}}),
+            *json);
+        while (*follow) {
+            std::this_thread::sleep_for(kFollowInterval);
+            last = printEntries(
+                askDaemon("log", *dataHome, {{"request", "log"}, {"after", last}, {"limit", 1000}}),
+                *json);
+        }
+        std::exit(kExitDone);
+    });
+}
+
+}  // namespace orvex::cli

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvex {
+
+// One thing wrong with a document written by hand. An error keeps the document from loading;
+// a warning names something that loads but can never work (a launcher time that does not
+// parse, a reference to an entity that does not exist, an action kind no plug-in has).
+struct DocumentProblem {
+    enum class Severity { error, warning };
+    Severity severity = Severity::error;
+    // Where, in the document's own notation ("shortcuts[3].actions[0].id"); empty for the whole.
+    std::string path;
+    std::string message;
+
+    bool operator==(const DocumentProblem&) const = default;
+};
+
+// Every problem of the document `text`, like a linter: each entity that does not decode is
+// reported on its own, and the warnings are looked for once the whole document decodes. Empty
+// when the document is sound.
+std::vector<DocumentProblem> checkDocument(std::string_view text);
+
+}  // namespace orvex

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "base/RunLoop.h"
+#include "engine/ControlRequestHandler.h"
+
+namespace orvex {
+
+class OXEngine;
+
+// What the host knows about itself that a status request reports beside the engine's state.
+struct DaemonFacts {
+    std::string version;
+    // The desktop backends in one line, naming the ones that are unavailable and why.
+    std::string platform;
+    std::string secretStore;
+    // The folder the document is read from; asked at each request, as the synced folder may
+    // come and go.
+    std::function<std::string()> documentFolder;
+    // Socket role ("control", "bridge"...) to path.
+    std::map<std::string, std::string> sockets;
+};
+
+// Answers the versioned requests of the control socket that need the engine:
+//
+//   status                 engine state, backends, document folder and counts, sockets, uptime
+//   shortcuts              every shortcut with its launchers
+//   run {name | id}        runs a shortcut through the engine and answers when it has ended:
+//                          "succeeded", "stopped", "output", "error"
+//   reload                 reads the document from disk again
+//   log {after, limit}     activity entries newer than sequence number `after`, oldest first,
+//                          and "last", the sequence number of the newest entry
+//
+// Threads: handle() may be called from any thread; it hops to the main loop, where the engine
+// lives, and replies from there. noteLogEntryAppended() on the main loop. The object must outlive
+// the loop's run.
+class EngineControlRequests {
+  public:
+    EngineControlRequests(RunLoop& loop, std::weak_ptr<OXEngine> engine, DaemonFacts facts);
+
+    void handle(const nlohmann::json& request, ControlRequestHandler::Reply reply);
+    // Counts the entries the engine appended, so that a follower asks only for new ones.
+    void noteLogEntryAppended() { ++appendedEntries_; }
+
+  private:
+    void answer(const nlohmann::json& request, const ControlRequestHandler::Reply& reply);
+    nlohmann::json status(const OXEngine& engine) const;
+    nlohmann::json shortcuts(const OXEngine& engine) const;
+    nlohmann::json log(const OXEngine& engine, const nlohmann::json& request) const;
+    void run(OXEngine& engine, const nlohmann::json& request,
+             const ControlRequestHandler::Reply& reply);
+
+    RunLoop& loop_;
+    std::weak_ptr<OXEngine> engine_;
+    DaemonFacts facts_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    uint64_t appendedEntries_ = 0;
+};
+
+}  // namespace orvex

@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "base/AtomicFile.h"
+#include "engine/ControlSocketClient.h"
+#include "engine/ControlSocketServer.h"
+#include "platform/linux/FileSecretStore.h"
+#include "plugins/OrvexKeychain.h"
+#include "support/OrvexCommand.h"
+
+namespace orvex {
+namespace {
+
+using testing::CommandResult;
+using testing::environmentFor;
+using testing::PipedProcess;
+using testing::TemporaryHome;
+
+// Two shortcuts, one that succeeds (a pause of no time) and one whose step has no plug-in, and
+// one daily launcher.
+constexpr const char* kDocument = R"({
+  "actions": [
+    {"id": 1, "name": "Wait", "pluginClass": "PauseShortcut",
+     "params": {"actionType": 0, "seconds": 0}},
+    {"id": 2, "name": "Gone", "pluginClass": "NoSuchShortcut"}],
+  "shortcuts": [
+    {"id": 1, "name": "Hello", "actions": [{"id": 1}], "launchers": [{"id": 1, "isEnabled": true}]},
+    {"id": 2, "name": "Broken", "actions": [{"id": 2}]}],
+  "launchers": [{"id": 1, "name": "Morning", "trigger": {"type": "date", "kind": 0, "time": "9:00"}}],
+  "nextIDs": {"actions": 3, "shortcuts": 3, "launchers": 2}
+})";
+
+std::filesystem::path documentFile(const TemporaryHome& home) {
+    return home / "data" / "Orvex2" / "DataStore.json";
+}
+
+void writeDocument(const TemporaryHome& home, const std::string& contents) {
+    std::filesystem::create_directories(documentFile(home).parent_path());
+    writeFileAtomically(documentFile(home), contents);
+}
+
+// The document with only the shortcut named "Hello", renamed, and its action.
+std::string documentWithOneShortcut(const std::string& name) {
+    nlohmann::json document = nlohmann::json::parse(kDocument);
+    document["shortcuts"].erase(1);
+    document["actions"].erase(1);
+    document["shortcuts"][0]["name"] = name;
+    return document.dump();
+}
+
+CommandResult orvex(const TemporaryHome& home, const std::vector<std::string>& arguments) {
+    return testing::runCommand(ORVEX_PATH, home, arguments);
+}
+
+nlohmann::json jsonOf(const CommandResult& result) {
+    EXPECT_EQ(result.status, 0) << result.err;
+    return nlohmann::json::parse(result.out);
+}
+
+class OrvexCommandsTest : public ::testing::Test {
+  protected:
+    void startDaemon(const std::vector<std::string>& arguments = {}) {
+        daemon_.emplace(ORVEXD_PATH, arguments, environmentFor(home_));
+        ASSERT_TRUE(daemon_->waitForStderrContaining("[Activity] Engine: Started"));
+    }
+    void stopDaemon() {
+        daemon_->sendSignal(SIGTERM);
+        EXPECT_EQ(daemon_->wait(), 0);
+    }
+
+    TemporaryHome home_;
+    std::optional<PipedProcess> daemon_;
+};
+
+TEST_F(OrvexCommandsTest, StatusReportsTheEngineDocumentSocketsAndStores) {
+    writeDocument(home_, kDocument);
+    startDaemon();
+
+    const nlohmann::json status = jsonOf(orvex(home_, {"status", "--json"}));
+    EXPECT_EQ(status["engine"], "running");
+    EXPECT_EQ(status["version"], ORVEX_VERSION);
+    EXPECT_EQ(status["pid"], daemon_->pid());
+    EXPECT_EQ(status["secretStore"], "file");
+    EXPECT_EQ(status["sockets"]["control"],
+              ControlSocketServer::defaultPath(home_.paths()).string());
+    EXPECT_EQ(status["document"]["folder"], documentFile(home_).parent_path().string());
+    EXPECT_EQ(status["document"]["shortcuts"], 2);
+    EXPECT_EQ(status["document"]["launchers"], 1);
+    EXPECT_NE(status["platform"].get<std::string>().find("simulated desktop"), std::string::npos);
+
+    const CommandResult text = orvex(home_, {"status"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("Engine: running"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("(2 shortcuts, 1 launchers"), std::string::npos) << text.out;
+    stopDaemon();
+}
+
+TEST_F(OrvexCommandsTest, ShortcutsListTheirLaunchers) {
+    writeDocument(home_, kDocument);
+    startDaemon();
+    const nlohmann::json list = jsonOf(orvex(home_, {"shortcuts", "--json"}));
+    ASSERT_EQ(list["shortcuts"].size(), 2u);
+    EXPECT_EQ(list["shortcuts"][0]["name"], "Hello");
+    EXPECT_EQ(list["shortcuts"][0]["launchers"][0]["name"], "Morning");
+    EXPECT_EQ(list["shortcuts"][0]["launchers"][0]["kind"], "date");
+    EXPECT_EQ(list["shortcuts"][1]["launchers"].size(), 0u);
+
+    const CommandResult text = orvex(home_, {"shortcuts"});
+    EXPECT_EQ(text.out, "1  Hello\n    launcher 1: date \"Morning\"\n2  Broken");
+    stopDaemon();
+}
+
+TEST_F(OrvexCommandsTest, RunWaitsForTheOutcomeAndExitsWithItsStatus) {
+    writeDocument(home_, kDocument);
+    startDaemon();
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string errStart;
+    };
+    const Case cases[] = {
+        {{"run", "hello"}, 0, "Ran \"Hello\"", ""},
+        {{"run", "--id", "1"}, 0, "Ran \"Hello\"", ""},
+        {{"run", "Broken"}, 1, "", "orvex run: \"Broken\" failed: "},
+        {{"run", "Nobody"},
+         1,
+         "",
+         "orvex run: no shortcut named \"Nobody\"; `orvex shortcuts` lists them"},
+        {{"run", "--id", "9"}, 1, "", "orvex run: no shortcut with id 9"},
+        {{"run"}, 2, "", "orvex run: name a shortcut, or give --id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const CommandResult result = orvex(home_, c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_TRUE(result.err.starts_with(c.errStart)) << result.err;
+    }
+    const nlohmann::json outcome =
+        nlohmann::json::parse(orvex(home_, {"run", "Broken", "--json"}).out);
+    EXPECT_EQ(outcome["succeeded"], false);
+    EXPECT_TRUE(outcome["error"].is_string());
+    stopDaemon();
+}
+
+TEST_F(OrvexCommandsTest, LogPrintsTheNewestEntriesAndFollowsNewOnes) {
+    writeDocument(home_, kDocument);
+    startDaemon();
+    ASSERT_EQ(orvex(home_, {"run", "Hello"}).status, 0);
+    const CommandResult last = orvex(home_, {"log", "-n", "1", "--json"});
+    ASSERT_EQ(last.status, 0) << last.err;
+    ASSERT_EQ(last.out.find('\n'), std::string::npos) << last.out;
+    EXPECT_EQ(nlohmann::json::parse(last.out)["name"], "Hello");
+
+    PipedProcess follower(ORVEX_PATH, {"log", "-f", "-n", "0"}, environmentFor(home_));
+    ASSERT_EQ(orvex(home_, {"run", "Broken"}).status, 1);
+    std::optional<std::string> line;
+    do {
+        line = follower.readStdoutLine();
+    } while (line && line->find("Broken: ") == std::string::npos);
+    ASSERT_TRUE(line);
+    follower.sendSignal(SIGTERM);
+    follower.wait();
+    stopDaemon();
+}
+
+TEST_F(OrvexCommandsTest, ReloadAndHangupReadTheDocumentAgain) {
+    writeDocument(home_, kDocument);
+    startDaemon();
+
+    writeDocument(home_, documentWithOneShortcut("Renamed"));
+    const CommandResult reload = orvex(home_, {"reload"});
+    EXPECT_EQ(reload.status, 0) << reload.err;
+    EXPECT_EQ(reload.out, "Reloaded: 1 shortcuts, 1 launchers");
+
+    writeDocument(home_, kDocument);
+    daemon_->sendSignal(SIGHUP);
+    ASSERT_TRUE(daemon_->waitForStderrContaining("Read the document again on SIGHUP"));
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 2);
+    stopDaemon();
+}
+
+TEST_F(OrvexCommandsTest, DaemonOnAnotherDataHomeIsFoundThroughTheOption) {
+    const std::string elsewhere = (home_ / "elsewhere").string();
+    startDaemon({"--data-home", elsewhere});
+    for (const char* command : {"status", "shortcuts", "log", "reload"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(orvex(home_, {command, "--data-home", elsewhere}).status, 0);
+        const CommandResult absent = orvex(home_, {command});
+        EXPECT_EQ(absent.status, 1);
+        EXPECT_TRUE(absent.err.starts_with(std::string("orvex ") + command +
+                                           ": no Orvex daemon is running"))
+            << absent.err;
+    }
+    EXPECT_EQ(orvex(home_, {"stop", "--data-home", elsewhere}).status, 0);
+    stopDaemon();
+}
+
+TEST_F(OrvexCommandsTest, FirstLinesNameTheDocumentOrWhereToPutOne) {
+    startDaemon();
+    stopDaemon();
+    writeDocument(home_, kDocument);
+    PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home_));
+    EXPECT_TRUE(daemon.waitForStderrContaining("Document: " + documentFile(home_).string() +
+                                               " (2 shortcuts, 1 launchers)"));
+    EXPECT_TRUE(daemon.waitForStderrContaining(
+        "Debug log: " + (home_ / "state" / "Logs" / "OrvexPro" / "orvex_debug.log").string()));
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+
+    TemporaryHome empty;
+    PipedProcess fresh(ORVEXD_PATH, {}, environmentFor(empty));
+    const auto line = fresh.waitForStderrContaining("No document yet: write one at ");
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find(documentFile(empty).string()), std::string::npos) << *line;
+    fresh.sendSignal(SIGTERM);
+    EXPECT_EQ(fresh.wait(), 0);
+}
+
+TEST_F(OrvexCommandsTest, VersionsUnknownCommandsAndVersionedRequests) {
+    EXPECT_EQ(orvex(home_, {"--version"}).out, std::string("orvex ") + ORVEX_VERSION);
+    EXPECT_EQ(testing::runCommand(ORVEXD_PATH, home_, {"--version"}).out,
+              std::string("orvexd ") + ORVEX_VERSION);
+    const CommandResult unknown = orvex(home_, {"simulat"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "orvex: unknown command 'simulat'; `orvex --help` lists them");
+
+    startDaemon();
+    const auto socket = ControlSocketServer::defaultPath(home_.paths());
+    struct Case {
+        std::string request;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {R"({"v":2,"request":"status"})",
+         R"j({"error":"unsupported protocol version (this daemon speaks version 1)","ok":false,"v":1})j"},
+        {R"({"v":1})", R"({"error":"the request has no \"request\" name","ok":false,"v":1})"},
+        {R"({"v":1,"request":"dance"})", R"({"error":"unknown request 'dance'","ok":false,"v":1})"},
+        {R"({"v":1,)", R"({"error":"the request is not a JSON object","ok":false,"v":1})"},
+        {"stop", "ok"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ControlSocketClient::request(socket, c.request), c.answer);
+    }
+    stopDaemon();
+}
+
+TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
+    nlohmann::json broken = nlohmann::json::parse(documentWithOneShortcut("Hello"));
+    broken["shortcuts"].push_back({{"id", 2}, {"name", 5}});
+    broken["launchers"][0].erase("trigger");
+    nlohmann::json unreachable = nlohmann::json::parse(kDocument);
+    unreachable["shortcuts"][0]["launchers"].push_back({{"id", 7}, {"isEnabled", true}});
+    unreachable["shortcuts"][1]["contexts"] = {{{"id", 3}, {"isEnabled", true}}};
+    unreachable["launchers"][0]["trigger"]["time"] = "half past nine";
+    struct Case {
+        std::string name;
+        std::string contents;
+        std::vector<std::string> problems;  // severity and path
+    };
+    const Case cases[] = {
+        {"sound", documentWithOneShortcut("Hello"), {}},
+        {"the example in docs",
+         readFile(std::filesystem::path(ORVEX_SOURCE_DIR) / "docs" / "example-document.json"),
+         {}},
+        {"broken", broken.dump(), {"error shortcuts[1].name", "error launchers[0].trigger"}},
+        {"unreachable",
+         unreachable.dump(),
+         {"warning actions[1].pluginClass", "warning shortcuts[0].launchers[1].id",
+          "warning shortcuts[1].contexts[0].id", "warning launchers[0].trigger.time"}},
+        {"not JSON", "{\"shortcuts\": [", {"error "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDocument(home_, c.contents);
+        const CommandResult result =
+            orvex(home_, {"check", documentFile(home_).string(), "--json"});
+        EXPECT_EQ(result.status, c.problems.empty() ? 0 : 1) << result.err;
+        std::vector<std::string> problems;
+        const nlohmann::json answer = nlohmann::json::parse(result.out);
+        for (const auto& problem : answer["problems"]) {
+            problems.push_back(problem["severity"].get<std::string>() + " " +
+                               problem["path"].get<std::string>());
+            EXPECT_FALSE(problem["message"].get<std::string>().empty());
+        }
+        EXPECT_EQ(problems, c.problems) << result.out;
+    }
+
+    writeDocument(home_, unreachable.dump());
+    const CommandResult text = orvex(home_, {"check", documentFile(home_).string()});
+    EXPECT_NE(text.out.find(documentFile(home_).string() +
+                            ": warning at actions[1].pluginClass: no action kind is named "
+                            "\"NoSuchShortcut\"; the kinds are: KeyboardShortcut, "),
+              std::string::npos)
+        << text.out;
+    const CommandResult missing = orvex(home_, {"check", (home_ / "nowhere.json").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.starts_with("orvex check: ")) << missing.err;
+}
+
+TEST_F(OrvexCommandsTest, McpPrintsAClientConfigurationThatStartsThisProgram) {
+    const CommandResult result =
+        orvex(home_, {"mcp", "--print-config", "--data-home", (home_ / "elsewhere").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const nlohmann::json server = nlohmann::json::parse(result.out)["mcpServers"]["orvex"];
+    EXPECT_EQ(server["command"], std::filesystem::canonical(ORVEX_PATH).string());
+    EXPECT_EQ(server["args"],
+              nlohmann::json({"mcp", "--data-home", (home_ / "elsewhere").string()}));
+    // The server refuses tool calls without a token of 16 characters or more in its environment.
+    EXPECT_GE(server["env"]["ORVEX_MCP_TOKEN"].get<std::string>().size(), 16u);
+}
+
+TEST_F(OrvexCommandsTest, DaemonTellsTheServiceManagerItIsReadyReloadingAndStopping) {
+    // The service manager's side: a datagram socket named by NOTIFY_SOCKET.
+    const auto socketPath = home_ / "notify.sock";
+    const int notify = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(notify, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(notify, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const timeval safetyLimit{.tv_sec = 60, .tv_usec = 0};
+    ::setsockopt(notify, SOL_SOCKET, SO_RCVTIMEO, &safetyLimit, sizeof(safetyLimit));
+    const auto nextMessage = [notify] {
+        char buffer[256];
+        const ssize_t count = ::recv(notify, buffer, sizeof(buffer), 0);
+        return count > 0 ? std::string(buffer, static_cast<size_t>(count)) : std::string();
+    };
+
+    auto environment = environmentFor(home_);
+    environment["NOTIFY_SOCKET"] = socketPath.string();
+    PipedProcess daemon(ORVEXD_PATH, {}, environment);
+    EXPECT_EQ(nextMessage(), "READY=1");
+    daemon.sendSignal(SIGHUP);
+    EXPECT_EQ(nextMessage(), "RELOADING=1");
+    EXPECT_EQ(nextMessage(), "READY=1");
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(nextMessage(), "STOPPING=1");
+    EXPECT_EQ(daemon.wait(), 0);
+    ::close(notify);
+}
+
+TEST_F(OrvexCommandsTest, UserUnitPassesTheServiceManagersVerification) {
+    const char* analyze = "/usr/bin/systemd-analyze";
+    if (::access(analyze, X_OK) != 0) {
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    }
+    // The user manager's checks need a runtime folder of the user's own.
+    const auto runtime = home_ / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    PipedProcess verify(analyze, {"verify", "--user", ORVEXD_UNIT_PATH},
+                        {{"XDG_RUNTIME_DIR", runtime.string()}});
+    std::string complaints;
+    while (const auto line = verify.readStderrLine()) {
+        complaints += *line + "\n";
+    }
+    EXPECT_EQ(verify.wait(), 0) << complaints;
+}
+
+TEST_F(OrvexCommandsTest, TokenShowPrintsTheDaemonsRunTokenAndRotateReplacesIt) {
+    startDaemon();
+    FileSecretStore secrets(FileSecretStore::defaultFile(home_.paths()));
+    const auto stored = [&] {
+        return OrvexKeychain::load(secrets, OrvexKeychain::Account::urlSchemeRunToken).value_or("");
+    };
+    const std::string first = stored();
+    ASSERT_EQ(first.size(), 32u);
+    EXPECT_EQ(orvex(home_, {"token", "show"}).out, first);
+
+    const CommandResult rotated = orvex(home_, {"token", "rotate"});
+    EXPECT_EQ(rotated.status, 0) << rotated.err;
+    EXPECT_EQ(rotated.out.size(), 32u);
+    EXPECT_NE(rotated.out, first);
+    EXPECT_EQ(stored(), rotated.out);
+    EXPECT_EQ(orvex(home_, {"token", "show"}).out, rotated.out);
+    EXPECT_EQ(orvex(home_, {"token"}).status, 2);
+    stopDaemon();
+}
+
+}  // namespace
+}  // namespace orvex

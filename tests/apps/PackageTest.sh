@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Packs the build tree given as $1 into a Debian package in a temporary folder and checks that
+# the package holds what a user installs, and declares the libraries the programs need.
+set -euo pipefail
+build="$1"
+version="$2"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
+deb="$out/orvex_${version}_amd64.deb"
+listing="$(dpkg -c "$deb")"
+status=0
+for file in ./usr/bin/orvex ./usr/bin/orvexd ./usr/lib/systemd/user/orvexd.service \
+            ./usr/share/applications/orvex-url.desktop ./usr/share/man/man1/orvex.1 \
+            ./usr/share/man/man1/orvexd.1; do
+    if ! grep -q " $file\$" <<<"$listing"; then
+        echo "missing from the package: $file"
+        status=1
+    fi
+done
+depends="$(dpkg-deb -f "$deb" Depends)"
+for library in libsecret-1-0 libsystemd0 libcurl4; do
+    if ! grep -q "$library" <<<"$depends"; then
+        echo "not declared: $library (Depends: $depends)"
+        status=1
+    fi
+done
+unit="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/orvexd.service)"
+if ! grep -qx "ExecStart=/usr/bin/orvexd" <<<"$unit"; then
+    echo "the unit does not start the packaged daemon"
+    status=1
+fi
+exit $status
