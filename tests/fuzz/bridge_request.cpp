@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte says whether the socket found the line too long.
     const bool tooLong = size > 0 && data[0] == '!';
     const LocalRequest request{std::string(reinterpret_cast<const char*>(data), size), tooLong};
-    harness->loop.post([&] { harness->service->answer(request); });
+    harness->loop.post([request] { harness->service->answer(request); });
     try {
         harness->driver.runUntilIdle();
         harness->driver.advance(std::chrono::seconds(1));
