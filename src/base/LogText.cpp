@@ -80,11 +80,12 @@ const Pattern& keyValuePattern() {
 }
 
 // A credential after an authorization scheme other than Bearer, where a key names a secret:
-// "Authorization: Basic dXNlcjpwYXNz".
+// "Authorization: Basic dXNlcjpwYXNz". The credential runs to the next white space or separator,
+// whatever it holds, so that no part of it is left out and a value masked already is seen whole.
 const Pattern& keyedSchemePattern() {
     static const Pattern pattern(
         "(?i)(" + sensitiveKeyExpression() +
-        R"re(["']?(?:basic|digest|negotiate|ntlm)\s+)([A-Za-z0-9._~+/=-]++)(?!\x{2026}))re");
+        R"re(["']?(?:basic|digest|negotiate|ntlm)\s+)([^\s,;"'\]\)\}]++))re");
     return pattern;
 }
 
