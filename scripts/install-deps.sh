@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # Toolchain.
   g++ cmake ninja-build ccache pkg-config clang-format
+  # Fuzzing (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
+  clang libclang-rt-dev
   # Libraries the engine is built on.
   nlohmann-json3-dev libasio-dev libfmt-dev libpcre2-dev libicu-dev
   libcurl4-openssl-dev libplist-dev libcli11-dev

@@ -80,11 +80,12 @@ const Pattern& keyValuePattern() {
 }
 
 // A credential after an authorization scheme other than Bearer, where a key names a secret:
-// "Authorization: Basic dXNlcjpwYXNz".
+// "Authorization: Basic dXNlcjpwYXNz". The credential runs to the next white space or separator,
+// whatever it holds, so that no part of it is left out and a value masked already is seen whole.
 const Pattern& keyedSchemePattern() {
     static const Pattern pattern(
         "(?i)(" + sensitiveKeyExpression() +
-        R"re(["']?(?:basic|digest|negotiate|ntlm)\s+)([A-Za-z0-9._~+/=-]++)(?!\x{2026}))re");
+        R"re(["']?(?:basic|digest|negotiate|ntlm)\s+)([^\s,;"'\]\)\}]++))re");
     return pattern;
 }
 
@@ -96,12 +97,6 @@ const Pattern& bearerPattern() {
 // The password of a link's user information: "https://user:password@host".
 const Pattern& userInfoPattern() {
     static const Pattern pattern(R"re((?i)\b([a-z][a-z0-9+.-]*://[^\s/:@"']+:)([^\s/@"']+)@)re");
-    return pattern;
-}
-
-// What mask() makes: bullets, or two characters, an ellipsis and two characters.
-const Pattern& maskedPattern() {
-    static const Pattern pattern(R"re(^(?:\x{2022}{3,}|\X{2}\x{2026}\X{2})$)re");
     return pattern;
 }
 
@@ -197,11 +192,44 @@ std::string lowercased(std::string_view text) {
     return toUTF8(fromUTF8(text).toLower(icu::Locale::getRoot()));
 }
 
+// How many characters a reader sees in `text`: grapheme clusters as ICU counts them, which is how
+// mask() counts them too. (The regular expression library's clusters differ for some symbol
+// pairs, so a masked value would not be recognised and would be masked again.)
+size_t characterCount(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !characters) {
+        return static_cast<size_t>(text.countChar32());
+    }
+    characters->setText(text);
+    size_t count = 0;
+    while (characters->next() != icu::BreakIterator::DONE) {
+        ++count;
+    }
+    return count;
+}
+
+// A value that mask() wrote: three or more bullets, or two characters, an ellipsis and two
+// characters.
 bool isMasked(std::string_view value) {
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-        pcre2_match_data_create_from_pattern(maskedPattern().code(), nullptr));
-    return data && pcre2_match(maskedPattern().code(), reinterpret_cast<PCRE2_SPTR>(value.data()),
-                               value.size(), 0, PCRE2_NO_UTF_CHECK, data.get(), nullptr) >= 0;
+    const icu::UnicodeString text = fromUTF8(value);
+    constexpr char16_t kBullet = u'\u2022';
+    constexpr char16_t kEllipsis = u'\u2026';
+    bool onlyBullets = text.length() >= 3;
+    for (int32_t index = 0; index < text.length() && onlyBullets; ++index) {
+        onlyBullets = text.charAt(index) == kBullet;
+    }
+    if (onlyBullets) {
+        return true;
+    }
+    for (int32_t at = text.indexOf(kEllipsis); at >= 0; at = text.indexOf(kEllipsis, at + 1)) {
+        if (characterCount(icu::UnicodeString(text, 0, at)) == 2 &&
+            characterCount(icu::UnicodeString(text, at + 1)) == 2) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The scheme words whose credential follows after a space; a value that is only such a word is

@@ -37,6 +37,14 @@ TEST(LogTextTest, RedactionCoversHeaderQueryAndKeyValueCredentials) {
         {"aws_access_key=AKIAabcdefgh", "aws_access_key=AK…gh"},
         {"fetching https://bob:hunter2secret@example.com/feed",
          "fetching https://bob:hu…et@example.com/feed"},
+        // A value ending in symbols that only some libraries count as separate characters is
+        // still recognised as masked on the second pass.
+        {"token=Bearer\u00a9\u00a9", "token=Be\u2026\u00a9\u00a9"},
+        {"Authorization: Bearer\u00a9\u00a9 x", "Authorization: Be\u2026\u00a9\u00a9 x"},
+        // A scheme's credential is masked whole, whatever characters it holds, and is seen
+        // whole as masked on the second pass.
+        {"Authorization: Basic abc%defghij", "Authorization: Basic ab…ij"},
+        {R"(apikey:"digest B%rtuvwxyz")", R"(apikey:"digest B%…yz")"},
         // What was left alone stays so.
         {"basic setup done", "basic setup done"},
         {"see https://example.com/a:b@c", "see https://example.com/a:b@c"},

@@ -91,11 +91,11 @@ void MCPApprovalService::stop() {
     listener_->stop();
 }
 
-std::string MCPApprovalService::answer(const LocalRequest& line) {
+std::optional<MCPApprovalRequest> MCPApprovalService::readRequest(const LocalRequest& line) {
     const json decoded = parseOutsideJson(line.line);
     if (line.tooLong || decoded.is_discarded() || !decoded.is_object() ||
         !decoded.contains("tool") || !decoded["tool"].is_string()) {
-        return encoded({false, "invalid request"});
+        return std::nullopt;
     }
     MCPApprovalRequest request;
     request.tool = decoded["tool"].get<std::string>();
@@ -110,6 +110,15 @@ std::string MCPApprovalService::answer(const LocalRequest& line) {
             }
         }
     }
+    return request;
+}
+
+std::string MCPApprovalService::answer(const LocalRequest& line) {
+    const std::optional<MCPApprovalRequest> read = readRequest(line);
+    if (!read) {
+        return encoded({false, "invalid request"});
+    }
+    const MCPApprovalRequest& request = *read;
 
     struct Slot {
         std::optional<MCPApprovalResponse> response;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ class MCPApprovalService {
     void ask(const MCPApprovalRequest& request, std::function<void(MCPApprovalResponse)> reply);
 
     static bool isDangerous(const std::string& tool);
+
+    // The question in one request line (the bytes before its line feed): nothing when the line
+    // is too long, not JSON or has no "tool" string. Apart from the socket and the prompt so that
+    // it can be exercised directly.
+    static std::optional<MCPApprovalRequest> readRequest(const LocalRequest& line);
 
   private:
     std::string answer(const LocalRequest& request);

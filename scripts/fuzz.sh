@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset (clang, libFuzzer, ASan and UBSan) and fuzzes the readers of outside
+# input: every target, or the one named, for SECONDS each (default 20). Seeds come from
+# tests/fuzz/corpus/<target>; what the fuzzer learns is kept in build/fuzz/corpus/<target> so
+# that the next run starts from it. Any finding fails the script and names its reproducer, which
+# `build/fuzz/tests/fuzz/fuzz_<target> <reproducer>` replays.
+#
+#   scripts/fuzz.sh [TARGET] [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+
+target=${1:-all}
+seconds=${2:-20}
+targets=(mcp_server bridge_request approval_request control_request document simulate_script link
+  json_input log_text)
+if [[ "$target" != all ]]; then
+  if [[ ! -f "tests/fuzz/$target.cpp" ]]; then
+    echo "fuzz: no target '$target' (targets: ${targets[*]})" >&2
+    exit 2
+  fi
+  targets=("$target")
+fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+build=build/fuzz
+failed=()
+for name in "${targets[@]}"; do
+  corpus="$build/corpus/$name"
+  findings="$build/findings/$name"
+  mkdir -p "$corpus" "$findings"
+  log="$build/findings/$name.log"
+  echo "fuzz: $name for ${seconds}s"
+  # Bounded in time, memory and time per input; a slow input is a finding too.
+  if "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=10 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" \
+    "$corpus" "tests/fuzz/corpus/$name" >"$log" 2>&1; then
+    grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/fuzz: $name /" || true
+  else
+    tail -n 40 "$log" >&2
+    reproducer=$(ls -t "$findings" 2>/dev/null | head -n 1)
+    echo "fuzz: FINDING in $name: ${reproducer:+$findings/$reproducer} (log: $log)" >&2
+    failed+=("$name")
+  fi
+done
+
+if ((${#failed[@]} > 0)); then
+  echo "fuzz: findings in ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzz: no findings"
