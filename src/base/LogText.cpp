@@ -323,8 +323,10 @@ std::string forEntry(std::string_view message) {
     return bounded(message, [](std::string_view text) { return redactSecrets(text); });
 }
 
-std::string redactSecrets(std::string_view text) {
-    const std::string valid = validUTF8(text);
+namespace {
+
+// One pass of every pattern over valid UTF-8.
+std::string redactOnce(const std::string& valid) {
     const std::string keyValuesMasked = replaceMatches(keyValuePattern(), valid, maskedKeyValue);
     // Every pass leaves a value that is already masked as it is, so masking twice changes
     // nothing.
@@ -343,6 +345,24 @@ std::string redactSecrets(std::string_view text) {
                               auto masked = maskCredential(groups);
                               return masked ? std::optional(*masked + "@") : std::nullopt;
                           });
+}
+
+}  // namespace
+
+std::string redactSecrets(std::string_view text) {
+    // A masked value keeps a few characters of what it hid, and those can, in rare shapes, look
+    // like a credential again to the patterns; passes repeat until nothing changes (a value only
+    // ever loses characters to bullets, so this ends within a few passes), so that a log that
+    // takes a line from another masks nothing twice.
+    std::string current = redactOnce(validUTF8(text));
+    for (int pass = 0; pass < 4; ++pass) {
+        std::string next = redactOnce(current);
+        if (next == current) {
+            break;
+        }
+        current = std::move(next);
+    }
+    return current;
 }
 
 std::string escapeControlCharacters(std::string_view text) {
@@ -422,7 +442,18 @@ std::string mask(std::string_view value) {
         boundaries.push_back(boundary);
     }
     const size_t count = boundaries.size() - 1;
-    if (count < 8) {
+    // The kept characters must not hold white space: a masked value that still looked like a
+    // scheme word and a credential ("B …o%") would be masked again by the next log that takes it.
+    const auto keepsWhiteSpace = [&] {
+        for (const int32_t at :
+             {boundaries[0], boundaries[1], boundaries[count - 2], boundaries[count - 1]}) {
+            if (u_isUWhiteSpace(trimmed.char32At(at))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (count < 8 || keepsWhiteSpace()) {
         std::string bullets;
         for (size_t index = 0; index < std::max<size_t>(count, 3); ++index) {
             bullets += "\u2022";

@@ -48,6 +48,14 @@ TEST(LogTextTest, RedactionCoversHeaderQueryAndKeyValueCredentials) {
         // What was left alone stays so.
         {"basic setup done", "basic setup done"},
         {"see https://example.com/a:b@c", "see https://example.com/a:b@c"},
+        // A masked value keeps no white space among its kept characters, or it would look like
+        // a scheme word and a credential to the next pass.
+        {R"(apikey:"digest B Autho%")", R"(apikey:"digest ••••••••")"},
+        // A masked form whose kept characters a later pattern would take for a credential is
+        // masked to the end at once.
+        {std::string("apiapikey:\"digest B) Aut\0\0\0B Aut\0#\0\0@", 37) + std::string(15, '\0') +
+             "ho%\"d",
+         R"(apiapikey:"digest •••••••"d)"},
     };
     for (const TextCase& c : cases) {
         const std::string once = LogText::redactSecrets(c.input);
