@@ -76,7 +76,9 @@ std::shared_ptr<MCPServer> makeServer() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::shared_ptr<MCPServer> server = makeServer();
+    // Never destroyed: the process's exit must not tear down what the server's idle workers
+    // and the log sink still refer to.
+    static const std::shared_ptr<MCPServer>& server = *new std::shared_ptr<MCPServer>(makeServer());
     MCPLineFramer framer;
     const auto onLine = [](std::string_view rawLine) {
         if (const auto text = MCPLineFramer::requestText(rawLine)) {
@@ -86,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto onOverflow = [] { server->sendParseError("Line exceeds 16777216 bytes"); };
     framer.feed(std::string_view(reinterpret_cast<const char*>(data), size), onLine, onOverflow);
     framer.feed("\n", onLine, onOverflow);
-    server->flush();
+    // Every call of this input ends before the next input starts, so a finding replays alone.
+    server->drain();
     return 0;
 }

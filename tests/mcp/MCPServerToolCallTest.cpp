@@ -392,11 +392,8 @@ TEST_F(MCPServerToolCallTest, ACancelledCallNeverRunsAndGetsNoAnswer) {
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0]["id"], 1);
     EXPECT_EQ(ran, std::vector<std::string>{"type_text"});
-    // The last task lets go of the server just after writing its answer; the server must not
-    // be destroyed on its own queue.
-    while (server.use_count() > 1) {
-        std::this_thread::yield();
-    }
+    // The last task may still be finishing after its answer was written: the server waits for
+    // it, on this thread.
     server.reset();
     ::close(fds[0]);
     ::close(fds[1]);

@@ -108,11 +108,18 @@ MCPServer::MCPServer(MCPServerEnvironment environment, int outputFd)
     }
 }
 
-MCPServer::~MCPServer() = default;
+MCPServer::~MCPServer() {
+    closing_ = true;
+}
 
 void MCPServer::flush() {
     output_.flush();
     environment_.auditLog->flush();
+}
+
+void MCPServer::drain() {
+    scheduler_.waitUntilIdle();
+    flush();
 }
 
 void MCPServer::handleLine(std::string_view text) {
@@ -230,25 +237,23 @@ void MCPServer::handleToolsCall(const nlohmann::json* id, const nlohmann::json& 
         std::lock_guard lock(callsMutex_);
         callsInHand_[requestId->dump()] = cancelled;
     }
-    std::weak_ptr<MCPServer> weakServer = weak_from_this();
     // The reader goes back to reading at once; the answer is written whenever the tool ends.
-    scheduler_.schedule(name, [weakServer, name, arguments = std::move(arguments),
+    scheduler_.schedule(name, [this, name, arguments = std::move(arguments),
                                requestId = std::move(requestId), cancelled] {
-        auto server = weakServer.lock();
-        if (!server) {
+        if (closing_) {
             return;
         }
         std::optional<nlohmann::json> result;
         if (!cancelled->load()) {
-            result = server->callTool(name, arguments, cancelled.get());
+            result = callTool(name, arguments, cancelled.get());
         }
         if (requestId) {
-            std::lock_guard lock(server->callsMutex_);
-            server->callsInHand_.erase(requestId->dump());
+            std::lock_guard lock(callsMutex_);
+            callsInHand_.erase(requestId->dump());
         }
         // A call the client cancelled gets no answer: it has stopped waiting for one.
         if (!cancelled->load()) {
-            server->sendResult(requestId ? &*requestId : nullptr, std::move(*result));
+            sendResult(requestId ? &*requestId : nullptr, std::move(*result));
         }
     });
 }

@@ -54,7 +54,8 @@ struct MCPServerEnvironment {
 // reader thread calls handleLine() in arrival order; tool calls then run on the scheduler's
 // queues and answer through the serial output writer, so callTool() and dispatch() run on those
 // queues (or on an in-process caller's thread). Everything here is safe from those threads.
-class MCPServer : public std::enable_shared_from_this<MCPServer> {
+// Destroying the server waits for the tool calls in hand to end; calls still queued never start.
+class MCPServer {
   public:
     static constexpr const char* kProtocolVersion = "2024-11-05";
     static constexpr const char* kServerName = "OrvexProMCP";
@@ -83,6 +84,8 @@ class MCPServer : public std::enable_shared_from_this<MCPServer> {
     MCPAuditLog& auditLog() { return *environment_.auditLog; }
     // Waits until every response and audit record queued so far has been written.
     void flush();
+    // Waits until every tool call handled so far has ended, then flushes.
+    void drain();
 
   private:
     struct PolicyDecision;
@@ -114,12 +117,16 @@ class MCPServer : public std::enable_shared_from_this<MCPServer> {
     MCPServerEnvironment environment_;
     MCPPolicy policy_;
     MCPToolRegistry tools_;
-    MCPToolScheduler scheduler_;
     MCPOutputWriter output_;
     // Tool calls scheduled and not yet answered, by their request id's JSON text.
     std::mutex callsMutex_;
     std::map<std::string, std::shared_ptr<std::atomic<bool>>> callsInHand_;
     std::set<std::string> listedBridgeTools_;
+    // Set when the server starts going away: calls still queued then never start.
+    std::atomic<bool> closing_ = false;
+    // Last, so that it is destroyed first: its workers end while everything they use is still
+    // here, and a worker never owns the server (it could not join itself).
+    MCPToolScheduler scheduler_;
 };
 
 }  // namespace orvex::mcp

@@ -11,10 +11,33 @@ MCPToolScheduler::MCPToolScheduler()
       concurrentQueue_("orvex.mcp.tools.concurrent", kConcurrentSlots) {}
 
 void MCPToolScheduler::schedule(const std::string& toolName, Task work) {
+    {
+        std::lock_guard lock(mutex_);
+        ++unfinished_;
+    }
+    Task counted = [this, work = std::move(work)] {
+        struct Finish {
+            MCPToolScheduler* scheduler;
+            ~Finish() { scheduler->finished(); }
+        } finish{this};
+        work();
+    };
     if (MCPToolNames::actuationQueue().contains(toolName)) {
-        actuationQueue_.post(std::move(work));
+        actuationQueue_.post(std::move(counted));
     } else {
-        concurrentQueue_.post(std::move(work));
+        concurrentQueue_.post(std::move(counted));
+    }
+}
+
+void MCPToolScheduler::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return unfinished_ == 0; });
+}
+
+void MCPToolScheduler::finished() {
+    std::lock_guard lock(mutex_);
+    if (--unfinished_ == 0) {
+        idle_.notify_all();
     }
 }
 

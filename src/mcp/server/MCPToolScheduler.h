@@ -1,5 +1,8 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "base/Executor.h"
@@ -10,7 +13,8 @@ namespace orvex::mcp {
 // Runs tool calls off the reader thread. Calls of the actuation-queue set run strictly one at
 // a time in arrival order on "orvex.mcp.tools.actuation", so synthesised input never
 // interleaves; every other call runs on "orvex.mcp.tools.concurrent", at most four at once,
-// the rest waiting in that queue. schedule() is safe from any thread.
+// the rest waiting in that queue. schedule() is safe from any thread. Destroying the scheduler
+// runs what is queued and waits for the calls in hand.
 class MCPToolScheduler {
   public:
     static constexpr unsigned kConcurrentSlots = 4;
@@ -18,8 +22,16 @@ class MCPToolScheduler {
     MCPToolScheduler();
 
     void schedule(const std::string& toolName, Task work);
+    // Waits until every call scheduled so far has ended.
+    void waitUntilIdle();
 
   private:
+    void finished();
+
+    // Declared before the queues, so they are still there while the queues' workers finish.
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::size_t unfinished_ = 0;
     SerialQueue actuationQueue_;
     ThreadQueue concurrentQueue_;
 };
