@@ -21,7 +21,7 @@ void BM_LinksWithoutTokenFlood(benchmark::State& state) {
         const auto before = ::mallinfo2().uordblks;
         auto handler = URLSchemeHandler::create(std::make_shared<fake::MemorySecretStore>());
         std::vector<std::function<void(bool)>> waiting;
-        handler->onRunByName = [](const std::string&) {};
+        handler->onRunByName = [](const std::string& name) { return std::optional(name); };
         handler->onConfirmRun = [&waiting](const std::string&, std::function<void(bool)> reply) {
             waiting.push_back(std::move(reply));
         };

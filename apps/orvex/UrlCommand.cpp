@@ -1,43 +1,42 @@
 #include "UrlCommand.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "DaemonClient.h"
-#include "engine/ControlRequestHandler.h"
-#include "engine/ControlSocketClient.h"
-#include "engine/ControlSocketServer.h"
 
 namespace orvex::cli {
 
 void addUrlCommand(CLI::App& app) {
-    auto* command = app.add_subcommand("url", "Hand an orvex:// link to the running orvexd");
-    command->footer("Example: orvex url 'orvex://run?name=Mail&token='$(orvex token show)");
+    auto* command = app.add_subcommand(
+        "url", "Hand an orvex:// link to the running orvexd and say what it did");
+    command->footer(
+        "Example: orvex url 'orvex://run?name=Mail&token='$(orvex token show)\n"
+        "Prints what the link did (ran \"Mail\", waiting for confirmation to ...); exits 1 when "
+        "it did nothing (no such shortcut, not an orvex link, blocked).");
     auto dataHome = addDataHomeOption(*command);
     auto url = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
     command->add_option("URL", *url, "The link, for example orvex://run?name=Mail")->required();
-    command->callback([url, dataHome] {
-        // The daemon takes one line per request: a link with a line break in it would be cut
-        // short there, and the rest silently dropped.
+    command->add_flag("--json", *json, "Print the outcome as JSON");
+    command->callback([url, dataHome, json] {
+        // No link holds a line break; one here is a pasting mistake, better named than passed.
         if (url->find_first_of("\r\n") != std::string::npos) {
-            std::cerr << "orvex url: the link must not contain line breaks\n";
-            std::exit(EXIT_FAILURE);
+            fail("url", "the link must not contain line breaks");
         }
-        const auto path = controlSocketFor(*dataHome);
-        try {
-            const std::string answer =
-                ControlSocketClient::request(path, ControlRequestHandler::urlRequest(*url));
-            if (answer == ControlRequestHandler::kOk) {
-                std::cout << answer << "\n";
-                std::exit(EXIT_SUCCESS);
-            }
-            std::cerr << "orvex url: " << answer << "\n";
-        } catch (const ControlSocketError& error) {
-            std::cerr << "orvex url: " << error.what() << "\n";
+        const nlohmann::json answer =
+            askDaemon("url", *dataHome, {{"request", "url"}, {"url", *url}});
+        const bool acted = answer.value("acted", false);
+        const std::string outcome = answer.value("outcome", std::string());
+        if (*json) {
+            std::cout << answer.dump(2) << "\n";
+        } else if (acted) {
+            std::cout << outcome << "\n";
+        } else {
+            std::cerr << "orvex url: " << outcome << "\n";
         }
-        std::exit(EXIT_FAILURE);
+        std::exit(acted ? kExitDone : kExitFailed);
     });
 }
 

@@ -131,6 +131,12 @@ int main(int argc, char** argv) {
     // handler acts on them on the main loop.
     const auto links = URLSchemeHandler::create(platform.secretStore);
     engine->addEventSource(std::make_shared<URLSchemeEventSource>(links));
+    // Every link is logged with what it did, so that a link that did nothing is seen to.
+    const auto openLink = [&log, links](const std::string& url) {
+        const URLOutcome outcome = links->handleURL(url);
+        log.log("Link: " + outcome.text);
+        return outcome;
+    };
     EngineControlRequests engineRequests(
         loop, engine,
         DaemonFacts{.version = ORVEX_VERSION,
@@ -140,10 +146,11 @@ int main(int argc, char** argv) {
                         [persistence = documents.persistence] {
                             return persistence->dataDirectory().string();
                         },
-                    .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}}});
+                    .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}}},
+        openLink);
     const ControlRequestHandler controlRequests(
-        [&loop, links](const std::string& url) {
-            loop.post([links, url] { links->handleURL(url); });
+        [&loop, openLink](const std::string& url) {
+            loop.post([openLink, url] { openLink(url); });
         },
         [&loop, weak = std::weak_ptr<OXEngine>(engine)](const std::optional<std::string>& name) {
             loop.post([weak, name] {

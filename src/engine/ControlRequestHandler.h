@@ -25,7 +25,9 @@ namespace orvex {
 // (ControlSocketServer).
 //
 // The answer "ok" means the daemon took the link, not that it ran anything: the link handler
-// decides on its own, asking the user first when the link carries no valid run token.
+// decides on its own, asking the user first when the link carries no valid run token. The
+// versioned "url" request (EngineControlRequests) answers what the link did instead; `orvex url`
+// uses it, and the one-line form stays for clients that speak only that.
 //
 // A stop request needs no run token: only this user can reach the socket. Like a link, "ok" means
 // the daemon took the request; the engine logs a name that matches no shortcut.
@@ -60,8 +62,6 @@ class ControlRequestHandler {
     static std::string success(nlohmann::json fields = nlohmann::json::object());
     static std::string failure(std::string_view error);
 
-    // The request line that asks for `url`.
-    static std::string urlRequest(std::string_view url) { return "url " + std::string(url); }
     // The request line that stops the runs of `shortcutName`, or every run.
     static std::string stopRequest(const std::optional<std::string>& shortcutName) {
         return shortcutName ? "stop " + *shortcutName : "stop";

@@ -41,8 +41,11 @@ nlohmann::json outcomeFields(const Shortcut& shortcut, const ExecutionOutcome& o
 }  // namespace
 
 EngineControlRequests::EngineControlRequests(RunLoop& loop, std::weak_ptr<OXEngine> engine,
-                                             DaemonFacts facts)
-    : loop_(loop), engine_(std::move(engine)), facts_(std::move(facts)) {}
+                                             DaemonFacts facts, LinkOpener openLink)
+    : loop_(loop),
+      engine_(std::move(engine)),
+      facts_(std::move(facts)),
+      openLink_(std::move(openLink)) {}
 
 void EngineControlRequests::handle(const nlohmann::json& request, Reply reply) {
     loop_.post([this, request, reply = std::move(reply)] {
@@ -69,6 +72,15 @@ void EngineControlRequests::answer(const nlohmann::json& request, const Reply& r
         reply(ControlRequestHandler::success(log(*engine, request)));
     } else if (name == "run") {
         run(*engine, request, reply);
+    } else if (name == "url" && openLink_) {
+        const auto url = request.find("url");
+        if (url == request.end() || !url->is_string()) {
+            reply(ControlRequestHandler::failure("the request has no \"url\" text"));
+            return;
+        }
+        const URLOutcome outcome = openLink_(url->get<std::string>());
+        reply(
+            ControlRequestHandler::success({{"acted", outcome.acted}, {"outcome", outcome.text}}));
     } else if (name == "reload") {
         engine->reloadFromDisk();
         // The engine publishes the document it read on a later turn of the loop: the answer

@@ -10,6 +10,7 @@
 
 #include "base/RunLoop.h"
 #include "engine/ControlRequestHandler.h"
+#include "engine/URLSchemeHandler.h"
 
 namespace orvex {
 
@@ -34,6 +35,8 @@ struct DaemonFacts {
 //   shortcuts              every shortcut with its launchers
 //   run {name | id}        runs a shortcut through the engine and answers when it has ended:
 //                          "succeeded", "stopped", "output", "error"
+//   url {url}              hands an "orvex://" link to the link handler and answers what it
+//                          did: "acted" and "outcome" ("ran \"Mail\"", "no such shortcut ...")
 //   reload                 reads the document from disk again
 //   log {after, limit}     activity entries newer than sequence number `after`, oldest first,
 //                          and "last", the sequence number of the newest entry
@@ -43,7 +46,11 @@ struct DaemonFacts {
 // the loop's run.
 class EngineControlRequests {
   public:
-    EngineControlRequests(RunLoop& loop, std::weak_ptr<OXEngine> engine, DaemonFacts facts);
+    // Acts on a link on the main loop and says what it did.
+    using LinkOpener = std::function<URLOutcome(const std::string& url)>;
+
+    EngineControlRequests(RunLoop& loop, std::weak_ptr<OXEngine> engine, DaemonFacts facts,
+                          LinkOpener openLink = {});
 
     void handle(const nlohmann::json& request, ControlRequestHandler::Reply reply);
     // Counts the entries the engine appended, so that a follower asks only for new ones.
@@ -60,6 +67,7 @@ class EngineControlRequests {
     RunLoop& loop_;
     std::weak_ptr<OXEngine> engine_;
     DaemonFacts facts_;
+    LinkOpener openLink_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     uint64_t appendedEntries_ = 0;
 };

@@ -235,11 +235,13 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     bool stopShortcutRuns(const std::string& name);
     bool shortcutNeedsAccessibility(const Shortcut& shortcut) const;
     // The link handler's requests: the first shortcut whose name contains `name` ignoring case,
-    // and a shortcut by identifier; both run at once, without the run-request delay.
-    void handleLinkRunByName(const std::string& name);
-    void handleLinkRunByID(EntityID shortcutID);
-    // The link handler's stop requests, matching shortcuts the way its run requests do.
-    void handleLinkStopByName(const std::string& name);
+    // and a shortcut by identifier; both run at once, without the run-request delay, and answer
+    // the name of the shortcut started, or nothing when none matches.
+    std::optional<std::string> handleLinkRunByName(const std::string& name);
+    std::optional<std::string> handleLinkRunByID(EntityID shortcutID);
+    // The link handler's stop requests, matching shortcuts the way its run requests do; false
+    // when none matches.
+    bool handleLinkStopByName(const std::string& name);
     // Asks the user whether an external link may do what `description` says.
     void confirmExternalRun(const std::string& description, std::function<void(bool)> reply);
 

@@ -191,28 +191,33 @@ void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
 
 // Links
 
-void OXEngine::handleLinkRunByName(const std::string& name) {
+std::optional<std::string> OXEngine::handleLinkRunByName(const std::string& name) {
     for (const Shortcut& shortcut : dataStore_.shortcuts) {
         if (nameContains(shortcut.name, name)) {
             executor()->execute(shortcut, dataStore_);
-            return;
+            return shortcut.name;
         }
     }
+    return std::nullopt;
 }
 
-void OXEngine::handleLinkRunByID(EntityID shortcutID) {
-    if (const Shortcut* shortcut = dataStore_.shortcut(shortcutID)) {
-        executor()->execute(*shortcut, dataStore_);
+std::optional<std::string> OXEngine::handleLinkRunByID(EntityID shortcutID) {
+    const Shortcut* shortcut = dataStore_.shortcut(shortcutID);
+    if (!shortcut) {
+        return std::nullopt;
     }
+    executor()->execute(*shortcut, dataStore_);
+    return shortcut->name;
 }
 
-void OXEngine::handleLinkStopByName(const std::string& name) {
+bool OXEngine::handleLinkStopByName(const std::string& name) {
     for (const Shortcut& shortcut : dataStore_.shortcuts) {
         if (nameContains(shortcut.name, name)) {
             stopShortcutRuns(shortcut.id);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 // Stopping runs

@@ -15,15 +15,17 @@ void URLSchemeEventSource::start(OXEngine& engine) {
     installed_ = true;
     const std::weak_ptr<OXEngine> weak = engine.weak_from_this();
     URLSchemeHandler& handler = *handler_;
-    handler.onRunByName = [weak](const std::string& name) {
+    handler.onRunByName = [weak](const std::string& name) -> std::optional<std::string> {
         if (auto engine = weak.lock()) {
-            engine->handleLinkRunByName(name);
+            return engine->handleLinkRunByName(name);
         }
+        return std::nullopt;
     };
-    handler.onRunByID = [weak](EntityID shortcutID) {
+    handler.onRunByID = [weak](EntityID shortcutID) -> std::optional<std::string> {
         if (auto engine = weak.lock()) {
-            engine->handleLinkRunByID(shortcutID);
+            return engine->handleLinkRunByID(shortcutID);
         }
+        return std::nullopt;
     };
     handler.onOpenEditor = [weak, openEditor = openEditor_](const std::string& url) {
         auto engine = weak.lock();
@@ -47,9 +49,8 @@ void URLSchemeEventSource::start(OXEngine& engine) {
         }
     };
     handler.onStopRunsByName = [weak](const std::string& name) {
-        if (auto engine = weak.lock()) {
-            engine->handleLinkStopByName(name);
-        }
+        auto engine = weak.lock();
+        return engine && engine->handleLinkStopByName(name);
     };
     handler.onStopRunsByID = [weak](EntityID shortcutID) {
         if (auto engine = weak.lock()) {

@@ -82,54 +82,64 @@ std::string URLSchemeHandler::runDescription(const URLComponents& link) {
     return "run a shortcut";
 }
 
-void URLSchemeHandler::handleURL(std::string_view url) {
+URLOutcome URLSchemeHandler::handleURL(std::string_view url) {
     const auto link = parseOrvexLink(url);
     if (!link) {
-        return;
+        return {false, "not an orvex link"};
     }
     const std::string host = link->host.value_or("");
     if (host == "run") {
-        actWithToken(*link, runDescription(*link),
-                     [link = *link](URLSchemeHandler& handler) { handler.runRequest(link); });
-    } else if (host == "editor") {
-        if (onOpenEditor) {
-            onOpenEditor(std::string(url));
+        return actWithToken(
+            *link, runDescription(*link),
+            [link = *link](URLSchemeHandler& handler) { return handler.runRequest(link); });
+    }
+    if (host == "editor") {
+        if (!onOpenEditor) {
+            return {false, "there is no editor to open"};
         }
-    } else if (host == "start") {
-        actWithToken(*link, kStartDescription, [](URLSchemeHandler& handler) {
+        onOpenEditor(std::string(url));
+        return {true, "opened the editor"};
+    }
+    if (host == "start") {
+        return actWithToken(*link, kStartDescription, [](URLSchemeHandler& handler) {
             if (handler.onStart) {
                 handler.onStart();
             }
+            return URLOutcome{true, "started the engine"};
         });
-    } else if (host == "stop") {
-        actWithToken(*link, kStopDescription, [](URLSchemeHandler& handler) {
+    }
+    if (host == "stop") {
+        return actWithToken(*link, kStopDescription, [](URLSchemeHandler& handler) {
             if (handler.onStop) {
                 handler.onStop();
             }
+            return URLOutcome{true, "stopped the engine"};
         });
-    } else if (host == "cancel") {
-        actWithToken(*link, cancelDescription(*link),
-                     [link = *link](URLSchemeHandler& handler) { handler.cancelRequest(link); });
     }
+    if (host == "cancel") {
+        return actWithToken(
+            *link, cancelDescription(*link),
+            [link = *link](URLSchemeHandler& handler) { return handler.cancelRequest(link); });
+    }
+    return {false, "unknown link command \"" + host + "\" (run, cancel, start, stop, editor)"};
 }
 
-void URLSchemeHandler::actWithToken(const URLComponents& link, const std::string& description,
-                                    std::function<void(URLSchemeHandler&)> action) {
+URLOutcome URLSchemeHandler::actWithToken(const URLComponents& link, const std::string& description,
+                                          std::function<URLOutcome(URLSchemeHandler&)> action) {
     if (URLSchemeSecurity::validateRunToken(*secretStore_, link.firstValue("token"))) {
-        action(*this);
-        return;
+        return action(*this);
     }
     if (onConfirmRun) {
         // Each waiting confirmation is an alert on the user's screen: a flood of links must not
         // pile them up. A request already waiting, or one past the limit, is refused.
         if (pendingConfirmations_.contains(description) ||
             pendingConfirmations_.size() >= kMaxPendingConfirmations) {
+            const std::string reason = pendingConfirmations_.contains(description)
+                                           ? "the same request already waits for confirmation"
+                                           : "too many requests wait for confirmation";
             SystemLog::write(kLogComponent,
-                             "Refused orvex:// request to " + description +
-                                 (pendingConfirmations_.contains(description)
-                                      ? " — the same request already waits for confirmation"
-                                      : " — too many requests wait for confirmation"));
-            return;
+                             "Refused orvex:// request to " + description + " — " + reason);
+            return {false, "refused: " + reason};
         }
         pendingConfirmations_.insert(description);
         onConfirmRun(description, [weak = weak_from_this(), action, description](bool allowed) {
@@ -142,48 +152,59 @@ void URLSchemeHandler::actWithToken(const URLComponents& link, const std::string
                 action(*handler);
             }
         });
-        return;
+        return {true, "waiting for confirmation to " + description};
     }
     // The description may quote a shortcut name taken from the link; the system log escapes its
     // control characters, so that a link cannot forge further lines.
     SystemLog::write(kLogComponent,
                      "Blocked orvex:// request to " + description + " — missing or invalid token");
+    return {false, "blocked: missing or invalid token"};
 }
 
-void URLSchemeHandler::runRequest(const URLComponents& link) {
-    if (!link.queryItems || link.queryItems->empty()) {
-        return;
-    }
+URLOutcome URLSchemeHandler::runRequest(const URLComponents& link) {
+    std::optional<std::string> started;
+    std::string asked;
     if (auto name = link.firstValue("name"); hasValue(name)) {
+        asked = "\"" + *name + "\"";
         if (onRunByName) {
-            onRunByName(*name);
+            started = onRunByName(*name);
         }
-        return;
-    }
-    if (auto idText = link.firstValue("id"); hasValue(idText)) {
+    } else if (auto idText = link.firstValue("id"); hasValue(idText)) {
+        asked = "#" + *idText;
         if (auto id = parseShortcutID(*idText); id && onRunByID) {
-            onRunByID(*id);
+            started = onRunByID(*id);
         }
+    } else {
+        return {false, "the link names no shortcut (add name=NAME or id=ID)"};
     }
+    if (!started) {
+        return {false, "no such shortcut " + asked};
+    }
+    return {true, "ran \"" + *started + "\""};
 }
 
-void URLSchemeHandler::cancelRequest(const URLComponents& link) {
+URLOutcome URLSchemeHandler::cancelRequest(const URLComponents& link) {
     if (auto name = link.firstValue("name"); hasValue(name)) {
-        if (onStopRunsByName) {
-            onStopRunsByName(*name);
+        if (!onStopRunsByName || !onStopRunsByName(*name)) {
+            return {false, "no such shortcut \"" + *name + "\""};
         }
-        return;
+        return {true, "stopped the runs of \"" + *name + "\""};
     }
     if (auto idText = link.firstValue("id"); hasValue(idText)) {
         // A broken identifier stops nothing rather than everything.
-        if (auto id = parseShortcutID(*idText); id && onStopRunsByID) {
+        const auto id = parseShortcutID(*idText);
+        if (!id) {
+            return {false, "no such shortcut #" + *idText};
+        }
+        if (onStopRunsByID) {
             onStopRunsByID(*id);
         }
-        return;
+        return {true, "stopped the runs of #" + *idText};
     }
     if (onStopAllRuns) {
         onStopAllRuns();
     }
+    return {true, "stopped every run"};
 }
 
 }  // namespace orvex

@@ -13,6 +13,14 @@
 
 namespace orvex {
 
+// What a link did, in words for whoever handed it over: "ran \"Mail\"", "waiting for
+// confirmation to run shortcut \"Mail\"", "no such shortcut \"Mial\"".
+struct URLOutcome {
+    // Whether the link did what it asked, or now waits for the user to allow it.
+    bool acted = false;
+    std::string text;
+};
+
 // Turns "orvex://" links into engine requests: run a shortcut by name or identifier, start or
 // stop the engine, stop the runs of one shortcut or every run ("orvex://cancel", with "name" or
 // "id" as a run link has them, or neither for every run), open the editor. Links that act must
@@ -31,20 +39,23 @@ class URLSchemeHandler : public std::enable_shared_from_this<URLSchemeHandler> {
     // The secret store that holds the run token.
     static std::shared_ptr<URLSchemeHandler> create(std::shared_ptr<SecretStore> secretStore);
 
-    // All empty until the engine installs them as it starts.
-    std::function<void(const std::string& name)> onRunByName;
-    std::function<void(EntityID shortcutID)> onRunByID;
+    // All empty until the engine installs them as it starts. The run requests answer the name
+    // of the shortcut they started, or nothing when no shortcut matches; a stop request by name
+    // answers whether a shortcut matched.
+    std::function<std::optional<std::string>(const std::string& name)> onRunByName;
+    std::function<std::optional<std::string>(EntityID shortcutID)> onRunByID;
     std::function<void(const std::string& url)> onOpenEditor;
     std::function<void()> onStart;
     std::function<void()> onStop;
-    std::function<void(const std::string& name)> onStopRunsByName;
+    std::function<bool(const std::string& name)> onStopRunsByName;
     std::function<void(EntityID shortcutID)> onStopRunsByID;
     std::function<void()> onStopAllRuns;
     std::function<void(const std::string& description, std::function<void(bool allowed)> reply)>
         onConfirmRun;
 
-    // Acts on one link; anything that is not an "orvex://" command is dropped silently.
-    void handleURL(std::string_view url);
+    // Acts on one link and says what it did; anything that is not an "orvex://" command does
+    // nothing.
+    URLOutcome handleURL(std::string_view url);
 
     // Whether `text` is a link this handler reads at all (the scheme "orvex" or "Orvex").
     static bool isOrvexLink(std::string_view text);
@@ -60,10 +71,10 @@ class URLSchemeHandler : public std::enable_shared_from_this<URLSchemeHandler> {
         : secretStore_(std::move(secretStore)) {}
 
     // Acts at once when the link's token is right, else asks the user, else logs the block.
-    void actWithToken(const URLComponents& link, const std::string& description,
-                      std::function<void(URLSchemeHandler&)> action);
-    void runRequest(const URLComponents& link);
-    void cancelRequest(const URLComponents& link);
+    URLOutcome actWithToken(const URLComponents& link, const std::string& description,
+                            std::function<URLOutcome(URLSchemeHandler&)> action);
+    URLOutcome runRequest(const URLComponents& link);
+    URLOutcome cancelRequest(const URLComponents& link);
 
     std::shared_ptr<SecretStore> secretStore_;
     // The descriptions of the requests whose confirmation is on screen.

@@ -46,18 +46,33 @@ TEST(OrvexUrlTest, LinksReachTheRunningDaemonThroughItsControlSocket) {
     ASSERT_TRUE(daemon.waitForStderrContaining("Links are taken on " + socket.string()));
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
 
+    // The command says what the link did, and the daemon logs it.
     auto result = orvexUrl(home, std::string("orvex://stop?token=") + kToken);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "ok");
+    EXPECT_EQ(result.out, "stopped the engine");
+    EXPECT_TRUE(daemon.waitForStderrContaining("Link: stopped the engine"));
     EXPECT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Stopped"));
 
     result = orvexUrl(home, std::string("Orvex://start?token=") + kToken);
     EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "started the engine");
     EXPECT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
 
-    result = orvexUrl(home, "https://example.com/run?name=Mail");
-    EXPECT_NE(result.status, 0);
-    EXPECT_EQ(result.err, "orvex url: error: not an orvex:// link");
+    // Links that do nothing say why and fail.
+    const std::pair<std::string, std::string> idle[] = {
+        {"https://example.com/run?name=Mail", "orvex url: not an orvex link"},
+        {std::string("orvex://run?name=Nowhere&token=") + kToken,
+         "orvex url: no such shortcut \"Nowhere\""},
+        {"orvex://launch?name=Mail",
+         "orvex url: unknown link command \"launch\" (run, cancel, start, stop, editor)"},
+    };
+    for (const auto& [link, error] : idle) {
+        result = orvexUrl(home, link);
+        EXPECT_EQ(result.status, 1) << link;
+        EXPECT_EQ(result.err, error);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_TRUE(daemon.waitForStderrContaining("Link: no such shortcut \"Nowhere\""));
 
     // The daemon reads one line per request: a link with a line break is refused whole, never
     // cut short and reported as taken.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 #include "OXEngineFixture.h"
@@ -37,8 +38,15 @@ struct RecordingHandler {
 
     explicit RecordingHandler(bool canConfirm = true) {
         OrvexKeychain::save(*secrets, OrvexKeychain::Account::urlSchemeRunToken, kToken);
-        handler->onRunByName = [this](const std::string& name) { calls.push_back("name:" + name); };
-        handler->onRunByID = [this](EntityID id) { calls.push_back("id:" + std::to_string(id)); };
+        // Every name and identifier but "Missing" and 404 is a shortcut.
+        handler->onRunByName = [this](const std::string& name) -> std::optional<std::string> {
+            calls.push_back("name:" + name);
+            return name == "Missing" ? std::nullopt : std::optional(name + " Shortcut");
+        };
+        handler->onRunByID = [this](EntityID id) -> std::optional<std::string> {
+            calls.push_back("id:" + std::to_string(id));
+            return id == 404 ? std::nullopt : std::optional("Shortcut " + std::to_string(id));
+        };
         handler->onOpenEditor = [this](const std::string& url) {
             calls.push_back("editor:" + url);
         };
@@ -46,6 +54,7 @@ struct RecordingHandler {
         handler->onStop = [this] { calls.push_back("stop"); };
         handler->onStopRunsByName = [this](const std::string& name) {
             calls.push_back("stopRuns:" + name);
+            return name != "Missing";
         };
         handler->onStopRunsByID = [this](EntityID id) {
             calls.push_back("stopRuns#" + std::to_string(id));
@@ -65,69 +74,94 @@ TEST(URLSchemeHandlerTest, LinkTable) {
     struct Case {
         std::string url;
         std::vector<std::string> calls;
+        std::string outcome;  // what the link did; "!" in front when it did not act
     };
     const std::string startText = "start the Orvex engine (enable all hotkeys and triggers)";
     const std::string stopText = "stop the Orvex engine (disable all hotkeys and triggers)";
+    const std::string waiting = "waiting for confirmation";
+    const std::string ignored = "!not an orvex link";
     const Case cases[] = {
         // Runs with the token act at once; the name wins over the identifier.
-        {"orvex://run?name=Mail&token={T}", {"name:Mail"}},
-        {"Orvex://run?name=Mail&token={T}", {"name:Mail"}},
-        {"orvex://run?token={T}&name=My%20Mail", {"name:My Mail"}},
-        {"orvex://run?name=Mail&id=3&token={T}", {"name:Mail"}},
-        {"orvex://run?id=42&token={T}", {"id:42"}},
-        {"orvex://run?id=+7&token={T}", {"id:7"}},
-        {"orvex://run?id=4294967295&token={T}", {"id:4294967295"}},
-        {"orvex://run?id=4294967296&token={T}", {}},
-        {"orvex://run?id=99999999999999999999&token={T}", {}},
-        {"orvex://run?id=-1&token={T}", {}},
-        {"orvex://run?id=7x&token={T}", {}},
-        {"orvex://run?id=&token={T}", {}},
-        {"orvex://run?token={T}", {}},
+        {"orvex://run?name=Mail&token={T}", {"name:Mail"}, "ran \"Mail Shortcut\""},
+        {"Orvex://run?name=Mail&token={T}", {"name:Mail"}, "ran \"Mail Shortcut\""},
+        {"orvex://run?token={T}&name=My%20Mail", {"name:My Mail"}, "ran \"My Mail Shortcut\""},
+        {"orvex://run?name=Mail&id=3&token={T}", {"name:Mail"}, "ran \"Mail Shortcut\""},
+        {"orvex://run?name=Missing&token={T}", {"name:Missing"}, "!no such shortcut \"Missing\""},
+        {"orvex://run?id=42&token={T}", {"id:42"}, "ran \"Shortcut 42\""},
+        {"orvex://run?id=404&token={T}", {"id:404"}, "!no such shortcut #404"},
+        {"orvex://run?id=+7&token={T}", {"id:7"}, "ran \"Shortcut 7\""},
+        {"orvex://run?id=4294967295&token={T}", {"id:4294967295"}, "ran \"Shortcut 4294967295\""},
+        {"orvex://run?id=4294967296&token={T}", {}, "!no such shortcut #4294967296"},
+        {"orvex://run?id=99999999999999999999&token={T}",
+         {},
+         "!no such shortcut #99999999999999999999"},
+        {"orvex://run?id=-1&token={T}", {}, "!no such shortcut #-1"},
+        {"orvex://run?id=7x&token={T}", {}, "!no such shortcut #7x"},
+        {"orvex://run?id=&token={T}", {}, "!the link names no shortcut (add name=NAME or id=ID)"},
+        {"orvex://run?token={T}", {}, "!the link names no shortcut (add name=NAME or id=ID)"},
         // Without a valid token the user is asked, with what the link wants in words.
-        {"orvex://run", {"confirm:run a shortcut"}},
-        {"orvex://run?name=Mail", {"confirm:run shortcut \"Mail\""}},
-        {"orvex://run?name=Mail&id=3&token=", {"confirm:run shortcut \"Mail\""}},
-        {"orvex://run?id=12&token=WRONG", {"confirm:run shortcut #12"}},
+        {"orvex://run", {"confirm:run a shortcut"}, waiting},
+        {"orvex://run?name=Mail", {"confirm:run shortcut \"Mail\""}, waiting},
+        {"orvex://run?name=Mail&id=3&token=", {"confirm:run shortcut \"Mail\""}, waiting},
+        {"orvex://run?id=12&token=WRONG", {"confirm:run shortcut #12"}, waiting},
         {"orvex://run?name=Mail&token=0123456789abcdef0123456789abcdef",
-         {"confirm:run shortcut \"Mail\""}},
-        {"orvex://run?name=Mail&token={T}0", {"confirm:run shortcut \"Mail\""}},
-        {"orvex://start?token={T}", {"start"}},
-        {"orvex://start", {"confirm:" + startText}},
-        {"orvex://stop?token={T}", {"stop"}},
-        {"orvex://stop?token=nope", {"confirm:" + stopText}},
+         {"confirm:run shortcut \"Mail\""},
+         waiting},
+        {"orvex://run?name=Mail&token={T}0", {"confirm:run shortcut \"Mail\""}, waiting},
+        {"orvex://start?token={T}", {"start"}, "started the engine"},
+        {"orvex://start", {"confirm:" + startText}, waiting},
+        {"orvex://stop?token={T}", {"stop"}, "stopped the engine"},
+        {"orvex://stop?token=nope", {"confirm:" + stopText}, waiting},
         // Cancel links stop the runs of one shortcut, by name before identifier, or every run.
-        {"orvex://cancel?name=Mail&id=3&token={T}", {"stopRuns:Mail"}},
-        {"orvex://cancel?id=3&token={T}", {"stopRuns#3"}},
-        {"orvex://cancel?id=x3&token={T}", {}},
-        {"orvex://cancel?token={T}", {"stopAllRuns"}},
-        {"orvex://cancel?name=Mail", {"confirm:stop shortcut \"Mail\""}},
-        {"orvex://cancel?id=3&token=nope", {"confirm:stop shortcut #3"}},
-        {"orvex://cancel", {"confirm:stop every running shortcut"}},
+        {"orvex://cancel?name=Mail&id=3&token={T}",
+         {"stopRuns:Mail"},
+         "stopped the runs of \"Mail\""},
+        {"orvex://cancel?name=Missing&token={T}",
+         {"stopRuns:Missing"},
+         "!no such shortcut \"Missing\""},
+        {"orvex://cancel?id=3&token={T}", {"stopRuns#3"}, "stopped the runs of #3"},
+        {"orvex://cancel?id=x3&token={T}", {}, "!no such shortcut #x3"},
+        {"orvex://cancel?token={T}", {"stopAllRuns"}, "stopped every run"},
+        {"orvex://cancel?name=Mail", {"confirm:stop shortcut \"Mail\""}, waiting},
+        {"orvex://cancel?id=3&token=nope", {"confirm:stop shortcut #3"}, waiting},
+        {"orvex://cancel", {"confirm:stop every running shortcut"}, waiting},
         // Editor links pass whole and never ask.
         {"orvex://editor?guide=create-launch-shortcut&app=Mail",
-         {"editor:orvex://editor?guide=create-launch-shortcut&app=Mail"}},
-        {"Orvex://editor", {"editor:Orvex://editor"}},
-        // Everything else is dropped: other capitalisations of the scheme, other schemes, other
+         {"editor:orvex://editor?guide=create-launch-shortcut&app=Mail"},
+         "opened the editor"},
+        {"Orvex://editor", {"editor:Orvex://editor"}, "opened the editor"},
+        // Everything else does nothing: other capitalisations of the scheme, other schemes, other
         // hosts (compared exactly), no host, no scheme, and text that is not a link.
-        {"ORVEX://run?name=Mail&token={T}", {}},
-        {"oRVEX://start?token={T}", {}},
-        {"orveX://editor", {}},
-        {"http://run?name=Mail&token={T}", {}},
-        {"orvex://Run?name=Mail&token={T}", {}},
-        {"orvex://launch?name=Mail&token={T}", {}},
-        {"orvex:run?name=Mail&token={T}", {}},
-        {"run?name=Mail&token={T}", {}},
-        {"", {}},
-        {"orvex://run?name=My Mail&token={T}", {}},
-        {"orvex://run?name=%ZZ&token={T}", {}},
-        {"orvex://run?name=Mail%&token={T}", {}},
+        {"ORVEX://run?name=Mail&token={T}", {}, ignored},
+        {"oRVEX://start?token={T}", {}, ignored},
+        {"orveX://editor", {}, ignored},
+        {"http://run?name=Mail&token={T}", {}, ignored},
+        {"orvex://Run?name=Mail&token={T}",
+         {},
+         "!unknown link command \"Run\" (run, cancel, start, stop, editor)"},
+        {"orvex://launch?name=Mail&token={T}",
+         {},
+         "!unknown link command \"launch\" (run, cancel, start, stop, editor)"},
+        {"orvex:run?name=Mail&token={T}",
+         {},
+         "!unknown link command \"\" (run, cancel, start, stop, editor)"},
+        {"run?name=Mail&token={T}", {}, ignored},
+        {"", {}, ignored},
+        {"orvex://run?name=My Mail&token={T}", {}, ignored},
+        {"orvex://run?name=%ZZ&token={T}", {}, ignored},
+        {"orvex://run?name=Mail%&token={T}", {}, ignored},
     };
     for (const Case& c : cases) {
         const std::string url = withToken(c.url);
         SCOPED_TRACE(url);
         RecordingHandler recording;
-        recording.handler->handleURL(url);
+        const URLOutcome outcome = recording.handler->handleURL(url);
         EXPECT_EQ(recording.calls, c.calls);
+        // A link that waits names what it waits to do, as its confirmation does.
+        const std::string expected =
+            c.outcome == waiting ? waiting + " to " + c.calls.at(0).substr(strlen("confirm:"))
+                                 : c.outcome;
+        EXPECT_EQ((outcome.acted ? "" : "!") + outcome.text, expected);
     }
 }
 

@@ -17,12 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::shared_ptr<URLSchemeHandler> handler = [] {
         SystemLog::setSink([](std::string_view) {});
         auto created = URLSchemeHandler::create(std::make_shared<fake::MemorySecretStore>());
-        created->onRunByName = [](const std::string&) {};
-        created->onRunByID = [](EntityID) {};
+        created->onRunByName = [](const std::string& name) { return std::optional(name); };
+        created->onRunByID = [](EntityID id) -> std::optional<std::string> {
+            return id % 2 == 0 ? std::optional<std::string>("Even") : std::nullopt;
+        };
         created->onOpenEditor = [](const std::string&) {};
         created->onStart = [] {};
         created->onStop = [] {};
-        created->onStopRunsByName = [](const std::string&) {};
+        created->onStopRunsByName = [](const std::string&) { return true; };
         created->onStopRunsByID = [](EntityID) {};
         created->onStopAllRuns = [] {};
         return created;

@@ -143,7 +143,15 @@ std::string MCPApprovalService::answer(const LocalRequest& line) {
 }
 
 void MCPApprovalService::ask(const MCPApprovalRequest& request,
-                             std::function<void(MCPApprovalResponse)> reply) {
+                             std::function<void(MCPApprovalResponse)> answer) {
+    // A prompt that waits for the user is logged with what it asks, and again with the answer,
+    // so that an agent that seems stuck is seen to wait on someone.
+    SystemLog::write("MCPApproval",
+                     "Waiting for the user to allow “" + request.tool + "”: " + request.summary);
+    auto reply = [tool = request.tool, answer = std::move(answer)](MCPApprovalResponse response) {
+        SystemLog::write("MCPApproval", "“" + tool + "”: " + response.reason);
+        answer(std::move(response));
+    };
     AlertRequest alert;
     alert.style = AlertStyle::warning;
     alert.messageText = "Allow MCP tool “" + request.tool + "”?";
