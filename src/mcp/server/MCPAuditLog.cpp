@@ -14,7 +14,9 @@
 namespace orvex::mcp {
 
 MCPAuditLog::MCPAuditLog(std::filesystem::path folder, Clock& clock)
-    : folder_(std::move(folder)), clock_(clock), queue_("orvex.mcp.audit") {}
+    : folder_(std::move(folder)),
+      clock_(clock),
+      writer_("orvex.mcp.audit", [this](std::string_view lines) { append(lines); }) {}
 
 void MCPAuditLog::record(const MCPAuditRecord& record) {
     nlohmann::json entry = {
@@ -44,14 +46,14 @@ void MCPAuditLog::record(const MCPAuditRecord& record) {
         line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     line.push_back('\n');
-    queue_.post([this, line = std::move(line)] { append(line); });
+    writer_.append(line);
 }
 
 void MCPAuditLog::flush() {
-    queue_.sync([] {});
+    writer_.flush();
 }
 
-void MCPAuditLog::append(const std::string& line) {
+void MCPAuditLog::append(std::string_view lines) {
     try {
         createDirectories(folder_);
     } catch (const std::exception&) {
@@ -72,7 +74,7 @@ void MCPAuditLog::append(const std::string& line) {
     if (fd < 0) {
         return;
     }
-    std::string_view rest = line;
+    std::string_view rest = lines;
     while (!rest.empty()) {
         const ssize_t written = ::write(fd, rest.data(), rest.size());
         if (written < 0) {

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/BatchingWriter.h"
 #include "base/Clock.h"
-#include "base/ThreadQueue.h"
 
 namespace orvex::mcp {
 
@@ -21,8 +22,9 @@ struct MCPAuditRecord {
 };
 
 // Appends one compact JSON line per record to "mcp-audit.jsonl" in the support folder, from a
-// serial queue ("orvex.mcp.audit") so that callers never wait for the disk. Before an append
-// that would grow a file already past 5 MiB, the file becomes "mcp-audit.1.jsonl" (replacing
+// writer thread of its own ("orvex.mcp.audit") that appends the records ready together in one
+// write, so that callers never wait for the disk. Before an append that would grow a file
+// already past 5 MiB, the file becomes "mcp-audit.1.jsonl" (replacing
 // the previous one). Both files are readable by the user alone. Write errors are dropped: the
 // audit log must never stop a tool call. record() and flush() are safe from any thread.
 class MCPAuditLog {
@@ -40,11 +42,12 @@ class MCPAuditLog {
     std::filesystem::path rotatedFile() const { return folder_ / "mcp-audit.1.jsonl"; }
 
   private:
-    void append(const std::string& line);
+    // Appends the lines of one batch, rotating the file first when it has grown too big.
+    void append(std::string_view lines);
 
     std::filesystem::path folder_;
     Clock& clock_;
-    SerialQueue queue_;
+    BatchingWriter writer_;
 };
 
 }  // namespace orvex::mcp

@@ -7,25 +7,12 @@
 
 namespace orvex::mcp {
 
-MCPOutputWriter::MCPOutputWriter(int fd) : fd_(fd), queue_("orvex.mcp.stdout") {}
+MCPOutputWriter::MCPOutputWriter(int fd)
+    : fd_(fd),
+      writer_("orvex.mcp.stdout", [fd](std::string_view batch) { writeLine(fd, batch); }) {}
 
 void MCPOutputWriter::write(std::string_view text) {
-    std::string line;
-    line.reserve(text.size() + 1);
-    line.append(text);
-    line.push_back('\n');
-    {
-        std::lock_guard lock(mutex_);
-        queuedBytes_ += line.size();
-    }
-    queue_.post([this, fd = fd_, line = std::move(line)] {
-        writeLine(fd, line);
-        {
-            std::lock_guard lock(mutex_);
-            queuedBytes_ -= line.size();
-        }
-        drained_.notify_all();
-    });
+    writer_.append(text, /*andNewline=*/true);
 }
 
 void MCPOutputWriter::writeLine(int fd, std::string_view line) {
@@ -51,17 +38,15 @@ void MCPOutputWriter::writeLine(int fd, std::string_view line) {
 }
 
 void MCPOutputWriter::flush() {
-    queue_.sync([] {});
+    writer_.flush();
 }
 
 void MCPOutputWriter::waitForRoom() {
-    std::unique_lock lock(mutex_);
-    drained_.wait(lock, [this] { return queuedBytes_ <= kMaxQueuedBytes; });
+    writer_.waitUntilPendingAtMost(kMaxQueuedBytes);
 }
 
 std::size_t MCPOutputWriter::queuedBytes() const {
-    std::lock_guard lock(mutex_);
-    return queuedBytes_;
+    return writer_.pendingBytes();
 }
 
 }  // namespace orvex::mcp

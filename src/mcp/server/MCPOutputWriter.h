@@ -1,18 +1,16 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
-#include <string>
 #include <string_view>
 
-#include "base/ThreadQueue.h"
+#include "base/BatchingWriter.h"
 
 namespace orvex::mcp {
 
-// Writes protocol lines to one file descriptor from a serial queue ("orvex.mcp.stdout"), so
-// that responses finishing on different threads never interleave and no caller ever blocks on
-// a slow reader at the other end of the pipe. The bytes queued are counted, so that the input
+// Writes protocol lines to one file descriptor from a writer thread of its own
+// ("orvex.mcp.stdout"), so that responses finishing on different threads never interleave and no
+// caller ever blocks on a slow reader at the other end of the pipe; answers that are ready
+// together leave in one write. The bytes queued are counted, so that the input
 // side can stop taking requests while a client does not read its answers. write(), flush() and
 // waitForRoom() are safe from any thread.
 class MCPOutputWriter {
@@ -35,10 +33,7 @@ class MCPOutputWriter {
     static void writeLine(int fd, std::string_view line);
 
     int fd_;
-    mutable std::mutex mutex_;
-    std::condition_variable drained_;
-    std::size_t queuedBytes_ = 0;
-    SerialQueue queue_;
+    BatchingWriter writer_;
 };
 
 }  // namespace orvex::mcp

@@ -1,5 +1,7 @@
 #include "mcp/server/MCPPolicy.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,6 +13,31 @@
 namespace orvex::mcp {
 
 MCPPolicy::File MCPPolicy::load() const {
+    const Identity now = identity();
+    std::lock_guard lock(mutex_);
+    if (!cached_ || cached_->first != now) {
+        cached_.emplace(now, read());
+    }
+    return cached_->second;
+}
+
+MCPPolicy::Identity MCPPolicy::identity() const {
+    struct stat status {};
+    if (::stat(path_.c_str(), &status) != 0) {
+        return {};
+    }
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return {true,
+            static_cast<unsigned long long>(status.st_dev),
+            static_cast<unsigned long long>(status.st_ino),
+            static_cast<long long>(status.st_size),
+            nanoseconds(status.st_mtim),
+            nanoseconds(status.st_ctim)};
+}
+
+MCPPolicy::File MCPPolicy::read() const {
     File file;
     std::ifstream stream(path_, std::ios::binary);
     if (!stream) {

@@ -2,14 +2,17 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
 namespace orvex::mcp {
 
 // The server's reading of "mcp-policy.json", which the desktop application edits. The file is
-// read afresh at every decision so that a change takes effect on the next call; a missing or
-// unreadable file counts as {"globalLevel": "balanced", "tools": {}}. Safe from any thread.
+// looked at at every decision, so that a change takes effect on the next call, and read again
+// only when it changed (another inode, size or modification or change time): a call costs one
+// stat, not a parse. A missing or unreadable file counts as {"globalLevel": "balanced",
+// "tools": {}}. Safe from any thread.
 class MCPPolicy {
   public:
     struct File {
@@ -35,7 +38,19 @@ class MCPPolicy {
     static int rateLimitPerMinute(const File& file);
 
   private:
+    // What tells one version of the file from another without reading it.
+    struct Identity {
+        bool exists = false;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modified = 0, changed = 0;  // times in nanoseconds
+        bool operator==(const Identity&) const = default;
+    };
+    Identity identity() const;
+    File read() const;
+
     std::filesystem::path path_;
+    mutable std::mutex mutex_;
+    mutable std::optional<std::pair<Identity, File>> cached_;
 };
 
 }  // namespace orvex::mcp
