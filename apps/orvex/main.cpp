@@ -8,6 +8,7 @@
 #include "DaemonClient.h"
 #include "DaemonCommands.h"
 #include "McpCommand.h"
+#include "ServiceCommand.h"
 #include "SimulateCommand.h"
 #include "StopCommand.h"
 #include "TokenCommand.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     addSimulateCommand(app);
     addStopCommand(app);
     addTokenCommand(app);
+    addServiceCommand(app);
     if (namesUnknownCommand(app, argc, argv)) {
         std::cerr << "orvex: unknown command '" << argv[1] << "'; `orvex --help` lists them\n";
         return kExitUsage;

@@ -354,7 +354,13 @@ std::string redactSecrets(std::string_view text) {
     // like a credential again to the patterns; passes repeat until nothing changes (a value only
     // ever loses characters to bullets, so this ends within a few passes), so that a log that
     // takes a line from another masks nothing twice.
-    std::string current = redactOnce(validUTF8(text));
+    // A pass that changes nothing has reached that point already: most lines hold no secret and
+    // cost one pass.
+    const std::string valid = validUTF8(text);
+    std::string current = redactOnce(valid);
+    if (current == valid) {
+        return current;
+    }
     for (int pass = 0; pass < 4; ++pass) {
         std::string next = redactOnce(current);
         if (next == current) {

@@ -5,7 +5,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "base/AtomicFile.h"
@@ -364,6 +366,81 @@ TEST_F(OrvexCommandsTest, UserUnitPassesTheServiceManagersVerification) {
         complaints += *line + "\n";
     }
     EXPECT_EQ(verify.wait(), 0) << complaints;
+}
+
+// `orvex service` drives `systemctl --user`; a stand-in on PATH records what it is asked and
+// fails while the file "fail" exists in the home.
+TEST_F(OrvexCommandsTest, ServiceInstallWritesTheUnitForThisDaemonAndUninstallUndoesIt) {
+    const auto bin = home_ / "bin";
+    std::filesystem::create_directories(bin);
+    writeFileAtomically(bin / "systemctl",
+                        "#!/bin/sh\n"
+                        "echo \"$*\" >> \"$HOME/systemctl.log\"\n"
+                        "[ -e \"$HOME/fail\" ] && exit 1\n"
+                        "exit 0\n",
+                        std::filesystem::perms::owner_all);
+    auto environment = environmentFor(home_);
+    environment["PATH"] = bin.string() + ":" + std::getenv("PATH");
+    const auto service = [&](const std::string& verb) {
+        PipedProcess command(ORVEX_PATH, {"service", verb}, environment);
+        command.closeStdin();
+        CommandResult result;
+        while (const auto line = command.readStdoutLine()) {
+            result.out += *line + "\n";
+        }
+        while (const auto line = command.readStderrLine()) {
+            result.err += *line + "\n";
+        }
+        result.status = command.wait();
+        return result;
+    };
+    const auto calls = [&] {
+        std::ifstream log(home_ / "systemctl.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) {
+            lines.push_back(line);
+        }
+        std::filesystem::remove(home_ / "systemctl.log");
+        return lines;
+    };
+    const auto unit = home_ / "config" / "systemd" / "user" / "orvexd.service";
+
+    auto result = service("status");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("Not installed"), std::string::npos) << result.out;
+
+    result = service("install");
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The same unit as the one the package builds, for the daemon built beside this orvex.
+    std::ifstream built(ORVEXD_UNIT_PATH);
+    const std::string expected((std::istreambuf_iterator<char>(built)),
+                               std::istreambuf_iterator<char>());
+    std::ifstream written(unit);
+    EXPECT_EQ(
+        std::string((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>()),
+        expected);
+    EXPECT_NE(expected.find(std::string("ExecStart=") + ORVEXD_PATH), std::string::npos);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"--user daemon-reload",
+                                                 "--user enable --now orvexd.service"}));
+
+    result = service("status");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Unit: " + unit.string()), std::string::npos) << result.out;
+    EXPECT_EQ(calls(), std::vector<std::string>{"--user --no-pager status orvexd.service"});
+
+    // A service manager that refuses is named with what it refused.
+    writeFileAtomically(home_ / "fail", "");
+    result = service("install");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "orvex service: `systemctl --user daemon-reload` failed with status 1\n");
+    calls();
+    std::filesystem::remove(home_ / "fail");
+
+    result = service("uninstall");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(unit));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"--user disable --now orvexd.service",
+                                                 "--user daemon-reload"}));
 }
 
 TEST_F(OrvexCommandsTest, TokenShowPrintsTheDaemonsRunTokenAndRotateReplacesIt) {
