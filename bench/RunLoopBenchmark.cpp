@@ -1,5 +1,6 @@
 // How fast the main loop moves work: tasks posted and drained, timers scheduled and fired on
-// the manual clock, and tasks handed over from another thread to a running real loop.
+// the manual clock, tasks handed over from another thread to a running real loop, and the
+// round trip that wakes an idle one.
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -64,6 +65,19 @@ void BM_CrossThreadPostToRunningLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_CrossThreadPostToRunningLoop)->Arg(1000)->UseRealTime();
+
+// The wake-up of an idle loop: one task handed over by another thread while the loop waits, and
+// its answer handed back, so each iteration is one full round trip through the loop's wait.
+void BM_WakeIdleLoopRoundTrip(benchmark::State& state) {
+    RunLoop loop;
+    std::thread host([&] { loop.run(); });
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loop.sync([] { return 0; }));
+    }
+    loop.stop();
+    host.join();
+}
+BENCHMARK(BM_WakeIdleLoopRoundTrip)->UseRealTime();
 
 }  // namespace
 }  // namespace orvex
