@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("orvexd ") + ORVEX_VERSION);
     CLI11_PARSE(app, argc, argv);
 
-    // Signals are taken by one watcher thread; every other thread, started after this, keeps
-    // them blocked, so a Ctrl-C can never interrupt a half-written file.
+    // Signals are taken from a descriptor the main loop watches; every thread, started after
+    // this, keeps them blocked, so a Ctrl-C can never interrupt a half-written file.
     SignalWatcher signals({SIGINT, SIGTERM, SIGHUP});
 
     PathRoots roots = PathRoots::fromEnvironment();
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
             engineRequests.handle(request, std::move(reply));
         });
     ControlSocketServer controlSocket(
-        ControlSocketServer::defaultPath(paths),
+        loop, ControlSocketServer::defaultPath(paths),
         [&controlRequests](std::string_view line, ControlSocketServer::Reply reply) {
             controlRequests.answer(line, reply);
         });
@@ -175,29 +175,25 @@ int main(int argc, char** argv) {
     McpHosting mcp(loop, engine, paths, platform, options.shortcutsCommand);
     mcp.start();
 
-    signals.start([&loop, &mcp, &log, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
+    signals.start(loop, [&loop, &mcp, &log, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
         if (signal == SIGHUP) {
             // The service manager's reload: the document is read again, the daemon goes on.
-            loop.post([&log, weak] {
-                if (auto engine = weak.lock()) {
-                    ServiceNotifier::reloading();
-                    engine->reloadFromDisk();
-                    log.log("Read the document again on SIGHUP");
-                    ServiceNotifier::ready();
-                }
-            });
+            if (auto engine = weak.lock()) {
+                ServiceNotifier::reloading();
+                engine->reloadFromDisk();
+                log.log("Read the document again on SIGHUP");
+                ServiceNotifier::ready();
+            }
             return;
         }
-        loop.post([&loop, &mcp, weak, signal] {
-            SystemLog::write("orvexd", std::string("Stopping on ") + strsignal(signal));
-            ServiceNotifier::stopping();
-            mcp.stop();
-            if (auto engine = weak.lock(); engine && engine->isRunning()) {
-                engine->stop();
-            }
-            // Queued behind what stop() queued, so that its last log entry is still printed.
-            loop.post([&loop] { loop.stop(); });
-        });
+        SystemLog::write("orvexd", std::string("Stopping on ") + strsignal(signal));
+        ServiceNotifier::stopping();
+        mcp.stop();
+        if (auto engine = weak.lock(); engine && engine->isRunning()) {
+            engine->stop();
+        }
+        // Queued behind what stop() queued, so that its last log entry is still printed.
+        loop.post([&loop] { loop.stop(); });
     });
 
     ServiceNotifier::ready();

@@ -38,7 +38,9 @@ void RunLoop::post(Task task) {
 }
 
 void RunLoop::wakeIfWaiting(std::unique_lock<std::mutex>& lock) {
+    // One write wakes the wait; whoever hands over more before the loop is up finds it awake.
     const bool waiting = waiting_;
+    waiting_ = false;
     lock.unlock();
     if (waiting) {
         descriptors_->wake();
