@@ -12,7 +12,6 @@
 #include "DocumentBanner.h"
 #include "DocumentHosting.h"
 #include "McpHosting.h"
-#include "PlatformChoice.h"
 #include "ServiceNotifier.h"
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
@@ -30,6 +29,7 @@
 #include "engine/URLSchemeEventSource.h"
 #include "engine/URLSchemeHandler.h"
 #include "persistence/DataPersistence.h"
+#include "platform/PlatformChoice.h"
 #include "platform/linux/LinuxClockEvents.h"
 #include "plugins/KeychainSecretBackend.h"
 #include "plugins/SecretBackend.h"
@@ -78,16 +78,21 @@ int main(int argc, char** argv) {
     }
 
     RunLoop loop;
-    Platform platform;
+    ConnectedPlatform connected;
     try {
-        platform = makePlatform(options.platform, loop, paths, options.alertAnswers);
+        connected =
+            connectPlatform(options.platform, loop, PlatformSettings{paths, options.alertAnswers});
     } catch (const std::exception& error) {
         std::cerr << "orvexd: " << error.what() << "\n";
         return EXIT_FAILURE;
     }
+    const Platform& platform = connected.platform;
 
     const Logger log("orvexd");
     log.log(platformBanner(platform));
+    for (const std::string& line : unavailableServiceLines(connected)) {
+        log.log(line);
+    }
     log.log("Data home: " + paths.applicationSupport().string());
     log.log("Secrets are kept in the " + platform.secretStore->backendName() + " store");
     if (const auto clock = std::dynamic_pointer_cast<LinuxClockEvents>(platform.clockEvents)) {
