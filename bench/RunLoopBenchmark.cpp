@@ -3,6 +3,7 @@
 // round trip that wakes an idle one.
 #include <benchmark/benchmark.h>
 
+#include <future>
 #include <thread>
 
 #include "base/LoopDriver.h"
@@ -49,9 +50,19 @@ void BM_TimerFirings(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerFirings)->Arg(1000)->Arg(100000);
 
+// Runs the loop on a thread of its own, returning once it runs there: until then the loop
+// counts the creating thread as its own, and sync() from it would run inline.
+std::thread startHost(RunLoop& loop) {
+    std::promise<void> running;
+    std::thread host([&loop] { loop.run(); });
+    loop.post([&running] { running.set_value(); });
+    running.get_future().wait();
+    return host;
+}
+
 void BM_CrossThreadPostToRunningLoop(benchmark::State& state) {
     RunLoop loop;
-    std::thread host([&] { loop.run(); });
+    std::thread host = startHost(loop);
     const auto batch = state.range(0);
     for (auto _ : state) {
         for (int64_t i = 0; i < batch - 1; ++i) {
@@ -70,7 +81,7 @@ BENCHMARK(BM_CrossThreadPostToRunningLoop)->Arg(1000)->UseRealTime();
 // its answer handed back, so each iteration is one full round trip through the loop's wait.
 void BM_WakeIdleLoopRoundTrip(benchmark::State& state) {
     RunLoop loop;
-    std::thread host([&] { loop.run(); });
+    std::thread host = startHost(loop);
     for (auto _ : state) {
         benchmark::DoNotOptimize(loop.sync([] { return 0; }));
     }
