@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "base/OwnerOnlySocket.h"
@@ -304,7 +305,14 @@ void LocalRequestServer::start() {
                                    std::strerror(error));
     }
     auto core = std::make_shared<Core>(loop_, options_, listenFd);
-    core->start();
+    try {
+        core->start();
+    } catch (const std::system_error& error) {
+        ::close(listenFd);
+        ::unlink(options_.socket.c_str());
+        throw OwnerOnlySocketError("cannot serve " + options_.socket.string() + ": " +
+                                   error.what());
+    }
     core_ = std::move(core);
 }
 
