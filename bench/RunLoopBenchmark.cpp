@@ -1,7 +1,9 @@
 // How fast the main loop moves work: tasks posted and drained, timers scheduled and fired on
-// the manual clock, and tasks handed over from another thread to a running real loop.
+// the manual clock, tasks handed over from another thread to a running real loop, and the
+// round trip that wakes an idle one.
 #include <benchmark/benchmark.h>
 
+#include <future>
 #include <thread>
 
 #include "base/LoopDriver.h"
@@ -48,9 +50,19 @@ void BM_TimerFirings(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerFirings)->Arg(1000)->Arg(100000);
 
+// Runs the loop on a thread of its own, returning once it runs there: until then the loop
+// counts the creating thread as its own, and sync() from it would run inline.
+std::thread startHost(RunLoop& loop) {
+    std::promise<void> running;
+    std::thread host([&loop] { loop.run(); });
+    loop.post([&running] { running.set_value(); });
+    running.get_future().wait();
+    return host;
+}
+
 void BM_CrossThreadPostToRunningLoop(benchmark::State& state) {
     RunLoop loop;
-    std::thread host([&] { loop.run(); });
+    std::thread host = startHost(loop);
     const auto batch = state.range(0);
     for (auto _ : state) {
         for (int64_t i = 0; i < batch - 1; ++i) {
@@ -64,6 +76,19 @@ void BM_CrossThreadPostToRunningLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_CrossThreadPostToRunningLoop)->Arg(1000)->UseRealTime();
+
+// The wake-up of an idle loop: one task handed over by another thread while the loop waits, and
+// its answer handed back, so each iteration is one full round trip through the loop's wait.
+void BM_WakeIdleLoopRoundTrip(benchmark::State& state) {
+    RunLoop loop;
+    std::thread host = startHost(loop);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loop.sync([] { return 0; }));
+    }
+    loop.stop();
+    host.join();
+}
+BENCHMARK(BM_WakeIdleLoopRoundTrip)->UseRealTime();
 
 }  // namespace
 }  // namespace orvex

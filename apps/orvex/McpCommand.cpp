@@ -9,7 +9,9 @@
 #include <string>
 
 #include "DaemonClient.h"
+#include "base/Paths.h"
 #include "mcp/server/MCPServerMain.h"
+#include "platform/PlatformChoice.h"
 
 namespace orvex::cli {
 namespace {
@@ -54,7 +56,12 @@ void addMcpCommand(CLI::App& app) {
                       "Print the server entry for a desktop AI client's configuration, then exit");
     command->footer("Example: orvex mcp --print-config >> the client's MCP server list");
     auto dataHome = addDataHomeOption(*command);
-    command->callback([setup, dataHome, printConfig] {
+    // The real desktop by default: an AI client starts this server to act on the machine in
+    // front of the user.
+    auto platform = std::make_shared<std::string>(kAutomaticPlatform);
+    command->add_option("--platform", *platform, "Desktop backend: " + availablePlatformNames())
+        ->default_val(*platform);
+    command->callback([setup, dataHome, printConfig, platform] {
         if (*printConfig) {
             printClientConfiguration(*dataHome);
             std::exit(kExitDone);
@@ -65,7 +72,17 @@ void addMcpCommand(CLI::App& app) {
         if (*setup) {
             std::exit(mcp::MCPServerMain::runSetupMode());
         }
-        mcp::MCPServerMain::runStdioServer();
+        mcp::MCPServerMain::Options options;
+        options.connectPlatform = [platform](RunLoop& loop) {
+            try {
+                return connectPlatform(*platform, loop, PlatformSettings{Paths::fromEnvironment()})
+                    .platform;
+            } catch (const std::exception& error) {
+                std::cerr << "orvex mcp: " << error.what() << "\n";
+                std::exit(kExitUsage);
+            }
+        };
+        mcp::MCPServerMain::runStdioServer(options);
     });
 }
 

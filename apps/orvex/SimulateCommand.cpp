@@ -12,9 +12,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "base/AtomicFile.h"
 #include "base/DateFormats.h"
+#include "base/RunLoop.h"
 #include "base/SignalWatcher.h"
 #include "simulate/SimulatedCalendar.h"
 #include "simulate/Simulation.h"
@@ -118,11 +120,13 @@ int runSimulation(const SimulateOptions& options) {
     std::signal(SIGPIPE, SIG_IGN);
     // Interrupted, the simulation has nothing worth finishing: the scratch folder goes, and the
     // process ends at once with the usual status for the signal. The signals are taken before any
-    // thread starts, so that they reach the watcher alone.
+    // thread starts, so that they reach the watcher alone. The simulation keeps this thread busy
+    // to the end, so they are taken on a loop of their own thread.
     std::mutex scratchMutex;
     std::optional<std::filesystem::path> scratchInUse;
     SignalWatcher interruptions({SIGINT, SIGTERM, SIGHUP});
-    interruptions.start([&scratchMutex, &scratchInUse](int signal) {
+    RunLoop interruptionLoop;
+    interruptions.start(interruptionLoop, [&scratchMutex, &scratchInUse](int signal) {
         std::lock_guard lock(scratchMutex);
         if (scratchInUse) {
             std::error_code ignored;
@@ -130,6 +134,15 @@ int runSimulation(const SimulateOptions& options) {
         }
         std::_Exit(128 + signal);
     });
+    std::thread interruptionThread([&interruptionLoop] { interruptionLoop.run(); });
+    const struct LoopStopper {
+        RunLoop& loop;
+        std::thread& thread;
+        ~LoopStopper() {
+            loop.stop();
+            thread.join();
+        }
+    } stopper{interruptionLoop, interruptionThread};
 
     simulate::SimulationSettings settings;
     if (const auto problem = settingsProblem(options, settings)) {

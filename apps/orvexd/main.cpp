@@ -12,7 +12,6 @@
 #include "DocumentBanner.h"
 #include "DocumentHosting.h"
 #include "McpHosting.h"
-#include "PlatformChoice.h"
 #include "ServiceNotifier.h"
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
@@ -30,6 +29,7 @@
 #include "engine/URLSchemeEventSource.h"
 #include "engine/URLSchemeHandler.h"
 #include "persistence/DataPersistence.h"
+#include "platform/PlatformChoice.h"
 #include "platform/linux/LinuxClockEvents.h"
 #include "plugins/KeychainSecretBackend.h"
 #include "plugins/SecretBackend.h"
@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("orvexd ") + ORVEX_VERSION);
     CLI11_PARSE(app, argc, argv);
 
-    // Signals are taken by one watcher thread; every other thread, started after this, keeps
-    // them blocked, so a Ctrl-C can never interrupt a half-written file.
+    // Signals are taken from a descriptor the main loop watches; every thread, started after
+    // this, keeps them blocked, so a Ctrl-C can never interrupt a half-written file.
     SignalWatcher signals({SIGINT, SIGTERM, SIGHUP});
 
     PathRoots roots = PathRoots::fromEnvironment();
@@ -78,16 +78,21 @@ int main(int argc, char** argv) {
     }
 
     RunLoop loop;
-    Platform platform;
+    ConnectedPlatform connected;
     try {
-        platform = makePlatform(options.platform, loop, paths, options.alertAnswers);
+        connected =
+            connectPlatform(options.platform, loop, PlatformSettings{paths, options.alertAnswers});
     } catch (const std::exception& error) {
         std::cerr << "orvexd: " << error.what() << "\n";
         return EXIT_FAILURE;
     }
+    const Platform& platform = connected.platform;
 
     const Logger log("orvexd");
     log.log(platformBanner(platform));
+    for (const std::string& line : unavailableServiceLines(connected)) {
+        log.log(line);
+    }
     log.log("Data home: " + paths.applicationSupport().string());
     log.log("Secrets are kept in the " + platform.secretStore->backendName() + " store");
     if (const auto clock = std::dynamic_pointer_cast<LinuxClockEvents>(platform.clockEvents)) {
@@ -163,7 +168,7 @@ int main(int argc, char** argv) {
             engineRequests.handle(request, std::move(reply));
         });
     ControlSocketServer controlSocket(
-        ControlSocketServer::defaultPath(paths),
+        loop, ControlSocketServer::defaultPath(paths),
         [&controlRequests](std::string_view line, ControlSocketServer::Reply reply) {
             controlRequests.answer(line, reply);
         });
@@ -182,29 +187,25 @@ int main(int argc, char** argv) {
     McpHosting mcp(loop, engine, paths, platform, options.shortcutsCommand);
     mcp.start();
 
-    signals.start([&loop, &mcp, &log, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
+    signals.start(loop, [&loop, &mcp, &log, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
         if (signal == SIGHUP) {
             // The service manager's reload: the document is read again, the daemon goes on.
-            loop.post([&log, weak] {
-                if (auto engine = weak.lock()) {
-                    ServiceNotifier::reloading();
-                    engine->reloadFromDisk();
-                    log.log("Read the document again on SIGHUP");
-                    ServiceNotifier::ready();
-                }
-            });
+            if (auto engine = weak.lock()) {
+                ServiceNotifier::reloading();
+                engine->reloadFromDisk();
+                log.log("Read the document again on SIGHUP");
+                ServiceNotifier::ready();
+            }
             return;
         }
-        loop.post([&loop, &mcp, weak, signal] {
-            SystemLog::write("orvexd", std::string("Stopping on ") + strsignal(signal));
-            ServiceNotifier::stopping();
-            mcp.stop();
-            if (auto engine = weak.lock(); engine && engine->isRunning()) {
-                engine->stop();
-            }
-            // Queued behind what stop() queued, so that its last log entry is still printed.
-            loop.post([&loop] { loop.stop(); });
-        });
+        SystemLog::write("orvexd", std::string("Stopping on ") + strsignal(signal));
+        ServiceNotifier::stopping();
+        mcp.stop();
+        if (auto engine = weak.lock(); engine && engine->isRunning()) {
+            engine->stop();
+        }
+        // Queued behind what stop() queued, so that its last log entry is still printed.
+        loop.post([&loop] { loop.stop(); });
     });
 
     ServiceNotifier::ready();

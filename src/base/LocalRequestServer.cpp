@@ -1,64 +1,55 @@
 #include "base/LocalRequestServer.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <utility>
-#include <vector>
 
 #include "base/OwnerOnlySocket.h"
 #include "base/RequestLineFramer.h"
 
 namespace orvex {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-
-// What the server's thread and the replies given on other threads share. A reply that arrives
-// after the server stopped (or restarted with a new one of these) finds `stopping` and is dropped.
-struct LocalRequestServer::Shared {
-    std::mutex mutex;
-    std::deque<std::pair<std::uint64_t, std::string>> replies;
-    bool stopping = false;
-    int wakeFd = -1;
-
-    ~Shared() {
-        if (wakeFd >= 0) {
-            ::close(wakeFd);
-        }
-    }
-
-    void wake() const {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof(one));
-    }
-};
-
-// The server's thread: every connection's state, and the one poll over all of them.
-class LocalRequestServer::Loop {
+// Every connection's state, served by watches and timers of the loop. The mutex guards it
+// against stop() from another thread; the handler and the replies run without it.
+class LocalRequestServer::Core : public std::enable_shared_from_this<Core> {
   public:
-    Loop(const Options& options, std::shared_ptr<Shared> shared, int listenFd)
-        : options_(options), shared_(std::move(shared)), listenFd_(listenFd) {}
+    Core(RunLoop& loop, const Options& options, int listenFd)
+        : loop_(loop), options_(options), listenFd_(listenFd) {}
 
-    ~Loop() {
+    void start() {
+        listenWatch_ =
+            loop_.watch(listenFd_, FdEvents::readable, [weak = weak_from_this()](FdEvents) {
+                if (const auto core = weak.lock()) {
+                    core->acceptPending();
+                }
+            });
+    }
+
+    void stop() {
+        std::unique_lock lock(mutex_);
+        stopped_ = true;
+        // A request being handed over on the loop finishes first, so that nothing reaches the
+        // owner's handler once stop() returns.
+        if (!loop_.isCurrent()) {
+            handedOver_.wait(lock, [this] { return handing_ == 0; });
+        }
+        listenWatch_.cancel();
+        ::close(listenFd_);
         for (auto& [id, connection] : connections_) {
+            connection.watch.cancel();
+            connection.deadline.cancel();
             ::close(connection.fd);
         }
-        ::close(listenFd_);
-    }
-
-    void run() {
-        while (waitOnce()) {
-        }
+        connections_.clear();
     }
 
   private:
@@ -72,82 +63,15 @@ class LocalRequestServer::Loop {
         RequestLineFramer framer;
         std::string answer;
         std::size_t written = 0;
-        SteadyTime deadline;
+        WatchHandle watch;
+        TimerHandle deadline;
     };
 
-    // One turn: wait for any descriptor or the nearest deadline, then serve what is ready.
-    // False once the server is to stop.
-    bool waitOnce() {
-        std::vector<pollfd> fds;
-        std::vector<std::uint64_t> ids;
-        fds.push_back({shared_->wakeFd, POLLIN, 0});
-        const bool roomForMore = connections_.size() < options_.maxConnections;
-        fds.push_back({roomForMore ? listenFd_ : -1, POLLIN, 0});
-        SteadyTime nearest = SteadyTime::max();
-        for (const auto& [id, connection] : connections_) {
-            if (connection.state == State::awaitingReply) {
-                continue;
-            }
-            fds.push_back(
-                {connection.fd,
-                 static_cast<short>(connection.state == State::reading ? POLLIN : POLLOUT), 0});
-            ids.push_back(id);
-            nearest = std::min(nearest, connection.deadline);
-        }
-        int timeout = -1;
-        if (nearest != SteadyTime::max()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                nearest - std::chrono::steady_clock::now());
-            timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
-        }
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
-            return false;
-        }
-        if (fds[0].revents != 0 && !takeReplies()) {
-            return false;
-        }
-        if ((fds[1].revents & POLLIN) != 0) {
-            acceptPending();
-        }
-        for (std::size_t index = 0; index < ids.size(); ++index) {
-            if (fds[index + 2].revents != 0) {
-                serve(ids[index]);
-            }
-        }
-        closeExpired();
-        return true;
-    }
-
-    bool takeReplies() {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto drained = ::read(shared_->wakeFd, &count, sizeof(count));
-        std::deque<std::pair<std::uint64_t, std::string>> replies;
-        {
-            std::lock_guard lock(shared_->mutex);
-            if (shared_->stopping) {
-                return false;
-            }
-            replies.swap(shared_->replies);
-        }
-        for (auto& [id, answer] : replies) {
-            const auto found = connections_.find(id);
-            if (found == connections_.end() || found->second.state != State::awaitingReply) {
-                continue;
-            }
-            Connection& connection = found->second;
-            if (answer.empty()) {
-                finish(id);
-                continue;
-            }
-            connection.state = State::writing;
-            connection.answer = std::move(answer);
-            connection.deadline = std::chrono::steady_clock::now() + options_.replyDeadline;
-            serve(id);
-        }
-        return true;
-    }
-
     void acceptPending() {
+        std::lock_guard lock(mutex_);
+        if (stopped_) {
+            return;
+        }
         const uid_t allowed = options_.allowedUser.value_or(::geteuid());
         while (connections_.size() < options_.maxConnections) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -167,23 +91,55 @@ class LocalRequestServer::Loop {
                 ::close(fd);
                 continue;
             }
+            const std::uint64_t id = nextID_++;
             Connection connection(options_.maxRequestBytes);
             connection.fd = fd;
-            connection.deadline = std::chrono::steady_clock::now() + options_.requestDeadline;
-            connections_.emplace(nextID_++, std::move(connection));
+            connection.watch =
+                loop_.watch(fd, FdEvents::readable, [weak = weak_from_this(), id](FdEvents) {
+                    if (const auto core = weak.lock()) {
+                        core->serve(id);
+                    }
+                });
+            connection.deadline = expireAfter(id, options_.requestDeadline);
+            connections_.emplace(id, std::move(connection));
         }
+        // Full: further connections wait in the backlog until one closes.
+        listenWatch_.setEvents(FdEvents::none);
+        listenPaused_ = true;
+    }
+
+    TimerHandle expireAfter(std::uint64_t id, std::chrono::milliseconds delay) {
+        return loop_.asyncAfter(delay, [weak = weak_from_this(), id] {
+            if (const auto core = weak.lock()) {
+                core->expire(id);
+            }
+        });
     }
 
     void serve(std::uint64_t id) {
-        Connection& connection = connections_.at(id);
-        if (connection.state == State::reading) {
-            read(id, connection);
-        } else if (connection.state == State::writing) {
-            write(id, connection);
+        std::optional<LocalRequest> request;
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = connections_.find(id);
+            if (stopped_ || found == connections_.end()) {
+                return;
+            }
+            if (found->second.state == State::reading) {
+                request = read(id, found->second);
+                if (request) {
+                    ++handing_;
+                }
+            } else if (found->second.state == State::writing) {
+                write(id, found->second);
+            }
+        }
+        if (request) {
+            handOver(id, std::move(*request));
         }
     }
 
-    void read(std::uint64_t id, Connection& connection) {
+    // The request once it is complete; nothing while more is to come or the connection closed.
+    std::optional<LocalRequest> read(std::uint64_t id, Connection& connection) {
         char buffer[16 * 1024];
         for (;;) {
             const ssize_t count = ::recv(connection.fd, buffer, sizeof(buffer), 0);
@@ -191,14 +147,14 @@ class LocalRequestServer::Loop {
                 continue;
             }
             if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                return;
+                return std::nullopt;
             }
             if (count <= 0) {
                 // Closed (or failed) before the request was complete: nothing to answer.
                 if (count < 0 ||
                     connection.framer.finish() != RequestLineFramer::Status::complete) {
                     close(id);
-                    return;
+                    return std::nullopt;
                 }
                 break;
             }
@@ -208,30 +164,57 @@ class LocalRequestServer::Loop {
                 break;
             }
         }
+        // The answer's deadline starts when it is given; until then the connection waits.
         connection.state = State::awaitingReply;
-        LocalRequest request{connection.framer.line(),
-                             connection.framer.status() == RequestLineFramer::Status::tooLong};
-        std::weak_ptr<Shared> weakShared = shared_;
-        Reply reply = [weakShared, id](std::string answer) {
-            const auto shared = weakShared.lock();
-            if (!shared) {
+        connection.watch.setEvents(FdEvents::none);
+        connection.deadline.cancel();
+        return LocalRequest{connection.framer.line(),
+                            connection.framer.status() == RequestLineFramer::Status::tooLong};
+    }
+
+    void handOver(std::uint64_t id, LocalRequest request) {
+        Reply reply = [weak = weak_from_this(), &loop = loop_, id](std::string answer) {
+            if (weak.expired()) {
                 return;
             }
-            {
-                std::lock_guard lock(shared->mutex);
-                if (shared->stopping) {
-                    return;
+            loop.post([weak, id, answer = std::move(answer)]() mutable {
+                if (const auto core = weak.lock()) {
+                    core->answer(id, std::move(answer));
                 }
-                shared->replies.emplace_back(id, std::move(answer));
-            }
-            shared->wake();
+            });
         };
+        bool failed = false;
         try {
             options_.onRequest(std::move(request), std::move(reply));
         } catch (...) {
+            failed = true;
+        }
+        std::lock_guard lock(mutex_);
+        if (failed && !stopped_ && connections_.contains(id)) {
             // A handler that could not even take the request leaves the client nothing to read.
             close(id);
         }
+        --handing_;
+        handedOver_.notify_all();
+    }
+
+    void answer(std::uint64_t id, std::string answer) {
+        std::lock_guard lock(mutex_);
+        const auto found = connections_.find(id);
+        if (stopped_ || found == connections_.end() ||
+            found->second.state != State::awaitingReply) {
+            return;
+        }
+        Connection& connection = found->second;
+        if (answer.empty()) {
+            finish(id);
+            return;
+        }
+        connection.state = State::writing;
+        connection.answer = std::move(answer);
+        connection.deadline = expireAfter(id, options_.replyDeadline);
+        connection.watch.setEvents(FdEvents::writable);
+        write(id, connection);
     }
 
     void write(std::uint64_t id, Connection& connection) {
@@ -266,31 +249,42 @@ class LocalRequestServer::Loop {
         close(id);
     }
 
-    void close(std::uint64_t id) {
-        ::close(connections_.at(id).fd);
-        connections_.erase(id);
-    }
-
-    void closeExpired() {
-        const SteadyTime now = std::chrono::steady_clock::now();
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            if (it->second.state != State::awaitingReply && it->second.deadline <= now) {
-                ::close(it->second.fd);
-                it = connections_.erase(it);
-            } else {
-                ++it;
-            }
+    void expire(std::uint64_t id) {
+        std::lock_guard lock(mutex_);
+        const auto found = connections_.find(id);
+        if (!stopped_ && found != connections_.end() &&
+            found->second.state != State::awaitingReply) {
+            close(id);
         }
     }
 
-    const Options& options_;
-    std::shared_ptr<Shared> shared_;
-    int listenFd_;
+    void close(std::uint64_t id) {
+        Connection& connection = connections_.at(id);
+        connection.watch.cancel();
+        connection.deadline.cancel();
+        ::close(connection.fd);
+        connections_.erase(id);
+        if (listenPaused_) {
+            listenWatch_.setEvents(FdEvents::readable);
+            listenPaused_ = false;
+        }
+    }
+
+    RunLoop& loop_;
+    const Options options_;
+    const int listenFd_;
+    std::mutex mutex_;
+    std::condition_variable handedOver_;
+    bool stopped_ = false;
+    int handing_ = 0;  // requests being handed to onRequest right now
+    bool listenPaused_ = false;
+    WatchHandle listenWatch_;
     std::map<std::uint64_t, Connection> connections_;
     std::uint64_t nextID_ = 1;
 };
 
-LocalRequestServer::LocalRequestServer(Options options) : options_(std::move(options)) {}
+LocalRequestServer::LocalRequestServer(RunLoop& loop, Options options)
+    : loop_(loop), options_(std::move(options)) {}
 
 LocalRequestServer::~LocalRequestServer() {
     stop();
@@ -302,31 +296,32 @@ void LocalRequestServer::start() {
     }
     prepareOwnerOnlyFolder(options_.socket.parent_path());
     const int listenFd = listenOwnerOnly(options_.socket, options_.backlog);
-    auto shared = std::make_shared<Shared>();
-    shared->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const int flags = ::fcntl(listenFd, F_GETFL);
-    if (shared->wakeFd < 0 || flags < 0 || ::fcntl(listenFd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    if (flags < 0 || ::fcntl(listenFd, F_SETFL, flags | O_NONBLOCK) != 0) {
         const int error = errno;
         ::close(listenFd);
         ::unlink(options_.socket.c_str());
         throw OwnerOnlySocketError("cannot serve " + options_.socket.string() + ": " +
                                    std::strerror(error));
     }
-    shared_ = shared;
-    thread_ = std::thread([this, shared, listenFd] { Loop(options_, shared, listenFd).run(); });
+    auto core = std::make_shared<Core>(loop_, options_, listenFd);
+    try {
+        core->start();
+    } catch (const std::system_error& error) {
+        ::close(listenFd);
+        ::unlink(options_.socket.c_str());
+        throw OwnerOnlySocketError("cannot serve " + options_.socket.string() + ": " +
+                                   error.what());
+    }
+    core_ = std::move(core);
 }
 
 void LocalRequestServer::stop() {
-    if (!thread_.joinable()) {
+    if (!core_) {
         return;
     }
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->stopping = true;
-    }
-    shared_->wake();
-    thread_.join();
-    shared_.reset();
+    core_->stop();
+    core_.reset();
     ::unlink(options_.socket.c_str());
 }
 

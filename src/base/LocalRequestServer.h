@@ -9,7 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "base/RunLoop.h"
 
 namespace orvex {
 
@@ -23,16 +24,18 @@ struct LocalRequest {
 // local listener of the product (the daemon's control socket, the bridge and approval sockets).
 // The socket is owner-only (see OwnerOnlySocket.h) and each peer's user is checked on accept.
 //
-// All connections are read and written by one thread that waits on all of them at once, so a
-// client that trickles its request, or never reads its answer, delays nobody else: each request
-// must be complete within `requestDeadline` of the accept, and each answer written within
-// `replyDeadline` of being given. A connection that closes (or runs out of time) before its
-// request is complete costs nothing and reaches no handler, so status probes never count
-// against a service's limits. Bytes the client sends after its line are read and dropped before
-// the connection closes, so the answer reaches the client instead of a reset.
+// All connections are read and written on the loop, which waits on all of them at once with
+// everything else, so a client that trickles its request, or never reads its answer, delays
+// nobody else: each request must be complete within `requestDeadline` of the accept, and each
+// answer written within `replyDeadline` of being given (timers of the loop's clock). A connection
+// that closes (or runs out of time) before its request is complete costs nothing and reaches no
+// handler, so status probes never count against a service's limits. Bytes the client sends after
+// its line are read and dropped before the connection closes, so the answer reaches the client
+// instead of a reset.
 //
-// Threads: start() and stop() from the owner's thread. `onRequest` runs on the server's thread
-// and must not block; the Reply it gets may be called later from any thread, once.
+// Threads: start() and stop() from one thread at a time (stop() waits for a request being handed
+// over on the loop). `onRequest` runs on the loop and must not block; the Reply it gets may be
+// called later from any thread, once. The loop must outlive the server.
 class LocalRequestServer {
   public:
     // Sends `answer` (exactly these bytes; an empty one sends nothing) and closes the connection.
@@ -41,7 +44,7 @@ class LocalRequestServer {
 
     struct Options {
         std::filesystem::path socket;
-        // Room for the connections that may arrive at once before the thread accepts them.
+        // Room for the connections that may arrive at once before the loop accepts them.
         int backlog = 64;
         // Connections open at once; further ones wait in the backlog until one closes.
         std::size_t maxConnections = 64;
@@ -56,7 +59,7 @@ class LocalRequestServer {
         std::function<void(LocalRequest request, Reply reply)> onRequest;
     };
 
-    explicit LocalRequestServer(Options options);
+    LocalRequestServer(RunLoop& loop, Options options);
     // Stops serving.
     ~LocalRequestServer();
     LocalRequestServer(const LocalRequestServer&) = delete;
@@ -68,15 +71,14 @@ class LocalRequestServer {
     // Stops serving, closes every connection (answers not yet given are dropped) and removes
     // the socket file. Safe to call twice.
     void stop();
-    bool isListening() const { return thread_.joinable(); }
+    bool isListening() const { return core_ != nullptr; }
 
   private:
-    struct Shared;
-    class Loop;
+    class Core;
 
+    RunLoop& loop_;
     Options options_;
-    std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace orvex

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "base/DescriptorSet.h"
 #include "base/SystemLog.h"
 
 namespace orvex {
@@ -17,16 +18,33 @@ bool TimerHandle::isActive() const {
     return state_ && !state_->cancelled && !state_->finished;
 }
 
-RunLoop::RunLoop(Clock& clock) : clock_(clock), loopThread_(std::this_thread::get_id()) {}
+namespace {
+// How many queued tasks and timers run() takes between two looks at the descriptors, so that a
+// loop kept busy by posted work still reads its sockets.
+constexpr size_t kUnitsPerTurn = 64;
+}  // namespace
+
+RunLoop::RunLoop(Clock& clock)
+    : clock_(clock),
+      descriptors_(DescriptorSet::create()),
+      loopThread_(std::this_thread::get_id()) {}
 
 RunLoop::~RunLoop() = default;
 
 void RunLoop::post(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+    std::unique_lock lock(mutex_);
+    tasks_.push_back(std::move(task));
+    wakeIfWaiting(lock);
+}
+
+void RunLoop::wakeIfWaiting(std::unique_lock<std::mutex>& lock) {
+    // One write wakes the wait; whoever hands over more before the loop is up finds it awake.
+    const bool waiting = waiting_;
+    waiting_ = false;
+    lock.unlock();
+    if (waiting) {
+        descriptors_->wake();
     }
-    wake_.notify_one();
 }
 
 bool RunLoop::isCurrent() const {
@@ -56,11 +74,10 @@ TimerHandle RunLoop::schedule(MonotonicTime deadline, Duration interval, Task ta
     auto state = std::make_shared<TimerHandle::State>();
     state->task = std::move(task);
     state->interval = interval;
-    {
-        std::lock_guard lock(mutex_);
-        pushTimerLocked(deadline, state);
-    }
-    wake_.notify_one();
+    std::unique_lock lock(mutex_);
+    pushTimerLocked(deadline, state);
+    // An earlier deadline shortens the wait in progress.
+    wakeIfWaiting(lock);
     return TimerHandle(std::move(state));
 }
 
@@ -156,6 +173,50 @@ size_t RunLoop::activeTimerCount() const {
     return count;
 }
 
+WatchHandle RunLoop::watch(int fd, FdEvents events, WatchCallback callback) {
+    return descriptors_->watch(fd, events, std::move(callback));
+}
+
+size_t RunLoop::pollDescriptors(Duration wait) {
+    return dispatch(wait);
+}
+
+size_t RunLoop::dispatch(std::optional<Duration> wait) {
+    std::optional<std::chrono::milliseconds> timeout;
+    if (wait) {
+        // Rounded up, so that run() never wakes before the timer it waits for is due.
+        timeout = std::chrono::ceil<std::chrono::milliseconds>(std::max(*wait, Duration::zero()));
+    }
+    const auto ready = descriptors_->wait(timeout);
+    {
+        std::lock_guard lock(mutex_);
+        waiting_ = false;
+    }
+    size_t ran = 0;
+    for (const auto& [watch, events] : ready) {
+        // An earlier callback of this turn may have cancelled this watch.
+        if (!watch->cancelled) {
+            runGuarded([&] { watch->callback(events); });
+            ++ran;
+        }
+    }
+    return ran;
+}
+
+std::optional<Duration> RunLoop::idleWait(bool ranWork) {
+    std::lock_guard lock(mutex_);
+    if (ranWork || stopRequested_ || !tasks_.empty()) {
+        return Duration::zero();
+    }
+    dropCancelledLocked();
+    waiting_ = true;
+    if (timers_.empty() || !clock_.isReal()) {
+        return std::nullopt;
+    }
+    // The loop clock's deadline, as the real time the wait lasts.
+    return timers_.top().deadline - clock_.now();
+}
+
 void RunLoop::run() {
     loopThread_ = std::this_thread::get_id();
     while (true) {
@@ -166,30 +227,18 @@ void RunLoop::run() {
                 return;
             }
         }
-        if (performNext()) {
-            continue;
+        size_t ran = 0;
+        while (ran < kUnitsPerTurn && performNext()) {
+            ++ran;
         }
-        std::unique_lock lock(mutex_);
-        if (stopRequested_ || !tasks_.empty()) {
-            continue;
-        }
-        dropCancelledLocked();
-        if (timers_.empty() || !clock_.isReal()) {
-            wake_.wait(lock);
-        } else {
-            // Translate the loop clock's deadline into the steady clock the wait uses.
-            const Duration untilDue = timers_.top().deadline - clock_.now();
-            wake_.wait_for(lock, untilDue);
-        }
+        dispatch(idleWait(ran > 0));
     }
 }
 
 void RunLoop::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
-    }
-    wake_.notify_all();
+    std::unique_lock lock(mutex_);
+    stopRequested_ = true;
+    wakeIfWaiting(lock);
 }
 
 }  // namespace orvex

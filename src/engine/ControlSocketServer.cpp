@@ -26,8 +26,9 @@ void clearStaleSocket(const std::filesystem::path& path) {
 
 }  // namespace
 
-ControlSocketServer::ControlSocketServer(std::filesystem::path path, Responder responder)
-    : path_(std::move(path)) {
+ControlSocketServer::ControlSocketServer(RunLoop& loop, std::filesystem::path path,
+                                         Responder responder)
+    : loop_(loop), path_(std::move(path)) {
     if (responder) {
         responder_ = [responder = std::move(responder)](std::string_view line, Reply reply) {
             reply(responder(line));
@@ -35,8 +36,9 @@ ControlSocketServer::ControlSocketServer(std::filesystem::path path, Responder r
     }
 }
 
-ControlSocketServer::ControlSocketServer(std::filesystem::path path, AsyncResponder responder)
-    : path_(std::move(path)), responder_(std::move(responder)) {}
+ControlSocketServer::ControlSocketServer(RunLoop& loop, std::filesystem::path path,
+                                         AsyncResponder responder)
+    : loop_(loop), path_(std::move(path)), responder_(std::move(responder)) {}
 
 ControlSocketServer::~ControlSocketServer() {
     stop();
@@ -55,7 +57,7 @@ void ControlSocketServer::start() {
     options.onRequest = [this](LocalRequest request, LocalRequestServer::Reply reply) {
         answer(request, reply);
     };
-    auto server = std::make_unique<LocalRequestServer>(std::move(options));
+    auto server = std::make_unique<LocalRequestServer>(loop_, std::move(options));
     try {
         prepareOwnerOnlyFolder(path_.parent_path());
         clearStaleSocket(path_);

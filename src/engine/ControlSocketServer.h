@@ -11,6 +11,7 @@
 
 #include "base/LocalRequestServer.h"
 #include "base/Paths.h"
+#include "base/RunLoop.h"
 
 namespace orvex {
 
@@ -26,9 +27,9 @@ class ControlSocketError : public std::runtime_error {
 // responder decides the answer (ControlRequestHandler).
 //
 // Threads: start() and stop() on the owner's thread (the daemon's main thread). Connections are
-// served together on the server's own thread, which is also where the responder runs, so the
-// responder must answer at once. A request that needs the main loop takes an AsyncResponder,
-// which hands its Reply on and calls it later, from any thread, once.
+// served together on the main loop, which is also where the responder runs, so the responder
+// must answer at once. A request that waits for other work takes an AsyncResponder, which
+// hands its Reply on and calls it later, from any thread, once.
 class ControlSocketServer {
   public:
     using Responder = std::function<std::string(std::string_view line)>;
@@ -51,8 +52,8 @@ class ControlSocketServer {
         return paths.supportFolder() / kSocketFileName;
     }
 
-    ControlSocketServer(std::filesystem::path path, Responder responder);
-    ControlSocketServer(std::filesystem::path path, AsyncResponder responder);
+    ControlSocketServer(RunLoop& loop, std::filesystem::path path, Responder responder);
+    ControlSocketServer(RunLoop& loop, std::filesystem::path path, AsyncResponder responder);
     // Stops and removes the socket.
     ~ControlSocketServer();
     ControlSocketServer(const ControlSocketServer&) = delete;
@@ -72,6 +73,7 @@ class ControlSocketServer {
   private:
     void answer(const LocalRequest& request, const LocalRequestServer::Reply& reply);
 
+    RunLoop& loop_;
     std::filesystem::path path_;
     AsyncResponder responder_;
     std::unique_ptr<LocalRequestServer> server_;

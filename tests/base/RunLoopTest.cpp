@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -200,6 +206,169 @@ TEST(RunLoopThreads, ATimerScheduledFromAnotherThreadWakesTheWaitingLoop) {
     loop.run();
     worker.join();
     EXPECT_TRUE(fired);
+}
+
+// A pipe whose ends close with the test.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    Pipe() {
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+        read = ends[0];
+        write = ends[1];
+    }
+    ~Pipe() {
+        closeWrite();
+        if (read >= 0) {
+            ::close(read);
+        }
+    }
+    void put(char byte) const { EXPECT_EQ(::write(write, &byte, 1), 1); }
+    void closeWrite() {
+        if (write >= 0) {
+            ::close(write);
+            write = -1;
+        }
+    }
+};
+
+// On the manual clock descriptor events come in only where the test polls for them, so that
+// driving tasks and timers stays exactly as deterministic as without watches.
+TEST_F(RunLoopTest, DescriptorCallbacksRunOnlyWhereTheTestPollsForThem) {
+    Pipe pipe;
+    std::vector<FdEvents> seen;
+    WatchHandle watch = loop.watch(pipe.read, FdEvents::readable, [&](FdEvents ready) {
+        seen.push_back(ready);
+        char byte = 0;
+        EXPECT_EQ(::read(pipe.read, &byte, 1), 1);
+    });
+    pipe.put('x');
+    driver.advance(1s);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(loop.pollDescriptors(), 1u);
+    EXPECT_EQ(seen, std::vector<FdEvents>{FdEvents::readable});
+    // Consumed: level-triggered watches report again only when there is more.
+    EXPECT_EQ(loop.pollDescriptors(), 0u);
+
+    pipe.put('y');
+    watch.cancel();
+    EXPECT_FALSE(watch.isActive());
+    EXPECT_EQ(loop.pollDescriptors(), 0u);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(RunLoopTest, AWatchReportsWhatTheDescriptorBecameReadyFor) {
+    struct Case {
+        const char* name;
+        FdEvents asked;
+        bool onWriteEnd;
+        bool closePeer;
+        FdEvents expected;
+    };
+    const Case cases[] = {
+        {"empty pipe", FdEvents::readable, false, false, FdEvents::none},
+        {"writer gone", FdEvents::readable, false, true, FdEvents::closed},
+        {"room to write", FdEvents::writable, true, false, FdEvents::writable},
+        {"reader gone", FdEvents::writable, true, true, FdEvents::writable | FdEvents::closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pipe = std::make_unique<Pipe>();
+        if (c.closePeer && c.onWriteEnd) {
+            ::close(pipe->read);
+            pipe->read = -1;
+        } else if (c.closePeer) {
+            pipe->closeWrite();
+        }
+        FdEvents seen = FdEvents::none;
+        const int fd = c.onWriteEnd ? pipe->write : pipe->read;
+        WatchHandle watch = loop.watch(fd, c.asked, [&](FdEvents ready) { seen = ready; });
+        loop.pollDescriptors();
+        EXPECT_EQ(seen, c.expected);
+        watch.cancel();
+    }
+}
+
+TEST_F(RunLoopTest, SetEventsSwitchesWhatTheWatchWaitsFor) {
+    Pipe pipe;
+    std::vector<FdEvents> seen;
+    WatchHandle watch =
+        loop.watch(pipe.write, FdEvents::none, [&](FdEvents ready) { seen.push_back(ready); });
+    EXPECT_EQ(loop.pollDescriptors(), 0u);
+    watch.setEvents(FdEvents::writable);
+    EXPECT_EQ(loop.pollDescriptors(), 1u);
+    EXPECT_EQ(seen, std::vector<FdEvents>{FdEvents::writable});
+    watch.cancel();
+}
+
+TEST_F(RunLoopTest, ACallbackCancellingAnotherWatchOfTheSameTurnStopsIt) {
+    Pipe first;
+    Pipe second;
+    first.put('a');
+    second.put('b');
+    int calls = 0;
+    WatchHandle one;
+    WatchHandle two;
+    // Whichever the kernel reports first cancels the other before it runs.
+    one = loop.watch(first.read, FdEvents::readable, [&](FdEvents) {
+        ++calls;
+        two.cancel();
+    });
+    two = loop.watch(second.read, FdEvents::readable, [&](FdEvents) {
+        ++calls;
+        one.cancel();
+    });
+    EXPECT_EQ(loop.pollDescriptors(), 1u);
+    EXPECT_EQ(calls, 1);
+    one.cancel();
+    two.cancel();
+}
+
+TEST_F(RunLoopTest, WatchingADescriptorTheKernelCannotPollIsAnError) {
+    // A regular file is always ready, so epoll refuses it.
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_THROW(loop.watch(::fileno(file), FdEvents::readable, [](FdEvents) {}),
+                 std::system_error);
+    std::fclose(file);
+}
+
+// The real loop waits on its descriptors and its queue together: a byte arriving from another
+// thread wakes it, and a loop kept busy by tasks that post more tasks still reads its descriptors.
+TEST(RunLoopThreads, AReadyDescriptorWakesTheWaitingLoop) {
+    RunLoop loop;
+    Pipe pipe;
+    std::thread::id ranOn;
+    WatchHandle watch = loop.watch(pipe.read, FdEvents::readable, [&](FdEvents) {
+        ranOn = std::this_thread::get_id();
+        loop.stop();
+    });
+    std::thread writer([&] { pipe.put('x'); });
+    loop.run();
+    writer.join();
+    watch.cancel();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(RunLoopThreads, ALoopBusyWithTasksStillServesItsDescriptors) {
+    RunLoop loop;
+    Pipe pipe;
+    pipe.put('x');
+    bool served = false;
+    std::function<void()> again = [&] {
+        if (!served) {
+            loop.post(again);
+        }
+    };
+    loop.post(again);
+    WatchHandle watch = loop.watch(pipe.read, FdEvents::readable, [&](FdEvents) {
+        served = true;
+        loop.stop();
+    });
+    loop.run();
+    watch.cancel();
+    EXPECT_TRUE(served);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/ControlRequestHandler.h"
 #include "engine/ControlSocketClient.h"
 #include "engine/ControlSocketServer.h"
+#include "support/LoopThread.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -88,6 +89,7 @@ TEST(ControlRequestHandlerTest, StopRequestsNameOneShortcutOrEveryRun) {
 
 class ControlSocketServerTest : public ::testing::Test {
   protected:
+    orvex::testing::LoopThread loopThread;
     orvex::testing::TemporaryHome home;
     std::filesystem::path path = ControlSocketServer::defaultPath(home.paths());
     std::vector<std::string> lines;
@@ -103,7 +105,7 @@ class ControlSocketServerTest : public ::testing::Test {
 };
 
 TEST_F(ControlSocketServerTest, AnswersEachRequestInAnOwnerOnlySocketAndRemovesItWhenStopped) {
-    ControlSocketServer server(path, echo());
+    ControlSocketServer server(loopThread.loop(), path, echo());
     server.start();
     EXPECT_EQ(path.parent_path(), home / "data" / "OrvexPro");
     EXPECT_EQ(modeOf(path.parent_path()), 0700u);
@@ -128,7 +130,7 @@ TEST_F(ControlSocketServerTest, AnswersEachRequestInAnOwnerOnlySocketAndRemovesI
 
 TEST_F(ControlSocketServerTest, ReplacesASocketLeftByADeadDaemonButNotALiveOne) {
     {
-        ControlSocketServer dead(path, echo());
+        ControlSocketServer dead(loopThread.loop(), path, echo());
         dead.start();
         // A daemon that dies leaves its socket file behind.
         const std::string kept = (home / "kept.sock").string();
@@ -138,11 +140,11 @@ TEST_F(ControlSocketServerTest, ReplacesASocketLeftByADeadDaemonButNotALiveOne) 
     }
     ASSERT_TRUE(std::filesystem::exists(path));
 
-    ControlSocketServer server(path, echo());
+    ControlSocketServer server(loopThread.loop(), path, echo());
     server.start();
     EXPECT_EQ(ControlSocketClient::request(path, "ping"), "echo ping");
 
-    ControlSocketServer second(path, echo());
+    ControlSocketServer second(loopThread.loop(), path, echo());
     try {
         second.start();
         FAIL() << "a second server took the socket of a live one";
@@ -156,7 +158,7 @@ TEST_F(ControlSocketServerTest, RefusesAPeerThatIsAnotherUser) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to connect as another user";
     }
-    ControlSocketServer server(path, echo());
+    ControlSocketServer server(loopThread.loop(), path, echo());
     server.start();
     // Open the way through the file system, so that only the peer check stands in the way.
     for (const auto& folder : {home.root(), home / "data", path.parent_path()}) {
@@ -188,7 +190,7 @@ TEST_F(ControlSocketServerTest, RefusesAPeerThatIsAnotherUser) {
 TEST_F(ControlSocketServerTest, RefusesAFolderThatIsNotADirectoryOfTheUser) {
     std::filesystem::create_directories(home / "data");
     std::ofstream(home / "data" / "OrvexPro") << "not a folder";
-    ControlSocketServer server(path, echo());
+    ControlSocketServer server(loopThread.loop(), path, echo());
     EXPECT_THROW(server.start(), ControlSocketError);
     EXPECT_FALSE(server.isListening());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mcp/bridge/MCPSocketListener.h"
+#include "support/LoopThread.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex::mcp {
@@ -77,7 +78,7 @@ class MCPSocketListenerTest : public ::testing::Test {
             gateChanged.wait(lock, [this] { return open; });
             return request.tooLong ? std::string("too long") : "answer " + request.line;
         };
-        listener = std::make_unique<MCPSocketListener>(std::move(options));
+        listener = std::make_unique<MCPSocketListener>(loopThread.loop(), std::move(options));
         ASSERT_TRUE(listener->start());
     }
 
@@ -94,7 +95,7 @@ class MCPSocketListenerTest : public ::testing::Test {
         gateChanged.notify_all();
     }
 
-    // The listener takes requests on its own thread; wait (boundedly) until it holds `count`.
+    // The listener takes requests on the loop's thread; wait (boundedly) until it holds `count`.
     bool waitForPending(std::size_t count) const {
         for (int attempt = 0; attempt < 20000; ++attempt) {
             if (listener->pendingCount() == count) {
@@ -109,6 +110,7 @@ class MCPSocketListenerTest : public ::testing::Test {
         return MCPBridgePaths::endpoint(home.paths().supportFolder()).socket;
     }
 
+    testing::LoopThread loopThread;
     testing::TemporaryHome home;
     std::mutex mutex;
     std::condition_variable gateChanged;

@@ -66,7 +66,7 @@ MCPApprovalService::MCPApprovalService(RunLoop& mainLoop, std::shared_ptr<AlertP
         return encoded({false, "APPROVAL_BUSY: too many approval prompts are already waiting"});
     };
     listener.handle = [this](const LocalRequest& request) { return answer(request); };
-    listener_ = std::make_unique<MCPSocketListener>(std::move(listener));
+    listener_ = std::make_unique<MCPSocketListener>(mainLoop_, std::move(listener));
 }
 
 MCPApprovalService::~MCPApprovalService() {

@@ -112,7 +112,7 @@ MCPBridgeService::MCPBridgeService(RunLoop& mainLoop, std::shared_ptr<MCPBridge>
         }
         return answer(request);
     };
-    listener_ = std::make_unique<MCPSocketListener>(std::move(listener));
+    listener_ = std::make_unique<MCPSocketListener>(mainLoop_, std::move(listener));
 }
 
 MCPBridgeService::~MCPBridgeService() {

@@ -7,8 +7,9 @@
 
 namespace orvex::mcp {
 
-MCPSocketListener::MCPSocketListener(Options options)
-    : options_(std::move(options)),
+MCPSocketListener::MCPSocketListener(RunLoop& loop, Options options)
+    : loop_(loop),
+      options_(std::move(options)),
       log_(options_.component),
       work_(std::make_unique<SerialQueue>(options_.queueLabel)) {}
 
@@ -40,7 +41,7 @@ bool MCPSocketListener::start() {
     server.onRequest = [this](LocalRequest request, LocalRequestServer::Reply reply) {
         take(std::move(request), std::move(reply));
     };
-    auto started = std::make_unique<LocalRequestServer>(std::move(server));
+    auto started = std::make_unique<LocalRequestServer>(loop_, std::move(server));
     try {
         started->start();
     } catch (const OwnerOnlySocketError& error) {

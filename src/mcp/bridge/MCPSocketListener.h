@@ -11,6 +11,7 @@
 
 #include "base/Clock.h"
 #include "base/LocalRequestServer.h"
+#include "base/RunLoop.h"
 #include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
 #include "mcp/protocol/MCPSocketEndpoint.h"
@@ -19,13 +20,13 @@ namespace orvex::mcp {
 
 // A local socket of the application that only its own user may use (folder 0700, socket 0600,
 // every peer's user checked), carrying one request line and one answer per connection. Requests
-// are read on the server's own thread, all connections at once, so a slow client holds up
-// nobody; complete requests are handled one after another on a serial queue. Past `maxPending`
+// are read on the main loop, all connections at once, so a slow client holds up nobody;
+// complete requests are handled one after another on a serial queue. Past `maxPending`
 // requests waiting or in hand, a request gets the busy answer at once. Only complete requests
 // count: a connection that closes without sending (a status probe) costs nothing.
 //
 // Threads: start() and stop() are called by the host (any one thread at a time). The handler
-// runs on the serial queue; the busy answer on the server's thread.
+// runs on the serial queue; the busy answer on the main loop, which must outlive the listener.
 class MCPSocketListener {
   public:
     struct Options {
@@ -46,7 +47,7 @@ class MCPSocketListener {
         std::optional<uid_t> allowedUser;
     };
 
-    explicit MCPSocketListener(Options options);
+    MCPSocketListener(RunLoop& loop, Options options);
     ~MCPSocketListener();
     MCPSocketListener(const MCPSocketListener&) = delete;
     MCPSocketListener& operator=(const MCPSocketListener&) = delete;
@@ -63,6 +64,7 @@ class MCPSocketListener {
   private:
     void take(LocalRequest request, LocalRequestServer::Reply reply);
 
+    RunLoop& loop_;
     Options options_;
     Logger log_;
     std::mutex lifecycle_;

@@ -22,6 +22,7 @@
 #include "mcp/server/MCPSessionState.h"
 #include "mcp/server/MCPToolRegistry.h"
 #include "mcp/server/MCPToolScheduler.h"
+#include "platform/Platform.h"
 
 namespace orvex::mcp {
 
@@ -39,6 +40,8 @@ struct MCPServerEnvironment {
     // Blocks the calling thread; perform_actions' sleep steps go through it so tests can watch
     // them instead of waiting.
     std::function<void(Duration)> sleep;
+    // The desktop the tools drive; empty services where the host connected none.
+    Platform platform;
     // Called once while the server is built so tool classes can add their tools.
     std::function<void(MCPToolRegistry&)> registerTools;
 

@@ -13,6 +13,7 @@
 #include "mcp/server/MCPPermissionSetup.h"
 #include "mcp/server/MCPServer.h"
 #include "mcp/server/MCPStdinReader.h"
+#include "platform/Accessibility.h"
 
 namespace orvex::mcp {
 
@@ -22,8 +23,12 @@ void MCPServerMain::runStdioServer(const Options& options) {
     std::signal(SIGPIPE, SIG_IGN);
 
     RunLoop mainLoop;
-    const std::shared_ptr<MCPServer> server =
-        MCPServer::create(MCPServerEnvironment::forProcess(), STDOUT_FILENO);
+    MCPServerEnvironment environment = MCPServerEnvironment::forProcess();
+    if (options.connectPlatform) {
+        environment.platform = options.connectPlatform(mainLoop);
+    }
+    const Platform platform = environment.platform;
+    const std::shared_ptr<MCPServer> server = MCPServer::create(environment, STDOUT_FILENO);
 
     MCPLog::write(
         "OrvexProMCP server v1.0.0 starting (reader thread + background tool executor)...");
@@ -34,7 +39,10 @@ void MCPServerMain::runStdioServer(const Options& options) {
             "⚠️  Set ORVEX_MCP_TOKEN (min 16 chars) in your MCP client env to enable "
             "tools/call.");
     }
-    if (options.accessibilityTrusted && options.accessibilityTrusted()) {
+    const bool trusted = options.accessibilityTrusted ? options.accessibilityTrusted()
+                         : platform.accessibility     ? platform.accessibility->isTrusted()
+                                                      : false;
+    if (trusted) {
         MCPLog::write("✅ Accessibility permission granted.");
     } else {
         MCPLog::write(

@@ -2,13 +2,19 @@
 
 #include <functional>
 
+#include "base/RunLoop.h"
+#include "platform/Platform.h"
+
 namespace orvex::mcp {
 
 // What the stdio server asks of the desktop at start-up.
 struct MCPStdioServerOptions {
-    // Whether this process may read and drive other applications' interfaces. Until the
-    // desktop's accessibility service is wired in, the server reports it as not granted.
-    std::function<bool()> accessibilityTrusted = [] { return false; };
+    // Connects the desktop the tools drive, on the server's main loop: the host's platform
+    // choice, the same as the daemon's. Without it the tools have no desktop.
+    std::function<Platform(RunLoop&)> connectPlatform;
+    // Whether this process may read and drive other applications' interfaces; when not given,
+    // the connected platform's accessibility service says, and without one it is not granted.
+    std::function<bool()> accessibilityTrusted;
 };
 
 // The entry points of the MCP server process, which an AI client starts and talks to over

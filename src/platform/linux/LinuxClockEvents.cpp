@@ -1,7 +1,5 @@
 #include "platform/linux/LinuxClockEvents.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -48,33 +46,29 @@ std::string errorText(const char* what) {
 struct LinuxClockEvents::Watch {
     int timerFd = -1;
     int inotifyFd = -1;
-    int wakeFd = -1;
+    WatchHandle timer;
+    WatchHandle zoneFiles;
     // The names watched in each folder's inotify watch.
     std::map<int, std::set<std::string>> watchedNames;
     mutable std::mutex mutex;
     std::string zoneID;
-    std::thread reader;
 
     ~Watch() {
-        if (reader.joinable()) {
-            const uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
-            reader.join();
-        }
+        timer.cancel();
+        zoneFiles.cancel();
         closeDescriptor(timerFd);
         closeDescriptor(inotifyFd);
-        closeDescriptor(wakeFd);
     }
 };
 
-std::shared_ptr<LinuxClockEvents> LinuxClockEvents::create(Executor& mainLoop,
+std::shared_ptr<LinuxClockEvents> LinuxClockEvents::create(RunLoop& mainLoop,
                                                            HostTimeZoneSources sources) {
     std::shared_ptr<LinuxClockEvents> events(new LinuxClockEvents(mainLoop, std::move(sources)));
     events->begin();
     return events;
 }
 
-LinuxClockEvents::LinuxClockEvents(Executor& mainLoop, HostTimeZoneSources sources)
+LinuxClockEvents::LinuxClockEvents(RunLoop& mainLoop, HostTimeZoneSources sources)
     : mainLoop_(mainLoop), sources_(std::move(sources)), watch_(std::make_unique<Watch>()) {}
 
 LinuxClockEvents::~LinuxClockEvents() {
@@ -89,11 +83,6 @@ std::string LinuxClockEvents::timeZoneID() const {
 void LinuxClockEvents::begin() {
     Watch& watch = *watch_;
     watch.zoneID = hostTimeZoneID(sources_);
-    watch.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (watch.wakeFd < 0) {
-        unavailable_ = errorText("eventfd");
-        return;
-    }
     watch.timerFd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (watch.timerFd < 0 || !armCancelOnSet(watch.timerFd)) {
         unavailable_ = "clock changes go unnoticed (" + errorText("timerfd") + ")";
@@ -111,50 +100,54 @@ void LinuxClockEvents::begin() {
             }
         }
     }
-    // The thread holds the object weakly through what it posts; the destructor joins it.
-    watch.reader = std::thread([this, &watch] { run(watch); });
+    // The watches hold the object weakly; the destructor cancels them.
+    if (watch.timerFd >= 0) {
+        watch.timer =
+            mainLoop_.watch(watch.timerFd, FdEvents::readable, [weak = weak_from_this()](FdEvents) {
+                if (const auto self = weak.lock()) {
+                    self->timerFired();
+                }
+            });
+    }
+    if (watch.inotifyFd >= 0) {
+        watch.zoneFiles = mainLoop_.watch(watch.inotifyFd, FdEvents::readable,
+                                          [weak = weak_from_this()](FdEvents) {
+                                              if (const auto self = weak.lock()) {
+                                                  self->readZoneFileEvents();
+                                              }
+                                          });
+    }
 }
 
-void LinuxClockEvents::run(Watch& watch) {
-    pollfd descriptors[3] = {
-        {watch.wakeFd, POLLIN, 0}, {watch.timerFd, POLLIN, 0}, {watch.inotifyFd, POLLIN, 0}};
+void LinuxClockEvents::timerFired() {
+    Watch& watch = *watch_;
+    uint64_t expirations = 0;
+    const ssize_t length = ::read(watch.timerFd, &expirations, sizeof expirations);
+    const bool set = length < 0 && errno == ECANCELED;
+    armCancelOnSet(watch.timerFd);
+    if (set) {
+        clockWasSet();
+    }
+}
+
+void LinuxClockEvents::readZoneFileEvents() {
+    Watch& watch = *watch_;
     alignas(inotify_event) char buffer[8 * 1024];
-    for (;;) {
-        if (::poll(descriptors, 3, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
+    bool relevant = false;
+    ssize_t length = 0;
+    while ((length = ::read(watch.inotifyFd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const auto names = watch.watchedNames.find(event->wd);
+            // After an overflow the kernel dropped events: the zone is read again anyway.
+            relevant = relevant || (event->mask & IN_Q_OVERFLOW) != 0 ||
+                       (event->len > 0 && names != watch.watchedNames.end() &&
+                        names->second.contains(event->name));
         }
-        if (descriptors[0].revents != 0) {
-            return;
-        }
-        if (descriptors[1].revents != 0) {
-            uint64_t expirations = 0;
-            const ssize_t length = ::read(watch.timerFd, &expirations, sizeof expirations);
-            if (length < 0 && errno == ECANCELED) {
-                clockWasSet();
-            }
-            armCancelOnSet(watch.timerFd);
-        }
-        if (descriptors[2].revents != 0) {
-            bool relevant = false;
-            ssize_t length = 0;
-            while ((length = ::read(watch.inotifyFd, buffer, sizeof buffer)) > 0) {
-                for (ssize_t offset = 0; offset < length;) {
-                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-                    offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                    const auto names = watch.watchedNames.find(event->wd);
-                    // After an overflow the kernel dropped events: the zone is read again anyway.
-                    relevant = relevant || (event->mask & IN_Q_OVERFLOW) != 0 ||
-                               (event->len > 0 && names != watch.watchedNames.end() &&
-                                names->second.contains(event->name));
-                }
-            }
-            if (relevant) {
-                zoneFilesChanged(watch);
-            }
-        }
+    }
+    if (relevant) {
+        zoneFilesChanged(watch);
     }
 }
 

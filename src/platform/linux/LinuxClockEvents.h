@@ -3,17 +3,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "base/Executor.h"
+#include "base/RunLoop.h"
 #include "platform/ClockEvents.h"
 #include "platform/linux/HostTimeZone.h"
 
 namespace orvex {
 
-// The machine's clock changes on Linux, watched by a thread of its own. A real-time timer armed
-// far ahead with TFD_TIMER_CANCEL_ON_SET is cancelled by the kernel whenever the wall clock is
-// set (by hand, by time synchronisation, or on resume from suspend), which is reported as
+// The machine's clock changes on Linux, watched by descriptors of the main loop. A real-time timer
+// armed far ahead with TFD_TIMER_CANCEL_ON_SET is cancelled by the kernel whenever the wall clock
+// is set (by hand, by time synchronisation, or on resume from suspend), which is reported as
 // onClockSet. The files that name the time zone (/etc/localtime and /etc/timezone, or the file
 // TZ names) are watched with inotify in their folders; when the zone they name differs from the
 // last one, onTimeZoneChanged reports the new name. Both arrive on the main loop.
@@ -24,7 +23,7 @@ class LinuxClockEvents final : public ClockEvents,
                                public std::enable_shared_from_this<LinuxClockEvents> {
   public:
     static std::shared_ptr<LinuxClockEvents> create(
-        Executor& mainLoop, HostTimeZoneSources sources = HostTimeZoneSources::fromEnvironment());
+        RunLoop& mainLoop, HostTimeZoneSources sources = HostTimeZoneSources::fromEnvironment());
     ~LinuxClockEvents() override;
     LinuxClockEvents(const LinuxClockEvents&) = delete;
     LinuxClockEvents& operator=(const LinuxClockEvents&) = delete;
@@ -37,14 +36,14 @@ class LinuxClockEvents final : public ClockEvents,
   private:
     struct Watch;
 
-    LinuxClockEvents(Executor& mainLoop, HostTimeZoneSources sources);
+    LinuxClockEvents(RunLoop& mainLoop, HostTimeZoneSources sources);
     void begin();
-    // The reader thread's work; it is handed the watch, which outlives it.
-    void run(Watch& watch);
+    void timerFired();
+    void readZoneFileEvents();
     void clockWasSet();
     void zoneFilesChanged(Watch& watch);
 
-    Executor& mainLoop_;
+    RunLoop& mainLoop_;
     HostTimeZoneSources sources_;
     std::unique_ptr<Watch> watch_;
     std::optional<std::string> unavailable_;

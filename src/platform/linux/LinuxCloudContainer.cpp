@@ -1,7 +1,5 @@
 #include "platform/linux/LinuxCloudContainer.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -48,7 +46,7 @@ void closeDescriptor(int& fd) {
 }
 
 // The watches of one synced folder: the folder itself while it exists, and its nearest
-// existing ancestor. Used on the reader thread only, after its first setUp().
+// existing ancestor. Used on the main loop only.
 class FolderWatches {
   public:
     using Report = std::function<void(std::string)>;
@@ -148,29 +146,16 @@ class FolderWatches {
     std::string towardFolder_;
 };
 
-// Reads events until woken.
-void readEvents(int inotifyFd, int wakeFd, FolderWatches& watches) {
+// Reads the events the kernel holds; called on the loop whenever the descriptor is readable.
+void readEvents(int inotifyFd, FolderWatches& watches) {
     alignas(inotify_event) char buffer[16 * 1024];
-    pollfd descriptors[2] = {{inotifyFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     for (;;) {
-        if (::poll(descriptors, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        if (descriptors[1].revents != 0) {
-            return;
-        }
-        if ((descriptors[0].revents & POLLIN) == 0) {
-            continue;
-        }
         const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
         if (length <= 0) {
-            if (length < 0 && (errno == EINTR || errno == EAGAIN)) {
+            if (length < 0 && errno == EINTR) {
                 continue;
             }
-            return;
+            return;  // drained (EAGAIN), or a failure the next readiness reports again
         }
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
@@ -182,29 +167,22 @@ void readEvents(int inotifyFd, int wakeFd, FolderWatches& watches) {
 
 }  // namespace
 
-// One running watch: the inotify descriptor, the descriptor that wakes the reader to stop, the
-// reader thread, and the flag that lets deliveries already queued on the main loop know the
-// watch has ended.
+// One running watch: the inotify descriptor, its watch on the loop, and the flag that lets
+// deliveries already queued on the main loop know the watch has ended.
 struct LinuxCloudContainer::Watch {
     int inotifyFd = -1;
-    int wakeFd = -1;
+    WatchHandle reader;
     std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>>(true);
-    std::thread reader;
 
     ~Watch() {
         live->store(false);
-        if (reader.joinable()) {
-            const uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
-            reader.join();
-        }
+        reader.cancel();
         closeDescriptor(inotifyFd);
-        closeDescriptor(wakeFd);
     }
 };
 
 LinuxCloudContainer::LinuxCloudContainer(std::optional<std::filesystem::path> folder,
-                                         Executor& mainLoop)
+                                         RunLoop& mainLoop)
     : folder_(std::move(folder)), mainLoop_(mainLoop) {}
 
 LinuxCloudContainer::~LinuxCloudContainer() {
@@ -237,21 +215,20 @@ void LinuxCloudContainer::startMonitoring() {
     }
     auto watch = std::make_unique<Watch>();
     watch->inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    watch->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     auto watches = std::make_shared<FolderWatches>(
         watch->inotifyFd, *folder_,
         [this, live = watch->live](std::string name) { deliver(live, std::move(name)); },
         [this, live = watch->live](bool available) { deliverAvailability(live, available); });
-    if (watch->inotifyFd < 0 || watch->wakeFd < 0 || !watches->setUp()) {
+    if (watch->inotifyFd < 0 || !watches->setUp()) {
         // Without a watch the data still syncs; only changes from elsewhere go unnoticed until
         // the next start, so this is worth a line but not a failure.
         SystemLog::write("CloudContainer",
                          "Cannot watch " + folder_->string() + ": " + std::strerror(errno));
         return;
     }
-    watch->reader = std::thread([inotifyFd = watch->inotifyFd, wakeFd = watch->wakeFd, watches] {
-        readEvents(inotifyFd, wakeFd, *watches);
-    });
+    watch->reader = mainLoop_.watch(
+        watch->inotifyFd, FdEvents::readable,
+        [inotifyFd = watch->inotifyFd, watches](FdEvents) { readEvents(inotifyFd, *watches); });
     watch_ = std::move(watch);
 }
 

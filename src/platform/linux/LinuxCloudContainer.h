@@ -5,9 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
-#include "base/Executor.h"
+#include "base/RunLoop.h"
 #include "platform/CloudContainer.h"
 
 namespace orvex {
@@ -16,7 +15,8 @@ namespace orvex {
 // sync client keeps in step with the user's other machines. It is available while the path
 // exists and is a container while that path is a folder; both are asked of the file system on
 // every call, so a folder that appears or goes away changes the next answer. Monitoring watches
-// the folder itself (not its subfolders) with inotify on a thread of its own and delivers every
+// the folder itself (not its subfolders) with inotify, on a watch of the main loop, and delivers
+// every
 // ".json" file that is written, moved in, moved out or deleted on the main loop. It also watches
 // the nearest existing folder above it, so that the synced folder appearing after start, or
 // being removed and made again, is reported and watched anew. (A file system mounted over an
@@ -26,7 +26,7 @@ namespace orvex {
 // outlive it; the queries may be called from any thread.
 class LinuxCloudContainer final : public CloudContainer {
   public:
-    LinuxCloudContainer(std::optional<std::filesystem::path> folder, Executor& mainLoop);
+    LinuxCloudContainer(std::optional<std::filesystem::path> folder, RunLoop& mainLoop);
     ~LinuxCloudContainer() override;
     LinuxCloudContainer(const LinuxCloudContainer&) = delete;
     LinuxCloudContainer& operator=(const LinuxCloudContainer&) = delete;
@@ -46,7 +46,7 @@ class LinuxCloudContainer final : public CloudContainer {
     void deliverAvailability(const std::shared_ptr<std::atomic<bool>>& live, bool available);
 
     std::optional<std::filesystem::path> folder_;
-    Executor& mainLoop_;
+    RunLoop& mainLoop_;
     mutable std::mutex mutex_;
     std::unique_ptr<Watch> watch_;
 };

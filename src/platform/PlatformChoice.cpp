@@ -1,0 +1,69 @@
+#include "platform/PlatformChoice.h"
+
+#include "platform/fake/FakePlatformConnection.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace orvex {
+
+const std::vector<PlatformBackend>& platformBackends() {
+    // In the order the automatic choice tries them.
+    static const std::vector<PlatformBackend> backends = {
+        {"linux", true, &connectLinuxPlatform},
+        {"fake", false, &fake::connectFakePlatform},
+    };
+    return backends;
+}
+
+std::string availablePlatformNames() {
+    std::string names(kAutomaticPlatform);
+    for (const PlatformBackend& backend : platformBackends()) {
+        names += ", " + std::string(backend.name);
+    }
+    return names;
+}
+
+ConnectedPlatform connectPlatform(std::string_view name, RunLoop& loop,
+                                  const PlatformSettings& settings) {
+    if (name == kAutomaticPlatform) {
+        std::string reasons;
+        for (const PlatformBackend& backend : platformBackends()) {
+            if (!backend.automatic) {
+                continue;
+            }
+            try {
+                return backend.connect(loop, settings, /*named=*/false);
+            } catch (const PlatformUnavailableError& error) {
+                reasons += (reasons.empty() ? "" : "; ") + std::string(error.what());
+            }
+        }
+        throw PlatformUnavailableError("no desktop backend can start here (" + reasons + ")");
+    }
+    for (const PlatformBackend& backend : platformBackends()) {
+        if (backend.name == name) {
+            return backend.connect(loop, settings, /*named=*/true);
+        }
+    }
+    throw std::invalid_argument("unknown platform \"" + std::string(name) +
+                                "\" (available: " + availablePlatformNames() + ")");
+}
+
+std::string platformBanner(const Platform& platform) {
+    if (platform.name() == "fake") {
+        return "Running on the simulated desktop (platform \"fake\"): no real keyboard, screen "
+               "or application is used until the Linux desktop backends are built";
+    }
+    return "Running on the " + platform.name() + " desktop";
+}
+
+std::vector<std::string> unavailableServiceLines(const ConnectedPlatform& connected) {
+    std::vector<std::string> lines;
+    for (const ServiceStatus& status : connected.services) {
+        if (status.unavailableReason) {
+            lines.push_back("Unavailable: " + status.service + " (" + *status.unavailableReason +
+                            ")");
+        }
+    }
+    return lines;
+}
+
+}  // namespace orvex

@@ -1,0 +1,87 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include <cstdlib>
+
+#include "platform/SecretStore.h"
+#include "platform/linux/LinuxClockEvents.h"
+#include "platform/linux/LinuxCloudContainer.h"
+#include "platform/linux/SecretServiceStore.h"
+#include "platform/unavailable/UnavailableServices.h"
+
+namespace orvex {
+namespace {
+
+// Why the X11 services cannot come up, or nothing when a display is there to drive.
+std::optional<std::string> displayProblem() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        return "no X display (DISPLAY is not set)";
+    }
+    return std::nullopt;
+}
+
+const std::string kNotBuilt = "not built into this version of the Linux backend";
+
+}  // namespace
+
+ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& settings,
+                                       bool named) {
+    const std::optional<std::string> noDisplay = displayProblem();
+    if (named && noDisplay) {
+        throw PlatformUnavailableError("the linux desktop cannot start: " + *noDisplay);
+    }
+    ConnectedPlatform connected;
+    Platform& platform = connected.platform;
+    platform.backendName = "linux";
+    auto& services = connected.services;
+
+    // The files of the user and the clock of the machine need no desktop.
+    platform.secretStore = makeSecretStore(settings.paths);
+    services.push_back({"secrets", platform.secretStore->backendName()});
+    platform.cloudContainer =
+        std::make_shared<LinuxCloudContainer>(settings.paths.cloudDirectory(), loop);
+    services.push_back({"synced folder", "inotify"});
+    auto clock = LinuxClockEvents::create(loop);
+    platform.clockEvents = clock;
+    services.push_back({"clock", "timerfd and inotify", clock->unavailableReason()});
+
+    // The display's services: keys, input, applications, windows, screens, pasteboard.
+    const std::string display = noDisplay.value_or("X11 " + kNotBuilt);
+    platform.keyboardTap = unavailableKeyboardTap(display);
+    platform.inputSynthesizer = unavailableInputSynthesizer(display);
+    platform.workspace = unavailableWorkspace(display);
+    platform.windowServer = unavailableWindowServer(display);
+    platform.screenCapture = unavailableScreenCapture(display);
+    platform.pasteboard = unavailablePasteboard(display);
+    for (const char* service :
+         {"keyboard tap", "input", "workspace", "windows", "screen capture", "pasteboard"}) {
+        services.push_back({service, "X11", display});
+    }
+
+    // The session's services, each over its own mechanism.
+    const std::string accessibility = noDisplay.value_or("AT-SPI " + kNotBuilt);
+    platform.accessibility = unavailableAccessibility(accessibility);
+    services.push_back({"accessibility", "AT-SPI", accessibility});
+    const std::string ui = noDisplay.value_or("GTK " + kNotBuilt);
+    platform.alertPresenter = unavailableAlertPresenter(ui, loop);
+    platform.panelHost = unavailablePanelHost(ui);
+    services.push_back({"alerts", "GTK", ui});
+    services.push_back({"panels", "GTK", ui});
+    platform.powerEvents = unavailablePowerEvents();
+    services.push_back({"power events", "logind", "logind " + kNotBuilt});
+    platform.networkEvents = unavailableNetworkEvents();
+    services.push_back({"network events", "rtnetlink", "rtnetlink " + kNotBuilt});
+    platform.speechSynthesizer = unavailableSpeechSynthesizer("espeak-ng " + kNotBuilt);
+    services.push_back({"speech", "espeak-ng", "espeak-ng " + kNotBuilt});
+    platform.speechRecognizer = unavailableSpeechRecognizer("pocketsphinx " + kNotBuilt, loop);
+    services.push_back({"speech recognition", "pocketsphinx", "pocketsphinx " + kNotBuilt});
+    platform.logStore = unavailableLogStore("the journal " + kNotBuilt);
+    services.push_back({"system log", "journal", "the journal " + kNotBuilt});
+    platform.scriptRunner = unavailableScriptRunner("scripts " + kNotBuilt);
+    services.push_back({"scripts", "interpreters", "scripts " + kNotBuilt});
+    platform.userDefaults = unavailableUserDefaults("preferences " + kNotBuilt);
+    services.push_back({"preferences", "file", "preferences " + kNotBuilt});
+    return connected;
+}
+
+}  // namespace orvex

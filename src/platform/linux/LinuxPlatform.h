@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/PlatformChoice.h"
+
+namespace orvex {
+
+// The real Linux desktop as a backend of the platform choice. Each mechanism is probed quietly
+// and brings up the services it carries; what it cannot carry is replaced by an unavailable
+// stand-in and reported with the reason. A headless machine so still runs schedules, links,
+// channels, the bridge and the MCP server. Named explicitly, the backend refuses to start
+// without a display, since the user asked for a desktop it cannot drive.
+//
+// A new mechanism (X11, AT-SPI, GTK, logind, netlink, speech...) adds its connect step in
+// LinuxPlatform.cpp and replaces the stand-ins of the services it carries.
+ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& settings, bool named);
+
+}  // namespace orvex

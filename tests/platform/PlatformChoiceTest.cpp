@@ -1,0 +1,161 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "base/LoopDriver.h"
+#include "platform/Accessibility.h"
+#include "platform/AlertPresenter.h"
+#include "platform/InputSynthesizer.h"
+#include "platform/KeyboardTap.h"
+#include "platform/LogStore.h"
+#include "platform/Pasteboard.h"
+#include "platform/PlatformChoice.h"
+#include "platform/ScreenCapture.h"
+#include "platform/ScriptRunner.h"
+#include "platform/SecretStore.h"
+#include "platform/SpeechRecognizer.h"
+#include "platform/SpeechSynthesizer.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr const char* kNoDisplay = "no X display (DISPLAY is not set)";
+
+// A machine without a display or a session bus, as the daemon meets on a server.
+class PlatformChoiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::setenv("XDG_RUNTIME_DIR", home.root().c_str(), 1);
+    }
+
+    ConnectedPlatform connect(std::string_view name) {
+        return connectPlatform(name, loop, PlatformSettings{home.paths()});
+    }
+
+    testing::TemporaryHome home;
+    ManualClock clock;
+    RunLoop loop{clock};
+    LoopDriver driver{loop, clock};
+};
+
+TEST_F(PlatformChoiceTest, NamesChooseTheirBackendAndAHeadlessMachineGetsLinuxWithoutADesktop) {
+    EXPECT_EQ(availablePlatformNames(), "auto, linux, fake");
+
+    const ConnectedPlatform fake = connect("fake");
+    EXPECT_EQ(fake.platform.name(), "fake");
+    EXPECT_TRUE(fake.platform.isComplete());
+    EXPECT_TRUE(unavailableServiceLines(fake).empty());
+
+    const ConnectedPlatform automatic = connect(kAutomaticPlatform);
+    EXPECT_EQ(automatic.platform.name(), "linux");
+    EXPECT_TRUE(automatic.platform.isComplete());
+    EXPECT_EQ(automatic.platform.secretStore->backendName(), "file");
+    const auto lines = unavailableServiceLines(automatic);
+    EXPECT_THAT(lines,
+                ::testing::Contains(std::string("Unavailable: keyboard tap (") + kNoDisplay + ")"));
+    EXPECT_THAT(lines, ::testing::Contains(HasSubstr("Unavailable: power events (logind ")));
+    for (const ServiceStatus& status : automatic.services) {
+        // The user's files and the machine's clock need no desktop.
+        const bool needsNoDesktop = status.service == "secrets" ||
+                                    status.service == "synced folder" || status.service == "clock";
+        EXPECT_EQ(status.unavailableReason.has_value(), !needsNoDesktop) << status.service;
+    }
+}
+
+TEST_F(PlatformChoiceTest, ABackendNamedExplicitlyThatCannotStartOrAnUnknownNameIsAClearError) {
+    try {
+        connect("linux");
+        FAIL() << "the linux desktop started without a display";
+    } catch (const PlatformUnavailableError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  std::string("the linux desktop cannot start: ") + kNoDisplay);
+    }
+    try {
+        connect("amiga");
+        FAIL() << "an unknown backend was accepted";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "unknown platform \"amiga\" (available: auto, linux, fake)");
+    }
+}
+
+// The stand-ins behave as a desktop that refuses: queries answer no, actions fail with the
+// service's own error carrying the reason, and nothing reports success for work not done.
+TEST_F(PlatformChoiceTest, UnavailableServicesRefuseWithTheirOwnErrorsAndTheReason) {
+    const Platform platform = connect(kAutomaticPlatform).platform;
+    EXPECT_FALSE(platform.keyboardTap->install({}));
+    EXPECT_FALSE(platform.keyboardTap->isInputMonitoringPermitted());
+    EXPECT_FALSE(platform.accessibility->isTrusted());
+    EXPECT_FALSE(platform.screenCapture->isPermitted());
+    EXPECT_FALSE(platform.speechRecognizer->isMicrophonePermitted());
+    EXPECT_TRUE(platform.workspace->runningApplications().empty());
+    EXPECT_FALSE(platform.pasteboard->readString());
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"type text", [&] { platform.inputSynthesizer->typeText("hi"); }, kNoDisplay},
+        {"paste", [&] { platform.pasteboard->writeString("hi"); }, kNoDisplay},
+        {"open URL", [&] { platform.workspace->openURL("https://example.com"); }, kNoDisplay},
+        {"raise window", [&] { platform.windowServer->raise(1); }, kNoDisplay},
+        {"capture", [&] { platform.screenCapture->captureMainScreen(); }, kNoDisplay},
+        {"press", [&] { platform.accessibility->performAction(1, "AXPress"); }, kNoDisplay},
+        {"speak", [&] { platform.speechSynthesizer->speak({}, [](bool) {}); }, "espeak-ng"},
+        {"log", [&] { platform.logStore->query({}); }, "the journal"},
+        {"script", [&] { platform.scriptRunner->run({}); }, "scripts"},
+        {"preference", [&] { platform.userDefaults->setValue("k", 1); }, "preferences"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "succeeded";
+        } catch (const std::exception& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.reason));
+        }
+    }
+    try {
+        platform.accessibility->element(1);
+    } catch (const AccessibilityError& error) {
+        EXPECT_EQ(error.code(), AccessibilityErrorCode::apiDisabled);
+    }
+    try {
+        platform.screenCapture->captureWindow(1);
+    } catch (const ScreenCaptureError& error) {
+        EXPECT_EQ(error.kind(), ScreenCaptureError::Kind::permissionDenied);
+    }
+}
+
+TEST_F(PlatformChoiceTest, UnavailableAnswersArriveOnTheMainLoopNeverInsideTheCall) {
+    const Platform platform = connect(kAutomaticPlatform).platform;
+    std::optional<AlertResponse> answer;
+    platform.alertPresenter->present({"Run it?"},
+                                     [&](const AlertResponse& response) { answer = response; });
+    std::optional<RecognitionResult> heard;
+    platform.speechRecognizer->recognize({},
+                                         [&](const RecognitionResult& result) { heard = result; });
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(heard);
+    driver.runUntilIdle();
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->buttonIndex);  // closed without a button: not confirmed
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(heard->isFinal);
+    EXPECT_THAT(heard->error.value_or(""), HasSubstr("pocketsphinx"));
+}
+
+}  // namespace
+}  // namespace orvex
