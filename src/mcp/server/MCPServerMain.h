@@ -1,6 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Platform.h"
 
 namespace orvex::mcp {
 
@@ -9,6 +13,11 @@ struct MCPStdioServerOptions {
     // Whether this process may read and drive other applications' interfaces. Until the
     // desktop's accessibility service is wired in, the server reports it as not granted.
     std::function<bool()> accessibilityTrusted = [] { return false; };
+    // The desktop services the workspace, speech, permission and log tools stand on; without
+    // them those tools are not offered.
+    std::optional<Platform> platform;
+    // The interpreter of run_shell and shell sessions; empty: the user's login shell.
+    std::string shell;
 };
 
 // The entry points of the MCP server process, which an AI client starts and talks to over
