@@ -461,9 +461,14 @@ nlohmann::json ShellSessionTool::kill(Session& session, const nlohmann::json& ar
         result["exit_code"] = *session.exitCode;
         result["sent"] = false;
     } else {
-        // The shell leads its own process group; the jobs in it end with it.
-        result["sent"] = ::kill(-session.pid, force ? SIGKILL : SIGTERM) == 0 ||
-                         ::kill(session.pid, force ? SIGKILL : SIGTERM) == 0;
+        // Every process of the session gets the signal, jobs in their own groups included. An
+        // interactive shell ignores SIGTERM, so it is also hung up on, as closing its terminal
+        // would: it exits and hangs up its jobs in turn.
+        const int signalled = ProcessSupport::signalSession(session.pid, force ? SIGKILL : SIGTERM);
+        if (!force) {
+            ::kill(session.pid, SIGHUP);
+        }
+        result["sent"] = signalled > 0;
     }
     return MCPToolResult::jsonText(result, "Failed to serialize result");
 }
