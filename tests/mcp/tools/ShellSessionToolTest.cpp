@@ -97,6 +97,8 @@ TEST_F(ShellSessionToolTest, ArgumentMistakesAreExplained) {
              {{{"action", "start"}, {"shell", "/usr/bin/python3"}},
               "INVALID_ARGS: shell must be an absolute path to an interpreter listed in "
               "/etc/shells (e.g. /bin/zsh, /bin/bash, /bin/sh); got '/usr/bin/python3'"},
+             {{{"action", "start"}, {"cwd", "/nonexistent/folder"}},
+              "TOOL_FAILED: Failed to start shell: No such file or directory"},
              {{{"action", "start"}, {"session", "bad name"}},
               "INVALID_ARGS: session must be 1 to 64 letters, digits, dashes or underscores"},
          }) {
