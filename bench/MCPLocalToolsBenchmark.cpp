@@ -37,6 +37,10 @@ struct Server {
                                                {"XDG_CONFIG_HOME", (home / "config").string()},
                                                {"ORVEX_MCP_TOKEN", "benchmark-token-0123456789"}},
             false);
+        // The first answer waits for the process to start; no iteration should.
+        process->writeToStdin(R"({"jsonrpc":"2.0","id":0,"method":"ping"})"
+                              "\n");
+        process->readStdoutLine();
     }
     ~Server() {
         process->closeStdin();

@@ -258,26 +258,32 @@ nlohmann::json AgentMailTool::read(const nlohmann::json& arguments) {
         MCPToolArguments::integer(arguments, "limit").value_or(kDefaultReadLimit), 1,
         kMaxReadLimit));
 
+    // Messages are appended in id order, so the wanted ones are the newest lines: the file is
+    // read from its end until a message at or below since_id, or the limit, is reached.
     std::deque<nlohmann::json> messages;
     int64_t latest = 0;
     const std::filesystem::path file = folder_ / (*channel + kChannelExtension);
     if (std::filesystem::exists(file, error)) {
         FolderLock folderLock(folder_, LOCK_SH);
-        std::ifstream input(file);
-        std::string line;
-        while (std::getline(input, line)) {
+        std::ifstream input(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(input)),
+                                std::istreambuf_iterator<char>());
+        std::string_view rest(bytes);
+        while (!rest.empty() && messages.size() < limit) {
+            const size_t newline = rest.rfind('\n', rest.size() - 1);
+            const std::string_view line =
+                newline == std::string_view::npos ? rest : rest.substr(newline + 1);
+            rest = newline == std::string_view::npos ? std::string_view() : rest.substr(0, newline);
             nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
             const auto id = message.is_object() ? message.find("id") : message.end();
             if (!message.is_object() || id == message.end() || !id->is_number_integer()) {
                 continue;
             }
             latest = std::max(latest, id->get<int64_t>());
-            if (id->get<int64_t>() > since) {
-                messages.push_back(std::move(message));
-                if (messages.size() > limit) {
-                    messages.pop_front();
-                }
+            if (id->get<int64_t>() <= since) {
+                break;
             }
+            messages.push_front(std::move(message));
         }
     }
     nlohmann::json kept = nlohmann::json::array();

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "base/Utf8.h"
@@ -221,6 +223,14 @@ nlohmann::json ShellTool::runShell(const nlohmann::json& arguments) const {
 
     const auto deadline =
         Steady::now() + std::chrono::seconds(std::min<int64_t>(timeout, 100LL * 365 * 86400));
+    // A descriptor that becomes readable when the command exits (-1 on kernels without it).
+    const int exitSignal = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const std::unique_ptr<const int, void (*)(const int*)> closeExitSignal(&exitSignal,
+                                                                           [](const int* fd) {
+                                                                               if (*fd >= 0) {
+                                                                                   ::close(*fd);
+                                                                               }
+                                                                           });
     int status = 0;
     bool exited = false;
     while (!exited) {
@@ -232,7 +242,14 @@ nlohmann::json ShellTool::runShell(const nlohmann::json& arguments) const {
             break;
         }
         if (out.fd < 0 && err.fd < 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The output has ended; the exit follows at once, and the process descriptor
+            // tells of it without a sleep.
+            if (exitSignal >= 0) {
+                pollfd descriptor{exitSignal, POLLIN, 0};
+                ::poll(&descriptor, 1, 100);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         } else {
             pump(out, err, deadline, false);
         }
