@@ -13,6 +13,7 @@
 #include "mcp/server/MCPPermissionSetup.h"
 #include "mcp/server/MCPServer.h"
 #include "mcp/server/MCPStdinReader.h"
+#include "mcp/server/tools/MCPLocalTools.h"
 #include "platform/Accessibility.h"
 
 namespace orvex::mcp {
@@ -28,6 +29,18 @@ void MCPServerMain::runStdioServer(const Options& options) {
         environment.platform = options.connectPlatform(mainLoop);
     }
     const Platform platform = environment.platform;
+    MCPLocalToolOptions toolOptions;
+    toolOptions.clock = environment.clock;
+    toolOptions.supportFolder = environment.supportFolder;
+    toolOptions.agentName = [session = environment.session] { return session->agentName(); };
+    toolOptions.sleep = environment.sleep;
+    toolOptions.shell = options.shell;
+    toolOptions.services = MCPLocalToolServices::from(platform);
+    // Lives until the process exits: the registered tools point into it.
+    const auto localTools = std::make_shared<MCPLocalTools>(std::move(toolOptions));
+    environment.registerTools = [localTools](MCPToolRegistry& registry) {
+        localTools->registerInto(registry);
+    };
     const std::shared_ptr<MCPServer> server = MCPServer::create(environment, STDOUT_FILENO);
 
     MCPLog::write(
@@ -50,12 +63,14 @@ void MCPServerMain::runStdioServer(const Options& options) {
         MCPLog::write("   Grant access: System Settings → Privacy & Security → Accessibility");
     }
 
-    std::thread reader([server] {
+    std::thread reader([server, localTools] {
         // Thread names are limited to 15 characters, so the label is shortened here.
         pthread_setname_np(pthread_self(), "orvex.mcp.stdin");
         MCPStdinReader(STDIN_FILENO, *server).run();
         // Answers already queued reach the client; tool calls still running are not awaited.
         server->flush();
+        // No shell session outlives the server.
+        localTools->shutdown();
         std::_Exit(0);
     });
     reader.detach();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "base/RunLoop.h"
 #include "platform/Platform.h"
@@ -15,6 +16,8 @@ struct MCPStdioServerOptions {
     // Whether this process may read and drive other applications' interfaces; when not given,
     // the connected platform's accessibility service says, and without one it is not granted.
     std::function<bool()> accessibilityTrusted;
+    // The interpreter of run_shell and shell sessions; empty: the user's login shell.
+    std::string shell;
 };
 
 // The entry points of the MCP server process, which an AI client starts and talks to over

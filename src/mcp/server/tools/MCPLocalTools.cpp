@@ -1,0 +1,89 @@
+#include "mcp/server/tools/MCPLocalTools.h"
+
+#include <thread>
+
+#include "mcp/server/MCPToolRegistry.h"
+#include "mcp/server/tools/AgentMailTool.h"
+#include "mcp/server/tools/AppLifecycleTool.h"
+#include "mcp/server/tools/LogQueryTool.h"
+#include "mcp/server/tools/PermissionTool.h"
+#include "mcp/server/tools/ShellSessionTool.h"
+#include "mcp/server/tools/ShellTool.h"
+#include "mcp/server/tools/SpeechTool.h"
+#include "platform/Platform.h"
+
+namespace orvex::mcp {
+
+MCPLocalToolServices MCPLocalToolServices::from(const Platform& platform) {
+    return {platform.workspace, platform.speechSynthesizer, platform.speechRecognizer,
+            platform.logStore,  platform.accessibility,     platform.screenCapture};
+}
+
+MCPLocalTools::MCPLocalTools(MCPLocalToolOptions options) : options_(std::move(options)) {
+    if (options_.clock == nullptr) {
+        options_.clock = &SystemClock::instance();
+    }
+    if (!options_.sleep) {
+        options_.sleep = [](Duration duration) { std::this_thread::sleep_for(duration); };
+    }
+    const MCPLocalToolServices& services = options_.services;
+    shell_ = std::make_unique<ShellTool>(options_.shell, services.workspace);
+    sessions_ = std::make_unique<ShellSessionTool>(*options_.clock, shell_->shell());
+    mail_ = std::make_unique<AgentMailTool>(options_.supportFolder, *options_.clock,
+                                            options_.agentName);
+    permissions_ = std::make_unique<PermissionTool>(services.accessibility, services.screenCapture,
+                                                    services.speechRecognizer);
+    if (services.workspace) {
+        apps_ =
+            std::make_unique<AppLifecycleTool>(services.workspace, *options_.clock, options_.sleep);
+    }
+    if (services.speechSynthesizer || services.speechRecognizer) {
+        speech_ =
+            std::make_unique<SpeechTool>(services.speechSynthesizer, services.speechRecognizer);
+    }
+    if (services.logStore) {
+        log_ = std::make_unique<LogQueryTool>(services.logStore, *options_.clock);
+    }
+}
+
+MCPLocalTools::~MCPLocalTools() = default;
+
+void MCPLocalTools::shutdown() {
+    sessions_->terminateAll();
+}
+
+void MCPLocalTools::registerInto(MCPToolRegistry& registry) {
+    // The tool objects live as long as this object, which the server's owner keeps for the
+    // life of the process.
+    const auto add = [&registry](const char* name, auto* tool, auto method) {
+        registry.add(name, [tool, method](const nlohmann::json& arguments) {
+            return (tool->*method)(arguments);
+        });
+    };
+    add("run_shell", shell_.get(), &ShellTool::runShell);
+    add("shell_session", sessions_.get(), &ShellSessionTool::handle);
+    add("send_agent_message", mail_.get(), &AgentMailTool::send);
+    add("read_agent_messages", mail_.get(), &AgentMailTool::read);
+    add("check_permissions", permissions_.get(), &PermissionTool::check);
+    add("request_permission", permissions_.get(), &PermissionTool::request);
+    if (options_.services.workspace) {
+        add("open_url", shell_.get(), &ShellTool::openURL);
+        add("launch_app", apps_.get(), &AppLifecycleTool::launch);
+        add("list_app_instances", apps_.get(), &AppLifecycleTool::listInstances);
+        add("kill_app", apps_.get(), &AppLifecycleTool::kill);
+    }
+    if (options_.services.speechSynthesizer) {
+        add("speak", speech_.get(), &SpeechTool::speak);
+        add("stop_speaking", speech_.get(), &SpeechTool::stopSpeaking);
+        add("list_voices", speech_.get(), &SpeechTool::listVoices);
+    }
+    if (options_.services.speechRecognizer) {
+        add("listen", speech_.get(), &SpeechTool::listen);
+        add("list_input_devices", speech_.get(), &SpeechTool::listInputDevices);
+    }
+    if (log_) {
+        add("query_log", log_.get(), &LogQueryTool::query);
+    }
+}
+
+}  // namespace orvex::mcp

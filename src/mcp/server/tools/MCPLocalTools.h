@@ -1,0 +1,80 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/Clock.h"
+
+namespace orvex {
+class Accessibility;
+class LogStore;
+class ScreenCapture;
+class SpeechRecognizer;
+class SpeechSynthesizer;
+class Workspace;
+struct Platform;
+}  // namespace orvex
+
+namespace orvex::mcp {
+
+class AgentMailTool;
+class AppLifecycleTool;
+class LogQueryTool;
+class MCPToolRegistry;
+class PermissionTool;
+class ShellSessionTool;
+class ShellTool;
+class SpeechTool;
+
+// The desktop services the local tools stand on. Any may be missing (a process given no
+// Platform); the tools that need a missing one are not offered, and tools/call answers for
+// them that they are not available on this system.
+struct MCPLocalToolServices {
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<SpeechSynthesizer> speechSynthesizer;
+    std::shared_ptr<SpeechRecognizer> speechRecognizer;
+    std::shared_ptr<LogStore> logStore;
+    std::shared_ptr<Accessibility> accessibility;
+    std::shared_ptr<ScreenCapture> screenCapture;
+
+    static MCPLocalToolServices from(const Platform& platform);
+};
+
+struct MCPLocalToolOptions {
+    const Clock* clock = nullptr;
+    // Holds the agent message bus ("agent-mail").
+    std::filesystem::path supportFolder;
+    // The sender of agent messages that name none.
+    std::function<std::string()> agentName;
+    // Paces waits that poll (a launched application); blocks the calling thread.
+    std::function<void(Duration)> sleep;
+    // The interpreter of run_shell and of sessions that name none; empty: the login shell.
+    std::string shell;
+    MCPLocalToolServices services;
+};
+
+// The tool classes of the shell, speech, application, permission, log and agent-message
+// families, created once per server process and added to its registry. Safe from any thread.
+class MCPLocalTools {
+  public:
+    explicit MCPLocalTools(MCPLocalToolOptions options);
+    ~MCPLocalTools();
+
+    void registerInto(MCPToolRegistry& registry);
+    // Ends every shell session's processes; the server calls it before it exits.
+    void shutdown();
+
+  private:
+    MCPLocalToolOptions options_;
+    std::unique_ptr<ShellTool> shell_;
+    std::unique_ptr<ShellSessionTool> sessions_;
+    std::unique_ptr<AgentMailTool> mail_;
+    std::unique_ptr<PermissionTool> permissions_;
+    std::unique_ptr<AppLifecycleTool> apps_;
+    std::unique_ptr<SpeechTool> speech_;
+    std::unique_ptr<LogQueryTool> log_;
+};
+
+}  // namespace orvex::mcp

@@ -1,0 +1,78 @@
+#include "mcp/server/tools/MCPToolArguments.h"
+
+#include <cmath>
+#include <limits>
+
+namespace orvex::mcp::MCPToolArguments {
+
+std::optional<double> number(const nlohmann::json& arguments, const char* key) {
+    const auto found = arguments.find(key);
+    if (found == arguments.end() || !found->is_number()) {
+        return std::nullopt;
+    }
+    const double value = found->get<double>();
+    return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+}
+
+std::optional<int64_t> integer(const nlohmann::json& arguments, const char* key) {
+    const auto found = arguments.find(key);
+    if (found == arguments.end() || !found->is_number()) {
+        return std::nullopt;
+    }
+    if (found->is_number_integer()) {
+        if (found->is_number_unsigned() &&
+            found->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            return std::numeric_limits<int64_t>::max();
+        }
+        return found->get<int64_t>();
+    }
+    const double value = std::trunc(found->get<double>());
+    if (std::isnan(value)) {
+        return std::nullopt;
+    }
+    // 2^63 is the first double past the range; anything at or beyond it is clamped.
+    if (value >= 9223372036854775808.0) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (value < -9223372036854775808.0) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(value);
+}
+
+std::optional<bool> boolean(const nlohmann::json& arguments, const char* key) {
+    const auto found = arguments.find(key);
+    if (found == arguments.end()) {
+        return std::nullopt;
+    }
+    if (found->is_boolean()) {
+        return found->get<bool>();
+    }
+    if (found->is_number()) {
+        return found->get<double>() != 0.0;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> string(const nlohmann::json& arguments, const char* key) {
+    const auto found = arguments.find(key);
+    if (found == arguments.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+std::vector<std::string> strings(const nlohmann::json& arguments, const char* key) {
+    std::vector<std::string> values;
+    const auto found = arguments.find(key);
+    if (found != arguments.end() && found->is_array()) {
+        for (const auto& item : *found) {
+            if (item.is_string()) {
+                values.push_back(item.get<std::string>());
+            }
+        }
+    }
+    return values;
+}
+
+}  // namespace orvex::mcp::MCPToolArguments

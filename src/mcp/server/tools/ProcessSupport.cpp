@@ -1,0 +1,142 @@
+#include "mcp/server/tools/ProcessSupport.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "base/Utf8.h"
+
+namespace orvex::mcp::ProcessSupport {
+
+namespace {
+
+// The fields of /proc/PID/stat after the command name, which may itself hold spaces and
+// parentheses; the name ends at the last ')'.
+std::optional<std::string> statFieldsAfterName(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!stat || !std::getline(stat, text)) {
+        return std::nullopt;
+    }
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 > text.size()) {
+        return std::nullopt;
+    }
+    return text.substr(close + 2);
+}
+
+}  // namespace
+
+std::string homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return home;
+    }
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return "/";
+}
+
+std::string expandTilde(const std::string& path) {
+    if (path == "~") {
+        return homeDirectory();
+    }
+    if (path.starts_with("~/")) {
+        return homeDirectory() + path.substr(1);
+    }
+    return path;
+}
+
+int exitCodeFromStatus(int status) {
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        return 128 + WTERMSIG(status);
+    }
+    return -1;
+}
+
+int signalSession(pid_t session, int signal) {
+    int signalled = 0;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return ::kill(-session, signal) == 0 ? 1 : 0;
+    }
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || pid <= 1) {
+            continue;
+        }
+        const auto fields = statFieldsAfterName(static_cast<pid_t>(pid));
+        if (!fields) {
+            continue;
+        }
+        // state ppid pgrp session ...
+        std::istringstream stream(*fields);
+        std::string state;
+        long parent = 0;
+        long group = 0;
+        long sid = 0;
+        if (stream >> state >> parent >> group >> sid && sid == session &&
+            ::kill(static_cast<pid_t>(pid), signal) == 0) {
+            ++signalled;
+        }
+    }
+    ::closedir(proc);
+    return signalled;
+}
+
+std::optional<uid_t> processOwner(pid_t pid) {
+    struct stat info {};
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return info.st_uid;
+}
+
+std::optional<char> processStateLetter(pid_t pid) {
+    const auto fields = statFieldsAfterName(pid);
+    if (!fields || fields->empty()) {
+        return std::nullopt;
+    }
+    return fields->front();
+}
+
+std::string_view utf8Prefix(std::string_view bytes, size_t limit) {
+    if (bytes.size() <= limit) {
+        return bytes;
+    }
+    size_t end = limit;
+    // Step back over continuation bytes to the start of the sequence the limit cuts.
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return bytes.substr(0, end);
+}
+
+std::string sanitizedUtf8(std::string_view bytes) {
+    std::string result;
+    while (!bytes.empty()) {
+        const auto bad = firstInvalidUtf8Byte(bytes);
+        if (!bad) {
+            result.append(bytes);
+            break;
+        }
+        result.append(bytes.substr(0, *bad));
+        result.append("\xEF\xBF\xBD");
+        bytes.remove_prefix(*bad + 1);
+    }
+    return result;
+}
+
+}  // namespace orvex::mcp::ProcessSupport

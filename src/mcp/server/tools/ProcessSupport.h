@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvex::mcp {
+
+// Small process and text helpers shared by the tools that start or signal other processes.
+namespace ProcessSupport {
+
+// $HOME, else the password database's home of this user, else "/".
+std::string homeDirectory();
+// "~" and "~/..." become the home directory; anything else is returned as it is.
+std::string expandTilde(const std::string& path);
+
+// The exit status a shell would report: the code of a normal exit, 128 + the signal otherwise.
+int exitCodeFromStatus(int status);
+
+// Sends `signal` to every process whose session is `session` (the shells of shell sessions lead
+// their own). Returns how many were signalled.
+int signalSession(pid_t session, int signal);
+
+// The owner of a running process, from /proc; nothing when it does not exist.
+std::optional<uid_t> processOwner(pid_t pid);
+// The kernel's one-letter state of a process ('R', 'S', 'T', 'Z'...), from /proc.
+std::optional<char> processStateLetter(pid_t pid);
+
+// The longest prefix of `bytes` no longer than `limit` that does not end inside a UTF-8
+// sequence.
+std::string_view utf8Prefix(std::string_view bytes, size_t limit);
+// `bytes` with every byte that breaks UTF-8 replaced by U+FFFD, so it can travel as JSON text.
+std::string sanitizedUtf8(std::string_view bytes);
+
+}  // namespace ProcessSupport
+
+}  // namespace orvex::mcp

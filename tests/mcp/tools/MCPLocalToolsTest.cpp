@@ -1,0 +1,74 @@
+#include "mcp/server/MCPServer.h"
+#include "mcp/server/MCPToolNames.h"
+#include "mcp/server/tools/MCPLocalTools.h"
+#include "mcp/tools/FakeDesktopToolTest.h"
+#include "mcp/tools/ToolTestSupport.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex::mcp {
+namespace {
+
+using nlohmann::json;
+using testing::failureOf;
+
+const std::vector<std::string> kPlatformTools = {
+    "open_url",    "launch_app", "list_app_instances", "kill_app", "speak", "stop_speaking",
+    "list_voices", "listen",     "list_input_devices", "query_log"};
+const std::vector<std::string> kOwnTools = {"run_shell",          "shell_session",
+                                            "send_agent_message", "read_agent_messages",
+                                            "check_permissions",  "request_permission"};
+
+class MCPLocalToolsTest : public testing::FakeDesktopToolTest {
+  protected:
+    orvex::testing::TemporaryHome home;
+
+    std::shared_ptr<MCPServer> serverWith(MCPLocalToolServices services) {
+        MCPLocalToolOptions options;
+        options.clock = &clock;
+        options.supportFolder = home / "OrvexPro";
+        options.shell = "/bin/sh";
+        options.services = std::move(services);
+        tools = std::make_shared<MCPLocalTools>(std::move(options));
+        MCPServerEnvironment environment;
+        environment.clock = &clock;
+        environment.supportFolder = home / "OrvexPro";
+        environment.registerTools = [tools = tools](MCPToolRegistry& registry) {
+            tools->registerInto(registry);
+        };
+        return MCPServer::create(environment, -1);
+    }
+    std::shared_ptr<MCPLocalTools> tools;
+};
+
+TEST_F(MCPLocalToolsTest, EveryToolOfTheseFamiliesRunsOnADesktopWithItsServices) {
+    const auto server = serverWith(MCPLocalToolServices::from(platform));
+    for (const auto* names : {&kPlatformTools, &kOwnTools}) {
+        for (const std::string& name : *names) {
+            ASSERT_TRUE(MCPToolNames::isLocal(name)) << name;
+            // Empty arguments reach the tool, which answers for itself: never "not available".
+            const json result = server->dispatch(name, json::object());
+            EXPECT_EQ(MCPToolResult::firstText(result).find("not available on this system"),
+                      std::string::npos)
+                << name;
+        }
+    }
+    EXPECT_EQ(failureOf(server->dispatch("run_shell", {{"command", "echo $((6*7))"}})),
+              "(success) {\n  \"exit_code\": 0,\n  \"stderr\": \"\",\n  \"stdout\": \"42\\n\"\n}");
+}
+
+TEST_F(MCPLocalToolsTest, WithoutAPlatformOnlyTheDesktopToolsAreUnavailable) {
+    const auto server = serverWith({});
+    for (const std::string& name : kPlatformTools) {
+        EXPECT_EQ(failureOf(server->dispatch(name, json::object())),
+                  "TOOL_FAILED: Tool '" + name + "' is not available on this system yet");
+    }
+    for (const std::string& name : kOwnTools) {
+        EXPECT_EQ(MCPToolResult::firstText(server->dispatch(name, json::object()))
+                      .find("not available on this system"),
+                  std::string::npos)
+            << name;
+    }
+}
+
+}  // namespace
+}  // namespace orvex::mcp
