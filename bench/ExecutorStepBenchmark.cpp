@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kSteps = 100;
 
-class NoOpPlugin final : public ActionPlugin {
+class NoOpPlugin final : public InstantActionPlugin {
   public:
     PluginResult execute(const Parameters&) override { return PluginResult::done(); }
 };
@@ -50,9 +50,10 @@ void BM_ExecutorNoOpStep(benchmark::State& state) {
         driver.runUntilIdle();
     }
     state.SetItemsProcessed(state.iterations() * kSteps);
-    state.counters["us_per_step"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kSteps),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+    state.counters["us_per_step"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kSteps),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::OneK::kIs1000);
 }
 BENCHMARK(BM_ExecutorNoOpStep)->Unit(benchmark::kMicrosecond);
 
