@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/Utf8.h"
+
 namespace orvex::LogText {
 
 namespace {
@@ -282,18 +284,6 @@ std::optional<std::string> maskedKeyValue(const Groups& groups) {
     return replaced;
 }
 
-// The longest prefix of `text` of at most `limit` bytes that ends on a character boundary.
-std::string_view utf8Prefix(std::string_view text, size_t limit) {
-    if (text.size() <= limit) {
-        return text;
-    }
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return text.substr(0, end);
-}
-
 std::string cutMarker(size_t wholeSize) {
     return " [\u2026 cut: the whole message had " + std::to_string(wholeSize) + " bytes]";
 }
@@ -302,12 +292,12 @@ std::string cutMarker(size_t wholeSize) {
 // any size costs a bounded amount of work and memory.
 std::string bounded(std::string_view message,
                     const std::function<std::string(std::string_view)>& transform) {
-    const std::string_view head = utf8Prefix(message, kMaxBytes);
+    const std::string_view head = utf8PrefixOfBytes(message, kMaxBytes);
     std::string result = transform(head);
     if (head.size() == message.size() && result.size() <= kMaxBytes) {
         return result;
     }
-    result = std::string(utf8Prefix(result, kMaxBytes));
+    result = std::string(utf8PrefixOfBytes(result, kMaxBytes));
     return result + cutMarker(message.size());
 }
 
@@ -408,7 +398,7 @@ std::string capped(std::string_view text, size_t limit) {
     if (text.size() <= limit) {
         return std::string(text);
     }
-    return std::string(utf8Prefix(text, limit)) + cutMarker(text.size());
+    return std::string(utf8PrefixOfBytes(text, limit)) + cutMarker(text.size());
 }
 
 bool isSensitiveKey(std::string_view key) {

@@ -1,46 +1,102 @@
 #include "base/Utf8.h"
 
+#include <cstdint>
+
 namespace orvex {
+namespace {
+
+bool isContinuation(char byte) {
+    return (static_cast<uint8_t>(byte) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::optional<Utf8Sequence> decodeUtf8At(std::string_view text, size_t index) {
+    const auto lead = static_cast<uint8_t>(text[index]);
+    if (lead < 0x80) {
+        return Utf8Sequence{lead, 1};
+    }
+    size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (index + length > text.size()) {
+        return std::nullopt;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        const char next = text[index + i];
+        if (!isContinuation(next)) {
+            return std::nullopt;
+        }
+        value = (value << 6) | (static_cast<uint8_t>(next) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return Utf8Sequence{value, length};
+}
 
 std::optional<size_t> firstInvalidUtf8Byte(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        // The allowed range of the second byte, which is where overlong forms, surrogates and
-        // code points beyond U+10FFFF show.
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
+    size_t index = 0;
+    while (index < text.size()) {
+        // Runs of ASCII are the common case; skip them without decoding.
+        if (static_cast<uint8_t>(text[index]) < 0x80) {
+            ++index;
             continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return i;
         }
-        if (i + length > text.size()) {
-            return i;
+        const auto decoded = decodeUtf8At(text, index);
+        if (!decoded) {
+            return index;
         }
-        for (size_t k = 1; k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            const unsigned char min = k == 1 ? low : 0x80;
-            const unsigned char max = k == 1 ? high : 0xBF;
-            if (byte < min || byte > max) {
-                return i;
-            }
-        }
-        i += length;
+        index += decoded->length;
     }
     return std::nullopt;
+}
+
+size_t codePointCount(std::string_view text) {
+    size_t count = 0;
+    for (const char byte : text) {
+        count += isContinuation(byte) ? 0 : 1;
+    }
+    return count;
+}
+
+std::string_view utf8PrefixOfBytes(std::string_view text, size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    size_t end = limit;
+    while (end > 0 && isContinuation(text[end])) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view utf8PrefixOfCodePoints(std::string_view text, size_t limit) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isContinuation(text[i])) {
+            if (count == limit) {
+                return text.substr(0, i);
+            }
+            ++count;
+        }
+    }
+    return text;
 }
 
 }  // namespace orvex

@@ -6,12 +6,34 @@
 
 namespace orvex {
 
-// The byte offset of the first byte that breaks UTF-8 (stray continuation bytes, overlong forms,
-// surrogates and code points beyond U+10FFFF included), or nothing when the text is valid.
+// The one reader of UTF-8 in the system: validation, decoding, counting and cutting.
+
+struct Utf8Sequence {
+    char32_t codePoint;
+    size_t length;
+};
+
+// Decodes the sequence that starts at `index` (which must lie inside `text`); nothing when it is
+// malformed: a stray continuation byte, an overlong form, a surrogate, a code point beyond
+// U+10FFFF, or a sequence cut short by the end of the text.
+std::optional<Utf8Sequence> decodeUtf8At(std::string_view text, size_t index);
+
+// The byte offset of the first byte that breaks UTF-8 (as decodeUtf8At judges it), or nothing
+// when the text is valid.
 std::optional<size_t> firstInvalidUtf8Byte(std::string_view text);
 
 inline bool isValidUtf8(std::string_view text) {
     return !firstInvalidUtf8Byte(text).has_value();
 }
+
+// The number of code points, counting each byte that does not continue a sequence. Clients of
+// the MCP server count lengths this way.
+size_t codePointCount(std::string_view text);
+
+// The longest prefix of at most `limit` bytes that does not cut a sequence apart.
+std::string_view utf8PrefixOfBytes(std::string_view text, size_t limit);
+
+// The first `limit` code points of `text` (all of it when it has no more).
+std::string_view utf8PrefixOfCodePoints(std::string_view text, size_t limit);
 
 }  // namespace orvex

@@ -6,7 +6,7 @@
 #include "base/JsonInput.h"
 #include "model/DataStore.h"
 #include "model/DocumentCodec.h"
-#include "plugins/PluginClassNames.h"
+#include "plugins/actions/ActionPluginRegistry.h"
 #include "triggers/DateTriggerCalendar.h"
 
 namespace orvex {
@@ -33,7 +33,7 @@ void decodeEach(const nlohmann::json& document, const char* key,
 
 std::string validActionKinds() {
     std::string list;
-    for (std::string_view name : plugin_class::registrationOrder) {
+    for (std::string_view name : actionPluginClasses()) {
         list += (list.empty() ? "" : ", ") + std::string(name);
     }
     return list;
@@ -58,9 +58,8 @@ void warn(const DataStore& store, std::vector<DocumentProblem>& problems) {
     const auto hasContext = [&](EntityID id) { return store.context(id) != nullptr; };
     for (size_t index = 0; index < store.actions.size(); ++index) {
         const std::string& kind = store.actions[index].pluginClass;
-        if (std::find(plugin_class::registrationOrder.begin(),
-                      plugin_class::registrationOrder.end(),
-                      kind) == plugin_class::registrationOrder.end()) {
+        const auto& kinds = actionPluginClasses();
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
             problems.push_back(
                 {Severity::warning, "actions[" + std::to_string(index) + "].pluginClass",
                  "no action kind is named \"" + kind + "\"; the kinds are: " + validActionKinds()});

@@ -11,18 +11,16 @@
 #include "base/ThreadQueue.h"
 #include "engine/RunRequester.h"
 #include "engine/URLSchemeSecurity.h"
-#include "engine/UnavailablePlugin.h"
 #include "persistence/DataPersistence.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyboardTap.h"
 #include "plugins/AIActionKeyStore.h"
 #include "plugins/CredentialParameters.h"
 #include "plugins/NetworkCredentialStore.h"
-#include "plugins/OrvexPlugin.h"
-#include "plugins/PausePlugin.h"
 #include "plugins/PluginClassNames.h"
 #include "plugins/SecretBackend.h"
 #include "plugins/SecretMarker.h"
+#include "plugins/actions/ActionPluginRegistry.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/PaletteManager.h"
 
@@ -120,33 +118,24 @@ void OXEngine::construct() {
         sharedEngine = weak_from_this();
     }
 
-    // Every action kind gets a plug-in, so that a step never fails with "no plug-in registered";
-    // the kinds this build cannot perform yet fail with a message that says so.
-    for (std::string_view name : plugin_class::registrationOrder) {
-        std::shared_ptr<ActionPlugin> plugin;
-        if (name == plugin_class::pause) {
-            plugin = std::make_shared<PausePlugin>();
-        } else if (name == plugin_class::orvexControl) {
-            auto control = std::make_shared<OrvexPlugin>();
-            // The plug-in calls this on the worker that runs the action; the command is carried
-            // out on the main loop, where the engine's state lives.
-            control->setControlHandler(
-                [weak = weak_from_this(), &loop = loop_](
-                    const std::string& command, const std::optional<std::string>& shortcutName) {
-                    loop.post([weak, command, shortcutName, requester = RunRequester::current()] {
-                        if (auto engine = weak.lock()) {
-                            engine->handleOrvexControl(command, shortcutName, requester);
-                        }
-                    });
-                });
-            plugin = control;
-        } else {
-            plugin = std::make_shared<UnavailablePlugin>(std::string(name));
-        }
+    // The control plug-in calls this on the worker that runs the action; the command is carried
+    // out on the main loop, where the engine's state lives.
+    ActionPluginHost host;
+    host.orvexControl = [weak = weak_from_this(), &loop = loop_](
+                            const std::string& command,
+                            const std::optional<std::string>& shortcutName) {
+        loop.post([weak, command, shortcutName, requester = RunRequester::current()] {
+            if (auto engine = weak.lock()) {
+                engine->handleOrvexControl(command, shortcutName, requester);
+            }
+        });
+    };
+    for (auto& [name, plugin] : makeActionPlugins(host)) {
         pluginRunner_->registerPlugin(std::move(plugin), std::string(name));
     }
 
     if (migrateSecretsToKeychain(dataStore_)) {
+        documentSnapshot_.reset();
         hasUnsavedEdits_ = true;
         if (configuration_.storage.save) {
             try {
@@ -314,10 +303,18 @@ void OXEngine::setDataStore(DataStore store) {
 
 void OXEngine::publishDataStore(DataStore store) {
     dataStore_ = std::move(store);
+    documentSnapshot_.reset();
     hotkeyHandler_.rebuild(dataStore_.launchers);
     // Already on the main loop: reloads and edits are both made there.
     refreshPalettes();
     dataStoreChanged_.emit(dataStore_);
+}
+
+std::shared_ptr<const DataStore> OXEngine::documentSnapshot() const {
+    if (!documentSnapshot_) {
+        documentSnapshot_ = std::make_shared<const DataStore>(dataStore_);
+    }
+    return documentSnapshot_;
 }
 
 Subscription OXEngine::observeDataStore(std::function<void(const DataStore&)> observer) {
@@ -426,6 +423,7 @@ void OXEngine::save() {
     DataStore copy = dataStore_;
     if (migrateSecretsToKeychain(copy)) {
         dataStore_ = copy;
+        documentSnapshot_.reset();
     }
     if (!configuration_.storage.save) {
         return;

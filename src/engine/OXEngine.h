@@ -217,8 +217,13 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     bool runShortcut(EntityID shortcutID, Completion completion = {});
     // The first shortcut whose name equals `name`, ignoring case; nothing when none does.
     void runShortcut(const std::string& name);
+    // Single actions start on the calling thread and log their result when they complete: at
+    // once for actions that have nothing to wait for, else later on the main loop.
     void runAction(EntityID actionID);
-    PluginResult testSingleAction(const Action& action);
+    // `completion` gets the result after the log entry is made, on the thread that completed
+    // the action.
+    void testSingleAction(const Action& action,
+                          std::function<void(const PluginResult&)> completion = {});
     // `requester` is the shortcut or action whose step sent the command, when one did: a replay
     // never replays it, and its own run is taken back out of the history, as its command turned
     // out to be a replay once its placeholders were filled.
@@ -282,7 +287,13 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     bool isApplicationRunning(const std::string& path) const;
     Executor& worker() const;
 
-    void runActionValue(const Action& action);
+    void runActionValue(const Action& action, const ActionContext& context);
+    // What a single action run by the engine sees: no previous result, no stop from outside, the
+    // document as it is now. On the main loop.
+    ActionContext singleActionContext() const;
+    // The document as it is now, shared read-only with the runs that start before it changes,
+    // so that a run in a large document costs no copy of it. On the main loop.
+    std::shared_ptr<const DataStore> documentSnapshot() const;
     void recordActionRun(const Action& action);
     void recordShortcutRun(const Shortcut& shortcut);
     // Replays the item at `index` of the history without `requester`.
@@ -301,6 +312,8 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
 
     std::atomic<bool> isRunning_{false};
     DataStore dataStore_{};
+    // A copy of dataStore_ made on first use; every write of dataStore_ drops it.
+    mutable std::shared_ptr<const DataStore> documentSnapshot_{};
     std::optional<AppInfo> frontApp_{};
     ActivityLog executionLog_{};
     std::vector<std::string> recentAppBundleIDs_{};

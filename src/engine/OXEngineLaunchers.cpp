@@ -190,7 +190,7 @@ void OXEngine::fireShortcutsForLauncher(EntityID launcherID) {
         debug(fmt::format("  executing: '{}' (active={}, actions={})", shortcut.name,
                           boolText(shortcut.isActive), shortcut.actions.size()));
         appendLog(shortcut.name, "Triggered", false);
-        executor()->execute(shortcut, dataStore_);
+        executor()->execute(shortcut, documentSnapshot());
     }
 }
 

@@ -7,9 +7,9 @@
 #include "engine/RunRequester.h"
 #include "platform/Accessibility.h"
 #include "platform/AlertPresenter.h"
-#include "plugins/OrvexPlugin.h"
-#include "plugins/PausePlugin.h"
 #include "plugins/PluginClassNames.h"
+#include "plugins/actions/OrvexPlugin.h"
+#include "plugins/actions/PausePlugin.h"
 
 namespace orvex {
 namespace {
@@ -66,12 +66,12 @@ bool OXEngine::runShortcut(EntityID shortcutID, Completion completion) {
     // The run starts on the main loop after the delay, with the document as it is then; the
     // executor moves the steps to its worker. Reading the document on the main loop keeps it
     // away from threads that do not own it.
-    loop_.asyncAfter(runRequestDelay,
-                     [weak = weak_from_this(), shortcut, completion = std::move(completion)] {
-                         if (auto engine = weak.lock()) {
-                             engine->executor()->execute(shortcut, engine->dataStore_, completion);
-                         }
-                     });
+    loop_.asyncAfter(
+        runRequestDelay, [weak = weak_from_this(), shortcut, completion = std::move(completion)] {
+            if (auto engine = weak.lock()) {
+                engine->executor()->execute(shortcut, engine->documentSnapshot(), completion);
+            }
+        });
     return true;
 }
 
@@ -116,46 +116,72 @@ bool OXEngine::shortcutNeedsAccessibility(const Shortcut& shortcut) const {
 
 void OXEngine::runAction(EntityID actionID) {
     if (const Action* action = dataStore_.action(actionID)) {
-        runActionValue(*action);
+        runActionValue(*action, singleActionContext());
     }
 }
 
-void OXEngine::runActionValue(const Action& action) {
+void OXEngine::runActionValue(const Action& action, const ActionContext& context) {
     recordActionRun(action);
     const RunRequester::Scope requester(RunRequester::Item::action(action.id));
-    const PluginResult result = pluginRunner_->run(action);
-    if (const auto* success = result.as<PluginResult::Success>()) {
-        appendLog(action.name, "Menu action: " + success->output, false);
-    } else if (const auto* failure = result.as<PluginResult::Failure>()) {
-        appendLog(action.name, "Menu action: " + failure->message, true);
-    } else if (const auto* condition = result.as<PluginResult::Condition>()) {
-        appendLog(action.name,
-                  std::string("Menu action: condition is ") + (condition->value ? "true" : "false"),
-                  false);
-    } else if (result.is<PluginResult::Done>()) {
-        appendLog(action.name, "Menu action: success", false);
-    } else {
-        appendLog(action.name, "Menu action: stopped", false);
-    }
+    auto completion = [weak = weak_from_this(), name = action.name](const PluginResult& result) {
+        auto engine = weak.lock();
+        if (!engine) {
+            return;
+        }
+        if (const auto* success = result.as<PluginResult::Success>()) {
+            engine->appendLog(name, "Menu action: " + success->output, false);
+        } else if (const auto* failure = result.as<PluginResult::Failure>()) {
+            engine->appendLog(name, "Menu action: " + failure->message, true);
+        } else if (const auto* condition = result.as<PluginResult::Condition>()) {
+            engine->appendLog(
+                name,
+                std::string("Menu action: condition is ") + (condition->value ? "true" : "false"),
+                false);
+        } else if (result.is<PluginResult::Done>()) {
+            engine->appendLog(name, "Menu action: success", false);
+        } else {
+            engine->appendLog(name, "Menu action: stopped", false);
+        }
+    };
+    pluginRunner_->start(action, context, std::move(completion));
 }
 
-PluginResult OXEngine::testSingleAction(const Action& action) {
+void OXEngine::testSingleAction(const Action& action,
+                                std::function<void(const PluginResult&)> completion) {
     debugDescribeAction("testSingleAction: ", action);
     recordActionRun(action);
     const RunRequester::Scope requester(RunRequester::Item::action(action.id));
-    const PluginResult result = pluginRunner_->run(action);
-    if (result.is<PluginResult::Success>() || result.is<PluginResult::Done>()) {
-        appendLog(action.name, "Test: success", false);
-    } else if (result.is<PluginResult::Stop>()) {
-        appendLog(action.name, "Test: stopped", false);
-    } else if (const auto* condition = result.as<PluginResult::Condition>()) {
-        appendLog(action.name,
-                  std::string("Test: condition is ") + (condition->value ? "true" : "false"),
-                  false);
-    } else if (const auto* failure = result.as<PluginResult::Failure>()) {
-        appendLog(action.name, "Test failed: " + failure->message, true);
-    }
-    return result;
+    auto logged = [weak = weak_from_this(), name = action.name,
+                   completion = std::move(completion)](const PluginResult& result) {
+        if (auto engine = weak.lock()) {
+            if (result.is<PluginResult::Success>() || result.is<PluginResult::Done>()) {
+                engine->appendLog(name, "Test: success", false);
+            } else if (result.is<PluginResult::Stop>()) {
+                engine->appendLog(name, "Test: stopped", false);
+            } else if (const auto* condition = result.as<PluginResult::Condition>()) {
+                engine->appendLog(
+                    name,
+                    std::string("Test: condition is ") + (condition->value ? "true" : "false"),
+                    false);
+            } else if (const auto* failure = result.as<PluginResult::Failure>()) {
+                engine->appendLog(name, "Test failed: " + failure->message, true);
+            }
+        }
+        if (completion) {
+            completion(result);
+        }
+    };
+    pluginRunner_->start(action, singleActionContext(), std::move(logged));
+}
+
+ActionContext OXEngine::singleActionContext() const {
+    return ActionContext{
+        .previousResult = "",
+        .platform = std::make_shared<const Platform>(platform_),
+        .loop = &loop_,
+        .stop = nullptr,
+        .document = documentSnapshot(),
+    };
 }
 
 void OXEngine::debugDescribeAction(const std::string& prefix, const Action& action) const {
@@ -194,7 +220,7 @@ void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
 std::optional<std::string> OXEngine::handleLinkRunByName(const std::string& name) {
     for (const Shortcut& shortcut : dataStore_.shortcuts) {
         if (nameContains(shortcut.name, name)) {
-            executor()->execute(shortcut, dataStore_);
+            executor()->execute(shortcut, documentSnapshot());
             return shortcut.name;
         }
     }
@@ -206,7 +232,7 @@ std::optional<std::string> OXEngine::handleLinkRunByID(EntityID shortcutID) {
     if (!shortcut) {
         return std::nullopt;
     }
-    executor()->execute(*shortcut, dataStore_);
+    executor()->execute(*shortcut, documentSnapshot());
     return shortcut->name;
 }
 
@@ -346,9 +372,9 @@ void OXEngine::runFromHistory(std::ptrdiff_t index,
         if (!action) {
             return;
         }
-        engine->worker().post([weak, action = *action] {
+        engine->worker().post([weak, action = *action, context = engine->singleActionContext()] {
             if (auto engine = weak.lock()) {
-                engine->runActionValue(action);
+                engine->runActionValue(action, context);
             }
         });
     });

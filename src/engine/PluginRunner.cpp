@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -118,34 +119,57 @@ void PluginRunner::registerPlugin(std::shared_ptr<ActionPlugin> plugin, const st
     plugins_[name] = std::move(plugin);
 }
 
-PluginResult PluginRunner::runRaw(const Action& action) const {
+void PluginRunner::startRaw(const Action& action, const ActionContext& context,
+                            ActionCompletion completion) const {
+    // The plug-in's handlers for a stop belong to this one action: they go once it completes.
+    struct Once {
+        std::atomic<bool> called{false};
+        ActionCompletion completion;
+        std::weak_ptr<StopSignal> stop;
+    };
+    ActionContext started = context;
+    if (!started.stop) {
+        started.stop = StopSignal::create(*started.loop);
+    }
+    auto once = std::make_shared<Once>();
+    once->completion = std::move(completion);
+    once->stop = started.stop;
+    ActionCompletion heardOnce = [once](PluginResult result) {
+        if (once->called.exchange(true)) {
+            return;
+        }
+        if (auto stop = once->stop.lock()) {
+            stop->dropHandlers();
+        }
+        std::exchange(once->completion, nullptr)(std::move(result));
+    };
+
     auto found = plugins_.find(action.pluginClass);
     if (found == plugins_.end() || !found->second) {
-        return PluginResult::failure("No plugin registered for class: " + action.pluginClass);
+        heardOnce(PluginResult::failure("No plugin registered for class: " + action.pluginClass));
+        return;
     }
     // A plug-in that throws must not take the worker thread, and with it the rest of the
     // shortcut's bookkeeping, down with it; its exception is one more way to fail.
     try {
-        return found->second->execute(action.params);
+        found->second->start(action.params, started, heardOnce);
     } catch (const std::exception& error) {
-        return PluginResult::failure(error.what());
+        heardOnce(PluginResult::failure(error.what()));
     } catch (...) {
-        return PluginResult::failure("Plugin " + action.pluginClass +
-                                     " failed with an unknown error");
+        heardOnce(PluginResult::failure("Plugin " + action.pluginClass +
+                                        " failed with an unknown error"));
     }
 }
 
-PluginResult PluginRunner::run(const Action& action,
-                               const std::optional<std::string>& previousResult) const {
-    const std::string previous = previousResult.value_or("");
-    Parameters params = action.params;
-    params[kPreviousResultKey] = previous;
-    for (auto& [key, value] : params) {
+void PluginRunner::start(const Action& action, const ActionContext& context,
+                         ActionCompletion completion) const {
+    const std::string& previous = context.previousResult;
+    Action prepared = action;
+    prepared.params[kPreviousResultKey] = previous;
+    for (auto& [key, value] : prepared.params) {
         value = resolveTemplates(value, previous, sources_);
     }
-    Action prepared = action;
-    prepared.params = std::move(params);
-    return runRaw(prepared);
+    startRaw(prepared, context, std::move(completion));
 }
 
 AnyCodable PluginRunner::resolveTemplates(const AnyCodable& value,

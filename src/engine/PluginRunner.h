@@ -29,9 +29,9 @@ struct TemplateSources {
     std::optional<std::string> timeZoneID{};
 };
 
-// Turns one action into one plug-in result: finds the plug-in registered under the action's
-// class name, fills the placeholders of its parameters, hands it the previous step's output and
-// runs it.
+// Turns one action into one plug-in run: finds the plug-in registered under the action's class
+// name, fills the placeholders of its parameters, hands it the previous step's output and starts
+// it, with a completion that is heard exactly once.
 //
 // Thread use: plug-ins are registered once, on the thread that builds the engine, before the
 // runner is shared. After that every member may be called from any thread, several at once
@@ -48,14 +48,17 @@ class PluginRunner {
     void registerPlugin(std::shared_ptr<ActionPlugin> plugin, const std::string& name);
     const PluginMap& plugins() const { return plugins_; }
 
-    // Runs the plug-in named by the action with its parameters exactly as stored. Never throws:
-    // a missing plug-in and an exception escaping a plug-in both come back as failures.
-    PluginResult runRaw(const Action& action) const;
+    // Starts the plug-in named by the action with its parameters exactly as stored. Never throws:
+    // a missing plug-in and an exception escaping the plug-in both complete with a failure, and a
+    // plug-in that completes twice is heard once. `context.loop` must be set; a context without
+    // a stop signal gets one that nothing stops.
+    void startRaw(const Action& action, const ActionContext& context,
+                  ActionCompletion completion) const;
 
-    // Adds the previous step's output to the parameters as "_previousResult", fills every
-    // placeholder, then runs the prepared action as runRaw does.
-    PluginResult run(const Action& action,
-                     const std::optional<std::string>& previousResult = std::nullopt) const;
+    // Adds the context's previous result to the parameters as "_previousResult", fills every
+    // placeholder, then starts the prepared action as startRaw does.
+    void start(const Action& action, const ActionContext& context,
+               ActionCompletion completion) const;
 
     // Fills the placeholders of one parameter value: texts have "{{clipboard}}",
     // "{{previousResult}}" and "{{date:PATTERN}}" replaced, arrays and maps are filled element
@@ -66,7 +69,7 @@ class PluginRunner {
         return resolveTemplates(value, previousResult, sources_);
     }
 
-    // The parameter key under which run() hands a plug-in the previous step's output.
+    // The parameter key under which start() hands a plug-in the previous step's output.
     static constexpr const char* kPreviousResultKey = "_previousResult";
 
   private:

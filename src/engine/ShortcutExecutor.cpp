@@ -12,8 +12,7 @@
 #include "engine/RunRequester.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-#include "plugins/PausePlugin.h"
-#include "plugins/PluginClassNames.h"
+#include "plugins/actions/TypeTextPlugin.h"
 
 namespace orvex {
 namespace {
@@ -65,12 +64,16 @@ std::string joinedKeys(const Parameters& params) {
 // One run of one shortcut, carried from phase to phase and from thread to thread. Only the
 // thread currently advancing the run touches it; each hand-over goes through a queue.
 struct ShortcutExecutor::Run {
+    // Who goes on with the run after an action was started: the starter, when the action
+    // completed before start returned, else the completion, which hands the run to the worker.
+    enum class Handover { starting, completed, waiting };
     enum class Phase {
         startChain,
         nextStep,
         repetition,
-        pauseOver,
+        stepResult,
         routeOutput,
+        typedResult,
         applyPolicy,
         finishRepetition,
         finishStep,
@@ -79,13 +82,14 @@ struct ShortcutExecutor::Run {
     };
 
     Shortcut shortcut;
-    DataStore dataStore;
+    std::shared_ptr<const DataStore> dataStore;
     Completion completion;
     Phase phase = Phase::startChain;
 
     // A stop from outside (forceStop(), stopRuns()), from any thread; the run then reports
-    // itself stopped.
+    // itself stopped. The signal tells the action in progress, so that one that waits gives up.
     std::atomic<bool> stopRequested{false};
+    std::shared_ptr<StopSignal> stopSignal;
     // The run's own steps ended it (a stopping policy, a stop result, "Stop" in the question).
     std::atomic<bool> endRequested{false};
     bool shouldStop() const { return stopRequested || endRequested; }
@@ -108,6 +112,10 @@ struct ShortcutExecutor::Run {
     int64_t repetitionsDone = 0;
     bool lastConditionFalse = false;
 
+    // The action started last: where its completion is, and what it brought.
+    std::atomic<Handover> handover{Handover::starting};
+    std::optional<PluginResult> actionResult{};
+
     // What the repetition that just ran still has to do.
     std::optional<std::string> outputToRoute{};
     std::optional<StepPolicy> policy{};
@@ -124,6 +132,7 @@ std::shared_ptr<ShortcutExecutor> ShortcutExecutor::create(
 ShortcutExecutor::ShortcutExecutor(std::shared_ptr<PluginRunner> pluginRunner,
                                    const Platform& platform, RunLoop& mainLoop, Executor& worker)
     : pluginRunner_(std::move(pluginRunner)),
+      platform_(std::make_shared<const Platform>(platform)),
       pasteboard_(platform.pasteboard),
       alertPresenter_(platform.alertPresenter),
       mainLoop_(mainLoop),
@@ -167,6 +176,12 @@ void ShortcutExecutor::postError(EntityID shortcutID, std::string message) {
 
 void ShortcutExecutor::execute(const Shortcut& shortcut, DataStore dataStore,
                                Completion completion) {
+    execute(shortcut, std::make_shared<const DataStore>(std::move(dataStore)),
+            std::move(completion));
+}
+
+void ShortcutExecutor::execute(const Shortcut& shortcut, std::shared_ptr<const DataStore> dataStore,
+                               Completion completion) {
     if (state().isRunning()) {
         // The earlier run is not cancelled: both go on, sharing the stop flag and the state.
         debug("executor: WARNING — still running, forcing reset to execute '" + shortcut.name +
@@ -188,6 +203,7 @@ void ShortcutExecutor::execute(const Shortcut& shortcut, DataStore dataStore,
     run->shortcut = shortcut;
     run->dataStore = std::move(dataStore);
     run->completion = std::move(completion);
+    run->stopSignal = StopSignal::create(mainLoop_);
     {
         std::lock_guard lock(runsMutex_);
         runs_.push_back(run);
@@ -214,6 +230,7 @@ void ShortcutExecutor::forceStop() {
         std::lock_guard lock(runsMutex_);
         for (const auto& run : runs_) {
             run->stopRequested = true;
+            run->stopSignal->requestStop();
         }
     }
     if (onStateChanged) {
@@ -226,6 +243,7 @@ size_t ShortcutExecutor::stopRuns(EntityID shortcutID) {
     std::lock_guard lock(runsMutex_);
     for (const auto& run : runs_) {
         if (run->shortcut.id == shortcutID && !run->stopRequested.exchange(true)) {
+            run->stopSignal->requestStop();
             stopped += 1;
         }
     }
@@ -256,13 +274,19 @@ void ShortcutExecutor::resume(const std::shared_ptr<Run>& run) {
                     return;
                 }
                 break;
-            case Phase::pauseOver:
-                takeResult(*run, PluginResult::done());
+            case Phase::stepResult:
+                takeResult(*run, *run->actionResult);
                 break;
             case Phase::routeOutput:
                 if (routeOutput(run) == Suspension::suspended) {
                     return;
                 }
+                break;
+            case Phase::typedResult:
+                if (const auto* failure = run->actionResult->as<PluginResult::Failure>()) {
+                    postError(run->shortcut.id, "Could not type result: " + failure->message);
+                }
+                run->phase = Phase::applyPolicy;
                 break;
             case Phase::applyPolicy:
                 if (applyPolicy(run) == Suspension::suspended) {
@@ -316,7 +340,7 @@ void ShortcutExecutor::startNextStep(Run& run) {
         return;
     }
     const ActionReference& reference = run.steps[run.index];
-    const Action* action = run.dataStore.action(reference.id);
+    const Action* action = run.dataStore->action(reference.id);
     if (action == nullptr) {
         debug("executor: action " + description(reference.id) + " NOT FOUND in dataStore");
         std::string message = "Action " + description(reference.id) + " not found";
@@ -356,28 +380,46 @@ ShortcutExecutor::Suspension ShortcutExecutor::runRepetition(const std::shared_p
         return Suspension::none;
     }
     run->repetitionsDone += 1;
-    if (const auto wait = pauseWait(run->action)) {
-        // The pause plug-in would only sleep on its worker; waiting on a timer instead frees
-        // the thread, and lets the rest of the machine go on when the worker is the main loop.
-        run->phase = Run::Phase::pauseOver;
-        resumeAfter(run, *wait);
-        return Suspension::suspended;
-    }
-    PluginResult result = [&] {
-        const RunRequester::Scope requester(RunRequester::Item::shortcut(run->shortcut.id));
-        return pluginRunner_->run(run->action, run->previousOutput);
-    }();
-    takeResult(*run, result);
-    return Suspension::none;
+    run->phase = Run::Phase::stepResult;
+    const RunRequester::Scope requester(RunRequester::Item::shortcut(run->shortcut.id));
+    return startAction(run, run->action, ActionInput::templated);
 }
 
-std::optional<Duration> ShortcutExecutor::pauseWait(const Action& action) const {
-    const auto& plugins = pluginRunner_->plugins();
-    const auto found = plugins.find(action.pluginClass);
-    if (found == plugins.end() || !dynamic_cast<const PausePlugin*>(found->second.get())) {
-        return std::nullopt;
+ShortcutExecutor::Suspension ShortcutExecutor::startAction(const std::shared_ptr<Run>& run,
+                                                           const Action& action,
+                                                           ActionInput input) {
+    run->actionResult.reset();
+    run->handover = Run::Handover::starting;
+    const ActionContext context{
+        .previousResult = run->previousOutput,
+        .platform = platform_,
+        .loop = &mainLoop_,
+        .stop = run->stopSignal,
+        .document = run->dataStore,
+    };
+    // The completion holds the run weakly: the executor's list of runs keeps it, and an action
+    // that keeps its completion in a timer of the loop must not keep the run alive with it.
+    ActionCompletion completion = [weak = weak_from_this(),
+                                   weakRun = std::weak_ptr<Run>(run)](PluginResult result) {
+        auto run = weakRun.lock();
+        if (!run) {
+            return;
+        }
+        run->actionResult = std::move(result);
+        if (run->handover.exchange(Run::Handover::completed) == Run::Handover::waiting) {
+            if (auto self = weak.lock()) {
+                self->worker_.post(self->resumption(run));
+            }
+        }
+    };
+    if (input == ActionInput::templated) {
+        pluginRunner_->start(action, context, std::move(completion));
+    } else {
+        pluginRunner_->startRaw(action, context, std::move(completion));
     }
-    return PausePlugin::fixedDelay(action.params);
+    return run->handover.exchange(Run::Handover::waiting) == Run::Handover::completed
+               ? Suspension::none
+               : Suspension::suspended;
 }
 
 void ShortcutExecutor::takeResult(Run& run, const PluginResult& result) {
@@ -424,16 +466,8 @@ ShortcutExecutor::Suspension ShortcutExecutor::routeOutput(const std::shared_ptr
             mainLoop_.sync([this, &output] { pasteboard_->writeString(output); });
         }
     } else if (destination == "type") {
-        const Action typeAction{
-            .id = 0,
-            .name = "Type action result",
-            .pluginClass = std::string(plugin_class::typeText),
-            .params = {{"actionType", 1}, {"text", output}, {"usePaste", true}},
-        };
-        const PluginResult typed = pluginRunner_->runRaw(typeAction);
-        if (const auto* failure = typed.as<PluginResult::Failure>()) {
-            postError(run->shortcut.id, "Could not type result: " + failure->message);
-        }
+        run->phase = Run::Phase::typedResult;
+        return startAction(run, TypeTextPlugin::resultAction(output), ActionInput::asStored);
     } else if (destination == "report") {
         report(run->shortcut.id, "Result from " + run->action.name + ": " +
                                      firstCharacters(output, kReportedOutputLimit));
@@ -516,7 +550,7 @@ void ShortcutExecutor::finishStep(Run& run) {
     run.phase = Run::Phase::nextStep;
     if (run.lastConditionFalse && run.index + 1 < run.steps.size()) {
         const EntityID nextID = run.steps[run.index + 1].id;
-        const Action* next = run.dataStore.action(nextID);
+        const Action* next = run.dataStore->action(nextID);
         debug("executor: condition false — skipping next active action '" +
               (next ? next->name : "Action " + description(nextID)) + "'");
         run.index += 2;

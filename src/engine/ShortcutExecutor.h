@@ -69,6 +69,10 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
     // Starts a run of `shortcut` over `dataStore` (a copy the run keeps to itself) and returns at
     // once. `completion` receives the outcome on the main loop when the run ends.
     void execute(const Shortcut& shortcut, DataStore dataStore, Completion completion = {});
+    // The same over a document the caller shares read-only with its runs, which spares a copy
+    // of a large document per run.
+    void execute(const Shortcut& shortcut, std::shared_ptr<const DataStore> dataStore,
+                 Completion completion = {});
     // Shows `stopped` and makes every run in flight leave at its next check; each reports itself
     // stopped. Runs started afterwards are not affected.
     void forceStop();
@@ -81,6 +85,8 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
   private:
     struct Run;
     enum class Suspension { none, suspended };
+    // Whether an action's parameters get the previous result and their placeholders filled.
+    enum class ActionInput { templated, asStored };
 
     ShortcutExecutor(std::shared_ptr<PluginRunner> pluginRunner, const Platform& platform,
                      RunLoop& mainLoop, Executor& worker);
@@ -95,8 +101,11 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
     void startChain(Run& run);
     void startNextStep(Run& run);
     Suspension runRepetition(const std::shared_ptr<Run>& run);
-    // The wait of a step that is a fixed-delay pause, which the executor carries out itself.
-    std::optional<Duration> pauseWait(const Action& action) const;
+    // Starts an action of the run; its result lands in the run, which goes on in the phase set
+    // before, at once when the action completed during the start, else on the worker once it
+    // completes.
+    Suspension startAction(const std::shared_ptr<Run>& run, const Action& action,
+                           ActionInput input);
     // Records a step's result and chooses what follows it.
     void takeResult(Run& run, const PluginResult& result);
     Suspension routeOutput(const std::shared_ptr<Run>& run);
@@ -119,6 +128,7 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
     Task resumption(const std::shared_ptr<Run>& run);
 
     std::shared_ptr<PluginRunner> pluginRunner_;
+    std::shared_ptr<const Platform> platform_;
     std::shared_ptr<Pasteboard> pasteboard_;
     std::shared_ptr<AlertPresenter> alertPresenter_;
     RunLoop& mainLoop_;

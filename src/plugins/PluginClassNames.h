@@ -1,12 +1,12 @@
 #pragma once
 
-#include <array>
 #include <string_view>
 
 namespace orvex::plugin_class {
 
-// The names under which actions refer to their plug-ins (Action::pluginClass). They are exact
-// and case-sensitive; "KeyboardShortcut" types text while "KeyShortcut" presses keys.
+// The names under which actions refer to their plug-ins (Action::pluginClass); the registry in
+// actions/ lists them in registration order with the class of each. They are exact and
+// case-sensitive; "KeyboardShortcut" types text while "KeyShortcut" presses keys.
 inline constexpr std::string_view typeText = "KeyboardShortcut";
 inline constexpr std::string_view keyShortcut = "KeyShortcut";
 inline constexpr std::string_view appleScript = "AppleScriptShortcut";
@@ -38,14 +38,5 @@ inline constexpr std::string_view conditional = "ConditionalAction";
 inline constexpr std::string_view javaScript = "JavaScriptAction";
 inline constexpr std::string_view speech = "SpeechAction";
 inline constexpr std::string_view orvexControl = "OrvexShortcut";
-
-// All 31 names in the order the engine registers them.
-inline constexpr std::array<std::string_view, 31> registrationOrder = {
-    typeText,     keyShortcut, appleScript,  application, clipboard,     shellCommand,  document,
-    finderWindow, folder,      interface,    menu,        message,       mouse,         network,
-    pause,        preference,  sound,        system,      url,           window,        print,
-    shortcutsApp, webAPI,      aiAction,     focusMode,   textTransform, fileOperation, conditional,
-    javaScript,   speech,      orvexControl,
-};
 
 }  // namespace orvex::plugin_class

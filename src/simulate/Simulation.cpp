@@ -6,6 +6,7 @@
 
 #include "base/DateFormats.h"
 #include "base/Overloaded.h"
+#include "base/Utf8.h"
 #include "engine/DateSchedulerEventSource.h"
 #include "engine/OXEngine.h"
 #include "engine/ProcessMonitorEventSource.h"
@@ -28,13 +29,9 @@ constexpr const char* kBusyHint =
 // Names from the script or the document, quoted and cut short enough for an error line.
 std::string quoted(const std::string& text) {
     constexpr size_t kLongest = 60;
-    std::string shown = text;
-    if (shown.size() > kLongest) {
-        size_t end = kLongest;
-        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) {
-            --end;
-        }
-        shown = shown.substr(0, end) + "...";
+    std::string shown(utf8PrefixOfBytes(text, kLongest));
+    if (shown.size() < text.size()) {
+        shown += "...";
     }
     return nlohmann::json(shown).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

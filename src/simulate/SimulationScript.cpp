@@ -37,13 +37,9 @@ struct LineProblem {
 // error never repeats a long line.
 std::string named(std::string_view name) {
     constexpr size_t kLongest = 60;
-    std::string text(name);
-    if (text.size() > kLongest) {
-        size_t end = kLongest;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-            --end;
-        }
-        text = text.substr(0, end) + "...";
+    std::string text(utf8PrefixOfBytes(name, kLongest));
+    if (text.size() < name.size()) {
+        text += "...";
     }
     return json(text).dump();
 }

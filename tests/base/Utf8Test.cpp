@@ -28,5 +28,37 @@ TEST(Utf8Test, FindsTheFirstByteThatBreaksUtf8) {
     }
 }
 
+TEST(Utf8Test, CountsAndCutsWithoutSplittingASequence) {
+    // "Käse €😀": five one-byte code points, one of two bytes, one of three and one of four.
+    const std::string text = "K\xC3\xA4se \xE2\x82\xAC\xF0\x9F\x98\x80";
+    EXPECT_EQ(codePointCount(text), 7u);
+    EXPECT_EQ(codePointCount(""), 0u);
+    const struct {
+        size_t limit;
+        std::string_view bytes;
+        std::string_view codePoints;
+    } cases[] = {
+        {0, "", ""},
+        {1, "K", "K"},
+        {2, "K", "K\xC3\xA4"},
+        {3, "K\xC3\xA4", "K\xC3\xA4s"},
+        {8, "K\xC3\xA4se ", "K\xC3\xA4se \xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {11, "K\xC3\xA4se \xE2\x82\xAC", text},
+        {13, text, text},
+        {100, text, text},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(utf8PrefixOfBytes(text, row.limit), row.bytes) << row.limit;
+        EXPECT_EQ(utf8PrefixOfCodePoints(text, row.limit), row.codePoints) << row.limit;
+    }
+}
+
+TEST(Utf8Test, DecodesOneSequence) {
+    EXPECT_EQ(decodeUtf8At("a\xE2\x82\xAC", 1)->codePoint, U'\u20AC');
+    EXPECT_EQ(decodeUtf8At("a\xE2\x82\xAC", 1)->length, 3u);
+    EXPECT_FALSE(decodeUtf8At("a\xE2\x82", 1));
+    EXPECT_FALSE(decodeUtf8At("\x82", 0));
+}
+
 }  // namespace
 }  // namespace orvex

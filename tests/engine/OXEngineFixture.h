@@ -26,7 +26,7 @@ inline std::string text(const Parameters& params, const std::string& key) {
 // Writes the "label" of every action it runs to a journal and answers as the action's "result"
 // parameter says: "fail" (with "message"), "condition-true", "condition-false", "done", "stop",
 // else a success with the label as output.
-class RecordingPlugin final : public ActionPlugin {
+class RecordingPlugin final : public InstantActionPlugin {
   public:
     explicit RecordingPlugin(std::vector<std::string>& journal) : journal_(journal) {}
     PluginResult execute(const Parameters& params) override {

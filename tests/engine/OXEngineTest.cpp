@@ -5,6 +5,7 @@
 #include "plugins/OrvexKeychain.h"
 #include "plugins/PluginClassNames.h"
 #include "plugins/SecretMarker.h"
+#include "plugins/actions/ActionPluginRegistry.h"
 #include "triggers/HotkeyManager.h"
 
 namespace orvex::engine_test {
@@ -73,14 +74,17 @@ TEST_F(OXEngineTest, StaysStoppedAndShowsTheConflictWhileTheOlderEditionRuns) {
 TEST_F(OXEngineTest, ConstructionGivesTheDocumentAMainMenuAndRegistersEveryActionKind) {
     makeEngine();
     EXPECT_EQ(engine->dataStore().menus.size(), 1u);
-    for (std::string_view name : plugin_class::registrationOrder) {
+    ASSERT_EQ(actionPluginClasses().size(), 31u);
+    for (std::string_view name : actionPluginClasses()) {
         EXPECT_TRUE(engine->pluginRunner()->plugins().contains(std::string(name))) << name;
     }
     // Kinds without a real plug-in fail and say why; they never pretend to have worked.
-    const PluginResult result = engine->testSingleAction(
-        Action{.id = 9, .name = "Press", .pluginClass = std::string(plugin_class::keyShortcut)});
-    ASSERT_TRUE(result.is<PluginResult::Failure>());
-    EXPECT_EQ(result.as<PluginResult::Failure>()->message,
+    std::optional<PluginResult> result;
+    engine->testSingleAction(
+        Action{.id = 9, .name = "Press", .pluginClass = std::string(plugin_class::keyShortcut)},
+        [&result](const PluginResult& answer) { result = answer; });
+    ASSERT_TRUE(result && result->is<PluginResult::Failure>());
+    EXPECT_EQ(result->as<PluginResult::Failure>()->message,
               "The action kind \"KeyShortcut\" is not available on this system yet");
 }
 

@@ -9,12 +9,13 @@
 #include "base/RunLoop.h"
 #include "engine/PluginRunner.h"
 #include "platform/fake/FakeDesktop.h"
+#include "plugins/StopSignal.h"
 
 namespace orvex {
 namespace {
 
 // Answers with a fixed result and keeps every parameter map it was given.
-class RecordingPlugin final : public ActionPlugin {
+class RecordingPlugin final : public InstantActionPlugin {
   public:
     explicit RecordingPlugin(PluginResult answer = PluginResult::done()) : answer_(answer) {}
     PluginResult execute(const Parameters& params) override {
@@ -27,7 +28,7 @@ class RecordingPlugin final : public ActionPlugin {
     PluginResult answer_;
 };
 
-class ThrowingPlugin final : public ActionPlugin {
+class ThrowingPlugin final : public InstantActionPlugin {
   public:
     explicit ThrowingPlugin(bool standardException) : standard_(standardException) {}
     PluginResult execute(const Parameters&) override {
@@ -68,6 +69,23 @@ class PluginRunnerTest : public ::testing::Test {
     AnyCodable resolve(const AnyCodable& value, const std::string& previous = "") {
         return PluginRunner::resolveTemplates(value, previous, sources());
     }
+    // The result of an action that completes while it starts, as every plug-in here does.
+    PluginResult startNow(const PluginRunner& runner, const Action& action, bool raw,
+                          std::string previous) {
+        std::vector<PluginResult> results;
+        const ActionContext context{.previousResult = std::move(previous), .loop = &loop};
+        auto completion = [&results](PluginResult result) { results.push_back(std::move(result)); };
+        raw ? runner.startRaw(action, context, completion)
+            : runner.start(action, context, completion);
+        EXPECT_EQ(results.size(), 1u);
+        return results.empty() ? PluginResult::stop() : results.front();
+    }
+    PluginResult run(const PluginRunner& runner, const Action& action, std::string previous = "") {
+        return startNow(runner, action, false, std::move(previous));
+    }
+    PluginResult runRaw(const PluginRunner& runner, const Action& action) {
+        return startNow(runner, action, true, "");
+    }
     static Action action(std::string pluginClass, Parameters params = {}) {
         return Action{.id = 7,
                       .name = "Step",
@@ -85,7 +103,7 @@ TEST_F(PluginRunnerTest, RunRawHandsStoredParametersToTheLatestRegistration) {
     desktop->copyText("clip");
 
     const Parameters stored{{"text", "{{clipboard}}"}};
-    EXPECT_EQ(runner.runRaw(action("KeyboardShortcut", stored)), PluginResult::success("typed"));
+    EXPECT_EQ(runRaw(runner, action("KeyboardShortcut", stored)), PluginResult::success("typed"));
     EXPECT_TRUE(first->received.empty());
     ASSERT_EQ(second->received.size(), 1u);
     EXPECT_EQ(second->received[0], stored);
@@ -97,7 +115,7 @@ TEST_F(PluginRunnerTest, UnknownClassNamesFailWithoutRunningAnything) {
     auto plugin = std::make_shared<RecordingPlugin>();
     runner.registerPlugin(plugin, "KeyboardShortcut");
     for (const std::string name : {"keyboardshortcut", "KeyboardShortcut ", "", "Missing"}) {
-        EXPECT_EQ(runner.run(action(name)),
+        EXPECT_EQ(run(runner, action(name)),
                   PluginResult::failure("No plugin registered for class: " + name));
     }
     EXPECT_TRUE(plugin->received.empty());
@@ -107,8 +125,8 @@ TEST_F(PluginRunnerTest, PluginExceptionsBecomeFailures) {
     PluginRunner runner(sources());
     runner.registerPlugin(std::make_shared<ThrowingPlugin>(true), "Standard");
     runner.registerPlugin(std::make_shared<ThrowingPlugin>(false), "Other");
-    EXPECT_EQ(runner.run(action("Standard")), PluginResult::failure("disk on fire"));
-    EXPECT_EQ(runner.runRaw(action("Other")),
+    EXPECT_EQ(run(runner, action("Standard")), PluginResult::failure("disk on fire"));
+    EXPECT_EQ(runRaw(runner, action("Other")),
               PluginResult::failure("Plugin Other failed with an unknown error"));
 }
 
@@ -119,8 +137,8 @@ TEST_F(PluginRunnerTest, RunAddsThePreviousResultAndFillsEveryParameter) {
     const Parameters stored{
         {"text", "Hello {{previousResult}}"}, {"count", 3}, {"_previousResult", "stale"}};
 
-    runner.run(action("Echo", stored), "World");
-    runner.run(action("Echo", stored));
+    run(runner, action("Echo", stored), "World");
+    run(runner, action("Echo", stored));
 
     ASSERT_EQ(plugin->received.size(), 2u);
     EXPECT_EQ(plugin->received[0],
@@ -219,6 +237,78 @@ TEST_F(PluginRunnerTest, ContainersAreFilledThroughoutAndOtherValuesKept) {
          {AnyCodable(), AnyCodable(true), AnyCodable(5), AnyCodable(2.5)}) {
         EXPECT_EQ(resolve(other, "P"), other);
     }
+}
+
+// Completes whenever the test says, as often as the test says, and remembers the stop signal it
+// was given.
+class LaterPlugin final : public ActionPlugin {
+  public:
+    void start(const Parameters&, const ActionContext& context,
+               ActionCompletion completion) override {
+        stop = context.stop;
+        this->completion = std::move(completion);
+        if (onStart) {
+            onStart(*this);
+        }
+    }
+    std::shared_ptr<StopSignal> stop;
+    ActionCompletion completion;
+    std::function<void(LaterPlugin&)> onStart;
+};
+
+TEST_F(PluginRunnerTest, AnActionIsHeardOnceHoweverOftenItCompletes) {
+    PluginRunner runner(sources());
+    auto later = std::make_shared<LaterPlugin>();
+    runner.registerPlugin(later, "Later");
+    std::vector<PluginResult> results;
+    runner.start(action("Later"), ActionContext{.loop = &loop},
+                 [&results](PluginResult result) { results.push_back(std::move(result)); });
+    EXPECT_TRUE(results.empty());
+    later->completion(PluginResult::success("first"));
+    later->completion(PluginResult::failure("second"));
+    EXPECT_THAT(results, ::testing::ElementsAre(PluginResult::success("first")));
+
+    // A plug-in that completes and then throws is heard with its completion only.
+    results.clear();
+    later->onStart = [](LaterPlugin& plugin) {
+        plugin.completion(PluginResult::done());
+        throw std::runtime_error("late trouble");
+    };
+    runner.start(action("Later"), ActionContext{.loop = &loop},
+                 [&results](PluginResult result) { results.push_back(std::move(result)); });
+    EXPECT_THAT(results, ::testing::ElementsAre(PluginResult::done()));
+}
+
+TEST_F(PluginRunnerTest, StopHandlersOfAnActionGoWhenItCompletes) {
+    PluginRunner runner(sources());
+    auto later = std::make_shared<LaterPlugin>();
+    runner.registerPlugin(later, "Later");
+    const auto stop = StopSignal::create(loop);
+    int heard = 0;
+    int stopsSeen = 0;
+    const ActionContext context{.loop = &loop, .stop = stop};
+
+    runner.start(action("Later"), context, [&heard](PluginResult) { ++heard; });
+    ASSERT_EQ(later->stop, stop);
+    later->stop->onStop([&stopsSeen] { ++stopsSeen; });
+    later->completion(PluginResult::done());
+    stop->requestStop();
+    loop.performNext();
+    EXPECT_EQ(stopsSeen, 0);
+
+    // While an action runs, its handlers hear the stop on the loop, also one installed after it.
+    runner.start(action("Later"), context, [&heard](PluginResult) { ++heard; });
+    later->stop->onStop([&stopsSeen] { ++stopsSeen; });
+    EXPECT_EQ(stopsSeen, 0);
+    while (loop.performNext()) {
+    }
+    EXPECT_EQ(stopsSeen, 1);
+    EXPECT_EQ(heard, 1);
+
+    // Without a signal of its own an action gets one that is never stopped.
+    runner.start(action("Later"), ActionContext{.loop = &loop}, [](PluginResult) {});
+    ASSERT_NE(later->stop, nullptr);
+    EXPECT_FALSE(later->stop->stopRequested());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "base/ThreadQueue.h"
 #include "engine/ShortcutExecutor.h"
 #include "platform/fake/FakeDesktop.h"
-#include "plugins/PausePlugin.h"
+#include "plugins/actions/PausePlugin.h"
 
 namespace orvex {
 
@@ -32,7 +32,7 @@ std::string text(const Parameters& params, const std::string& key) {
 
 // A plug-in whose answer the test scripts; it writes "label(previous result)" to the journal
 // for every run, so that tests read which steps ran, in which order and with which input.
-class ScriptedPlugin final : public ActionPlugin {
+class ScriptedPlugin final : public InstantActionPlugin {
   public:
     using Behaviour = std::function<PluginResult(const Parameters&)>;
     ScriptedPlugin(std::vector<std::string>& journal, Behaviour behaviour)
@@ -48,7 +48,7 @@ class ScriptedPlugin final : public ActionPlugin {
 };
 
 // Stands in for the text-typing plug-in that the "type" output route calls.
-class TypingPlugin final : public ActionPlugin {
+class TypingPlugin final : public InstantActionPlugin {
   public:
     PluginResult execute(const Parameters& params) override {
         received.push_back(params);
@@ -265,9 +265,7 @@ TEST_F(ShortcutExecutorTest, UntilStoppedRepetitionsLeaveTheirThreadFreeForAStop
 }
 
 TEST_F(ShortcutExecutorTest, APauseStepWaitsOnTheClockWithoutHoldingItsWorker) {
-    runner->registerPlugin(
-        std::make_shared<PausePlugin>([](Duration) { ADD_FAILURE() << "the worker slept"; }),
-        "PauseShortcut");
+    runner->registerPlugin(std::make_shared<PausePlugin>(), "PauseShortcut");
     const EntityID pause = addAction("P", "PauseShortcut", {{"actionType", 0}, {"seconds", 5.0}});
     const EntityID a = addAction("A", "Echo", {{"text", "a"}});
     start(shortcutOf({step(pause), step(a)}));
@@ -280,6 +278,95 @@ TEST_F(ShortcutExecutorTest, APauseStepWaitsOnTheClockWithoutHoldingItsWorker) {
     driver.advance(std::chrono::milliseconds(1));
     EXPECT_THAT(journal, ElementsAre("A()"));
     EXPECT_THAT(outcomes, ElementsAre(ExecutionOutcome{"a", std::nullopt}));
+}
+
+TEST_F(ShortcutExecutorTest, AStopFromOutsideEndsAPauseStepAtOnce) {
+    runner->registerPlugin(std::make_shared<PausePlugin>(), "PauseShortcut");
+    const EntityID pause = addAction("P", "PauseShortcut", {{"seconds", 3600.0}});
+    const EntityID a = addAction("A", "Echo", {{"text", "a"}});
+    for (const bool oneShortcut : {false, true}) {
+        reset();
+        start(shortcutOf({step(a), step(pause), step(a)}));
+        driver.runUntilIdle();
+        ASSERT_TRUE(outcomes.empty());
+        if (oneShortcut) {
+            EXPECT_EQ(executor->stopRuns(1), 1u);
+        } else {
+            executor->forceStop();
+        }
+        driver.runUntilIdle();
+        EXPECT_THAT(journal, ElementsAre("A()"));
+        EXPECT_THAT(outcomes, ElementsAre(ExecutionOutcome::stoppedWith("a")));
+        EXPECT_EQ(loop.activeTimerCount(), 0u);
+    }
+}
+
+// Completes each action when the test says so, on the main loop, as a plug-in that waits for
+// another program does; it sees what the run hands it.
+class WaitingPlugin final : public ActionPlugin {
+  public:
+    void start(const Parameters& params, const ActionContext& context,
+               ActionCompletion completion) override {
+        received.push_back(params);
+        contexts.push_back(context);
+        pending.push_back(std::move(completion));
+    }
+    void complete(PluginResult result) {
+        auto completion = std::move(pending.front());
+        pending.erase(pending.begin());
+        completion(std::move(result));
+    }
+    std::vector<Parameters> received;
+    std::vector<ActionContext> contexts;
+    std::vector<ActionCompletion> pending;
+};
+
+TEST_F(ShortcutExecutorTest, AWaitingActionHoldsItsRunUntilItCompletes) {
+    auto waiting = std::make_shared<WaitingPlugin>();
+    runner->registerPlugin(waiting, "Wait");
+    const EntityID a = addAction("A", "Echo", {{"text", "a"}});
+    const EntityID w = addAction("W", "Wait");
+    const EntityID b = addAction("B", "Echo", {{"text", "{{previousResult}}b"}});
+    start(shortcutOf({step(a), step(w), step(b)}));
+    driver.runUntilIdle();
+    EXPECT_THAT(journal, ElementsAre("A()"));
+    ASSERT_EQ(waiting->contexts.size(), 1u);
+    const ActionContext& context = waiting->contexts[0];
+    EXPECT_EQ(context.previousResult, "a");
+    EXPECT_EQ(waiting->received[0].at("_previousResult"), AnyCodable("a"));
+    EXPECT_EQ(context.loop, &loop);
+    EXPECT_EQ(context.platform->pasteboard, platform.pasteboard);
+    ASSERT_NE(context.document, nullptr);
+    EXPECT_NE(context.document->action(w), nullptr);
+    EXPECT_FALSE(context.stop->stopRequested());
+
+    loop.post([waiting] { waiting->complete(PluginResult::success("w")); });
+    driver.runUntilIdle();
+    EXPECT_THAT(journal, ElementsAre("A()", "B(w)"));
+    EXPECT_THAT(outcomes, ElementsAre(ExecutionOutcome{"wb", std::nullopt}));
+    // The action's context outlives the run it belonged to.
+    EXPECT_NE(waiting->contexts[0].document->action(w), nullptr);
+}
+
+TEST_F(ShortcutExecutorTest, TypingAResultThatTakesTimeHoldsTheRunUntilItIsTyped) {
+    auto waiting = std::make_shared<WaitingPlugin>();
+    runner->registerPlugin(waiting, "KeyboardShortcut");
+    const EntityID a = addAction("A", "Echo", {{"text", "out"}, {"outputDestination", "type"}});
+    const EntityID b = addAction("B", "Echo", {{"text", "b"}});
+    start(shortcutOf({step(a, policies(StepPolicy::reportCompleted, StepPolicy::stop)), step(b)}));
+    driver.runUntilIdle();
+    EXPECT_THAT(journal, ElementsAre("A()"));
+    ASSERT_EQ(waiting->received.size(), 1u);
+    EXPECT_EQ(waiting->received[0],
+              (Parameters{{"actionType", 1}, {"text", "out"}, {"usePaste", true}}));
+    EXPECT_THAT(reports, IsEmpty());
+
+    waiting->complete(PluginResult::failure("no focus"));
+    driver.runUntilIdle();
+    EXPECT_THAT(events, Contains("error 1 Could not type result: no focus"));
+    EXPECT_THAT(reports, ElementsAre("Completed: A"));
+    EXPECT_THAT(journal, ElementsAre("A()", "B(out)"));
+    EXPECT_EQ(outcomes.size(), 1u);
 }
 
 TEST_F(ShortcutExecutorTest, StepRepetitionsWaitTheirDelayAfterEachRun) {

@@ -16,7 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-class Succeeds final : public ActionPlugin {
+class Succeeds final : public InstantActionPlugin {
   public:
     PluginResult execute(const Parameters&) override { return PluginResult::success("ok"); }
 };

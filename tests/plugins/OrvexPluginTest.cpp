@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "plugins/OrvexPlugin.h"
+#include "plugins/actions/OrvexPlugin.h"
 
 namespace orvex {
 namespace {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/Utf8.h"
 #include "base/Uuid.h"
 #include "engine/DebugLog.h"
 #include "engine/NameMatching.h"
@@ -143,20 +144,6 @@ json redacted(const json& value, const std::string& path, std::vector<std::strin
         }
     }
     return value;
-}
-
-// The first `limit` characters of UTF-8 text, never splitting one.
-std::pair<std::string, bool> truncatedText(const std::string& text, std::size_t limit) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (characters == limit) {
-                return {text.substr(0, i), true};
-            }
-            ++characters;
-        }
-    }
-    return {text, false};
 }
 
 json noteJson(const ShortcutCreatorNote& note) {
@@ -422,7 +409,8 @@ nlohmann::json MCPBridge::executionResult(const json& arguments) const {
     }
     json result = {{"executionId", *executionId}, {"shortcut", record->second.shortcutName}};
     if (const auto* outcome = std::get_if<ExecutionOutcome>(&record->second.state)) {
-        auto [output, truncated] = truncatedText(outcome->output, kMaxOutputCharacters);
+        std::string output(utf8PrefixOfCodePoints(outcome->output, kMaxOutputCharacters));
+        const bool truncated = output.size() < outcome->output.size();
         result["status"] = outcome->stopped ? "stopped" : "completed";
         result["output"] = std::move(output);
         result["outputTruncated"] = truncated;

@@ -16,7 +16,7 @@ namespace orvex {
 // open in the editor or one named in the parameters, stops every run or the runs of one named
 // shortcut. The plug-in only passes the request on;
 // the engine installs the handler that carries it out.
-class OrvexPlugin final : public ActionPlugin {
+class OrvexPlugin final : public InstantActionPlugin {
   public:
     static constexpr std::string_view pluginClass = plugin_class::orvexControl;
     // One of "toggleEngine", "lastAction", "previousAction", "testEdited", "runByName",

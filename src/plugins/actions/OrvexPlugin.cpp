@@ -1,4 +1,4 @@
-#include "plugins/OrvexPlugin.h"
+#include "plugins/actions/OrvexPlugin.h"
 
 #include <array>
 

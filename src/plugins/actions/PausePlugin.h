@@ -1,11 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string_view>
 
-#include "base/Clock.h"
 #include "model/AnyCodable.h"
 #include "plugins/ActionPlugin.h"
 #include "plugins/PluginClassNames.h"
@@ -29,7 +26,8 @@ enum class PauseKind : int64_t {
     untilElementAppears = 10,
 };
 
-// Waits before the next step.
+// Waits before the next step, on a timer of the main loop, so that no thread is held while it
+// waits; a stop of the run ends the wait at once.
 class PausePlugin final : public ActionPlugin {
   public:
     static constexpr std::string_view pluginClass = plugin_class::pause;
@@ -37,22 +35,11 @@ class PausePlugin final : public ActionPlugin {
     // Seconds of a fixed delay.
     static constexpr std::string_view secondsParameter = "seconds";
 
-    // Blocks the calling worker thread for a duration; tests pass one that records instead.
-    using Sleeper = std::function<void(Duration)>;
-
-    explicit PausePlugin(Sleeper sleeper = {});
-
     // The pause's kind: the integer reading of "actionType", or a fixed delay when it has none.
     static int64_t resolvedActionType(const Parameters& params);
-    // The wait of a fixed-delay pause with a valid, positive duration; nothing for any other
-    // pause (those run, and fail or finish at once, as execute() does). A runner that can wait
-    // without holding a thread uses this instead of execute(), which then would only sleep.
-    static std::optional<Duration> fixedDelay(const Parameters& params);
 
-    PluginResult execute(const Parameters& params) override;
-
-  private:
-    Sleeper sleeper_;
+    void start(const Parameters& params, const ActionContext& context,
+               ActionCompletion completion) override;
 };
 
 }  // namespace orvex

@@ -1,4 +1,4 @@
-#include "engine/UnavailablePlugin.h"
+#include "plugins/actions/UnavailablePlugin.h"
 
 namespace orvex {
 

@@ -1,0 +1,100 @@
+// The one list of action kinds and the class that performs each. A new plug-in is its own file in
+// this folder and its line below, in place of the kind's `unavailable` entry.
+#include "plugins/actions/ActionPluginRegistry.h"
+
+#include <string>
+#include <type_traits>
+
+#include "plugins/PluginClassNames.h"
+#include "plugins/actions/OrvexPlugin.h"
+#include "plugins/actions/PausePlugin.h"
+#include "plugins/actions/TypeTextPlugin.h"
+#include "plugins/actions/UnavailablePlugin.h"
+
+namespace orvex {
+namespace {
+
+using Factory = std::shared_ptr<ActionPlugin> (*)(const ActionPluginHost&, std::string_view);
+
+struct Entry {
+    std::string_view pluginClass;
+    Factory make;
+};
+
+// A plug-in that needs something of its host takes the host in its constructor.
+template <class Plugin>
+std::shared_ptr<ActionPlugin> make(const ActionPluginHost& host, std::string_view) {
+    if constexpr (std::is_constructible_v<Plugin, const ActionPluginHost&>) {
+        return std::make_shared<Plugin>(host);
+    } else {
+        return std::make_shared<Plugin>();
+    }
+}
+
+std::shared_ptr<ActionPlugin> unavailable(const ActionPluginHost&, std::string_view name) {
+    return std::make_shared<UnavailablePlugin>(std::string(name));
+}
+
+std::shared_ptr<ActionPlugin> orvexControl(const ActionPluginHost& host, std::string_view) {
+    auto plugin = std::make_shared<OrvexPlugin>();
+    plugin->setControlHandler(host.orvexControl);
+    return plugin;
+}
+
+constexpr Entry kEntries[] = {
+    {TypeTextPlugin::pluginClass, &make<TypeTextPlugin>},
+    {plugin_class::keyShortcut, &unavailable},
+    {plugin_class::appleScript, &unavailable},
+    {plugin_class::application, &unavailable},
+    {plugin_class::clipboard, &unavailable},
+    {plugin_class::shellCommand, &unavailable},
+    {plugin_class::document, &unavailable},
+    {plugin_class::finderWindow, &unavailable},
+    {plugin_class::folder, &unavailable},
+    {plugin_class::interface, &unavailable},
+    {plugin_class::menu, &unavailable},
+    {plugin_class::message, &unavailable},
+    {plugin_class::mouse, &unavailable},
+    {plugin_class::network, &unavailable},
+    {PausePlugin::pluginClass, &make<PausePlugin>},
+    {plugin_class::preference, &unavailable},
+    {plugin_class::sound, &unavailable},
+    {plugin_class::system, &unavailable},
+    {plugin_class::url, &unavailable},
+    {plugin_class::window, &unavailable},
+    {plugin_class::print, &unavailable},
+    {plugin_class::shortcutsApp, &unavailable},
+    {plugin_class::webAPI, &unavailable},
+    {plugin_class::aiAction, &unavailable},
+    {plugin_class::focusMode, &unavailable},
+    {plugin_class::textTransform, &unavailable},
+    {plugin_class::fileOperation, &unavailable},
+    {plugin_class::conditional, &unavailable},
+    {plugin_class::javaScript, &unavailable},
+    {plugin_class::speech, &unavailable},
+    {OrvexPlugin::pluginClass, &orvexControl},
+};
+
+}  // namespace
+
+std::vector<RegisteredActionPlugin> makeActionPlugins(const ActionPluginHost& host) {
+    std::vector<RegisteredActionPlugin> plugins;
+    plugins.reserve(std::size(kEntries));
+    for (const Entry& entry : kEntries) {
+        plugins.push_back({entry.pluginClass, entry.make(host, entry.pluginClass)});
+    }
+    return plugins;
+}
+
+const std::vector<std::string_view>& actionPluginClasses() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> names;
+        for (const Entry& entry : kEntries) {
+            names.push_back(entry.pluginClass);
+        }
+        return names;
+    }();
+    return names;
+}
+
+}  // namespace orvex

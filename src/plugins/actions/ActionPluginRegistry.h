@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "plugins/ActionPlugin.h"
+#include "plugins/actions/OrvexPlugin.h"
+
+namespace orvex {
+
+// What plug-ins need from the program that makes them, beyond what each run's context brings.
+struct ActionPluginHost {
+    // Carries out the engine-control plug-in's commands (see OrvexPlugin::ControlHandler).
+    OrvexPlugin::ControlHandler orvexControl{};
+};
+
+struct RegisteredActionPlugin {
+    std::string_view pluginClass;
+    std::shared_ptr<ActionPlugin> plugin;
+};
+
+// One plug-in for every action kind, in registration order. A kind this build cannot perform
+// yet gets an UnavailablePlugin, so that a step never fails with "no plug-in registered".
+std::vector<RegisteredActionPlugin> makeActionPlugins(const ActionPluginHost& host);
+
+// The names of all action kinds, in registration order, without making any plug-in.
+const std::vector<std::string_view>& actionPluginClasses();
+
+}  // namespace orvex
