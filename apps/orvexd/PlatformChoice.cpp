@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "SystemServices.h"
 #include "platform/CloudContainer.h"
 #include "platform/SecretStore.h"
 #include "platform/fake/FakeDesktop.h"
@@ -30,6 +31,7 @@ Platform makePlatform(const std::string& name, RunLoop& loop, const Paths& paths
     platform.cloudContainer = std::make_shared<LinuxCloudContainer>(paths.cloudDirectory(), loop);
     // The clock and the time zone are the machine's own, whichever desktop drives the engine.
     platform.clockEvents = LinuxClockEvents::create(loop);
+    attachSystemServices(platform, loop, paths);
     return platform;
 }
 
