@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/linux/dbus/BusConnection.h"
+
 namespace orvex {
 
 const std::vector<PermissionRow>& linuxPermissionTable() {
@@ -144,32 +146,22 @@ void probeDisplay(const std::optional<std::string>& name, PermissionFacts& facts
 }
 
 bool accessibilityBusAnswers(const std::optional<std::string>& sessionBusAddress) {
-    sd_bus* bus = nullptr;
-    int result = 0;
-    if (sessionBusAddress) {
-        result = sd_bus_new(&bus);
-        if (result >= 0) {
-            sd_bus_set_address(bus, sessionBusAddress->c_str());
-            sd_bus_set_bus_client(bus, 1);
-            result = sd_bus_start(bus);
-        }
-    } else {
-        result = sd_bus_open_user(&bus);
-    }
-    bool answers = false;
-    if (result >= 0) {
+    try {
+        const BusConnection connection(BusConnection::Bus::session, sessionBusAddress);
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         const char* address = nullptr;
-        answers = sd_bus_call_method(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                     "GetAddress", &error, &reply, "") >= 0 &&
-                  sd_bus_message_read(reply, "s", &address) >= 0 && address != nullptr &&
-                  *address != '\0';
+        const bool answers =
+            sd_bus_call_method(connection.bus(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                               "GetAddress", &error, &reply, "") >= 0 &&
+            sd_bus_message_read(reply, "s", &address) >= 0 && address != nullptr &&
+            *address != '\0';
         sd_bus_message_unref(reply);
         sd_bus_error_free(&error);
+        return answers;
+    } catch (const BusConnectionError&) {
+        return false;
     }
-    sd_bus_flush_close_unref(bus);
-    return answers;
 }
 
 }  // namespace
