@@ -4,6 +4,8 @@
 #include "engine/ShortcutExecutor.h"
 #include "platform/linux/FileUserDefaults.h"
 #include "platform/linux/dbus/LogindPowerEvents.h"
+#include "platform/linux/journal/DaemonLogFileStore.h"
+#include "platform/linux/journal/JournalLogStore.h"
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
 
 namespace orvex {
@@ -12,6 +14,9 @@ void attachSystemServices(Platform& platform, RunLoop& loop, const Paths& paths)
     platform.powerEvents = LogindPowerEvents::create(loop);
     platform.networkEvents = NetlinkNetworkEvents::create(loop);
     platform.userDefaults = std::make_shared<FileUserDefaults>(paths.userDefaultsFile());
+    platform.logStore = std::make_shared<FallbackLogStore>(
+        std::make_shared<JournalLogStore>(),
+        std::make_shared<DaemonLogFileStore>(paths.logsFolder()));
 }
 
 std::vector<std::string> systemServiceNotes(const Platform& platform) {
