@@ -7,6 +7,8 @@
 #include "platform/linux/journal/DaemonLogFileStore.h"
 #include "platform/linux/journal/JournalLogStore.h"
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
+#include "platform/linux/speech/EspeakSpeechSynthesizer.h"
+#include "platform/linux/speech/PocketsphinxRecognizer.h"
 
 namespace orvex {
 
@@ -14,6 +16,8 @@ void attachSystemServices(Platform& platform, RunLoop& loop, const Paths& paths)
     platform.powerEvents = LogindPowerEvents::create(loop);
     platform.networkEvents = NetlinkNetworkEvents::create(loop);
     platform.userDefaults = std::make_shared<FileUserDefaults>(paths.userDefaultsFile());
+    platform.speechSynthesizer = EspeakSpeechSynthesizer::create(loop);
+    platform.speechRecognizer = PocketsphinxRecognizer::create(loop);
     platform.logStore = std::make_shared<FallbackLogStore>(
         std::make_shared<JournalLogStore>(),
         std::make_shared<DaemonLogFileStore>(paths.logsFolder()));
@@ -33,6 +37,13 @@ std::vector<std::string> systemServiceNotes(const Platform& platform) {
                             ? "Network events: " + *network->unavailableReason()
                             : std::string("Network events: changes come from the kernel "
                                           "(rtnetlink)"));
+    }
+    if (const auto speech =
+            std::dynamic_pointer_cast<EspeakSpeechSynthesizer>(platform.speechSynthesizer)) {
+        notes.push_back(
+            speech->unavailableReason()
+                ? "Speech: " + *speech->unavailableReason()
+                : std::string("Speech: espeak-ng, played on the session's sound server"));
     }
     if (const auto defaults = std::dynamic_pointer_cast<FileUserDefaults>(platform.userDefaults)) {
         notes.push_back("Preferences: " + defaults->file().string());

@@ -13,8 +13,9 @@ namespace orvex {
 class OXEngine;
 
 // The machine's own services that need no display: sleep, wake and power-off from logind,
-// network changes from the kernel, the user defaults file and the journal as the system log
-// (the daemon's own log files when the journal cannot be read). Like the clock and the secrets they
+// network changes from the kernel, the user defaults file, the journal as the system log (the
+// daemon's own log files when the journal cannot be read), speech synthesis with espeak-ng and
+// offline recognition with pocketsphinx. Like the clock and the secrets they
 // belong to the machine, so the daemon uses the real ones whichever desktop drives the engine.
 void attachSystemServices(Platform& platform, RunLoop& loop, const Paths& paths);
 
