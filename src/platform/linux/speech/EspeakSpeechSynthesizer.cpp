@@ -159,9 +159,14 @@ void EspeakSpeechSynthesizer::synthesize(Job& job) {
     espeak_SetParameter(espeakRATE, std::clamp(request.wordsPerMinute.value_or(175), 80, 450), 0);
     espeak_Synth(request.text.c_str(), request.text.size() + 1, 0, POS_CHARACTER, 0,
                  espeakCHARS_UTF8, nullptr, &job);
-    if (job.playback != nullptr && !job.cancelled) {
+    if (job.playback != nullptr) {
+        // A speech that was stopped goes quiet at once instead of playing what the server holds.
         int error = 0;
-        pa_simple_drain(job.playback, &error);
+        if (job.cancelled) {
+            pa_simple_flush(job.playback, &error);
+        } else {
+            pa_simple_drain(job.playback, &error);
+        }
     }
 }
 

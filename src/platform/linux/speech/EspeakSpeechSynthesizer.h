@@ -17,6 +17,8 @@ namespace orvex {
 // on the service's own queue, one at a time; a speech that is stopped or replaced is cut off at
 // its next block of samples.
 //
+// espeak-ng's state is the process's, so a process makes one of these at a time.
+//
 // Threads: create and destroy it on the main loop, which must outlive it and is where
 // onFinished arrives; the other members are safe from any thread. speakToFile blocks its caller.
 class EspeakSpeechSynthesizer final : public SpeechSynthesizer,

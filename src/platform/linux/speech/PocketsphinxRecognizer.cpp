@@ -8,6 +8,7 @@
 #include <sphinxbase/jsgf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -138,6 +139,10 @@ std::vector<AudioInputDevice> PocketsphinxRecognizer::audioInputDevices() const 
     std::ifstream in("/proc/asound/pcm");
     for (std::string line; std::getline(in, line);) {
         if (line.find("capture") == std::string::npos || line.size() < 7 || line[2] != '-') {
+            continue;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(line[0])) ||
+            !std::isdigit(static_cast<unsigned char>(line[3]))) {
             continue;
         }
         const std::string card = std::to_string(std::stoi(line.substr(0, 2)));
