@@ -17,9 +17,11 @@ packages=(
   # Real desktop backends.
   libx11-dev libxtst-dev libxi-dev libxrandr-dev libatspi2.0-dev
   libsystemd-dev libsecret-1-dev libturbojpeg0-dev libpng-dev
+  libespeak-ng-dev libpulse-dev libpocketsphinx-dev pocketsphinx-en-us
   # Tools the tests drive: the desktop, the time-zone database, the service manager's unit
-  # checker and the Debian packaging tools.
-  xvfb xdotool espeak-ng zsh tzdata systemd dpkg-dev
+  # checker and the Debian packaging tools; a bus daemon for the fake logind and notification
+  # server, the journal's import tool, and the kernel's network tools for the netlink tests.
+  xvfb xdotool espeak-ng zsh tzdata systemd dpkg-dev dbus systemd-journal-remote iproute2
 )
 
 missing=()

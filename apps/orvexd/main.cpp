@@ -13,6 +13,7 @@
 #include "DocumentHosting.h"
 #include "McpHosting.h"
 #include "ServiceNotifier.h"
+#include "SystemServices.h"
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
 #include "base/Paths.h"
@@ -95,6 +96,9 @@ int main(int argc, char** argv) {
     }
     log.log("Data home: " + paths.applicationSupport().string());
     log.log("Secrets are kept in the " + platform.secretStore->backendName() + " store");
+    for (const std::string& line : systemServiceNotes(platform)) {
+        log.log(line);
+    }
     if (const auto clock = std::dynamic_pointer_cast<LinuxClockEvents>(platform.clockEvents)) {
         // The calendar library reads the machine's zone its own way, and not every way TZ can
         // name one; the daemon's schedules follow the zone the clock watch reads.
@@ -113,6 +117,7 @@ int main(int argc, char** argv) {
     OXEngineConfiguration configuration;
     configuration.storage = documents.storage;
     std::shared_ptr<OXEngine> engine = OXEngine::create(loop, platform, paths, configuration);
+    holdSleepForRuns(platform, engine);
     for (const std::string& line : documentBanner(*documents.persistence, engine->dataStore())) {
         log.log(line);
     }

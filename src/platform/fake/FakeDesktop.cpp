@@ -4,6 +4,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "platform/LogPredicate.h"
+
 namespace orvex::fake {
 
 std::shared_ptr<FakeDesktop> FakeDesktop::create(RunLoop& loop) {
@@ -364,107 +366,15 @@ void FakeDesktop::setLogStoreAvailable(bool available) {
     logAvailable_ = available;
 }
 
-namespace {
-
-struct LogClause {
-    std::string field;
-    std::string op;
-    std::string value;
-};
-
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
-// Reads `field op "value"` clauses joined by AND, the filters the log tools build.
-std::vector<LogClause> parseLogPredicate(const std::string& predicate) {
-    std::vector<LogClause> clauses;
-    std::string rest = trimmed(predicate);
-    const auto invalid = [&predicate] {
-        return LogStoreError(LogStoreError::Kind::invalidPredicate,
-                             "Cannot parse the log filter: " + predicate);
-    };
-    while (!rest.empty()) {
-        size_t position = 0;
-        while (
-            position < rest.size() &&
-            (std::isalnum(static_cast<unsigned char>(rest[position])) || rest[position] == '_')) {
-            ++position;
-        }
-        LogClause clause{rest.substr(0, position), {}, {}};
-        rest = trimmed(rest.substr(position));
-        for (const char* op : {"==", "!=", "CONTAINS", "BEGINSWITH"}) {
-            if (rest.starts_with(op)) {
-                clause.op = op;
-                rest = trimmed(rest.substr(clause.op.size()));
-                break;
-            }
-        }
-        if (clause.field.empty() || clause.op.empty() || rest.empty() ||
-            (rest[0] != '"' && rest[0] != '\'')) {
-            throw invalid();
-        }
-        const size_t close = rest.find(rest[0], 1);
-        if (close == std::string::npos) {
-            throw invalid();
-        }
-        clause.value = rest.substr(1, close - 1);
-        clauses.push_back(clause);
-        rest = trimmed(rest.substr(close + 1));
-        if (!rest.empty()) {
-            if (!rest.starts_with("AND ")) {
-                throw invalid();
-            }
-            rest = trimmed(rest.substr(4));
-        }
-    }
-    for (const LogClause& clause : clauses) {
-        static const std::set<std::string> fields = {"process", "subsystem", "category",
-                                                     "level",   "message",   "eventMessage"};
-        if (!fields.contains(clause.field)) {
-            throw invalid();
-        }
-    }
-    return clauses;
-}
-
-bool matches(const LogEntry& entry, const LogClause& clause) {
-    const std::string& text = clause.field == "process"     ? entry.process
-                              : clause.field == "subsystem" ? entry.subsystem
-                              : clause.field == "category"  ? entry.category
-                              : clause.field == "level"     ? entry.level
-                                                            : entry.message;
-    if (clause.op == "==") {
-        return text == clause.value;
-    }
-    if (clause.op == "!=") {
-        return text != clause.value;
-    }
-    if (clause.op == "CONTAINS") {
-        return text.find(clause.value) != std::string::npos;
-    }
-    return text.starts_with(clause.value);
-}
-
-}  // namespace
-
 std::vector<LogEntry> FakeDesktop::queryLog(const LogQuery& query) const {
-    const std::vector<LogClause> clauses = parseLogPredicate(query.predicate);
+    const LogPredicate predicate = LogPredicate::parse(query.predicate);
     std::lock_guard lock(mutex_);
     if (!logAvailable_) {
         throw LogStoreError(LogStoreError::Kind::unavailable, "The system log cannot be read");
     }
     std::vector<LogEntry> found;
     for (const LogEntry& entry : log_) {
-        if (entry.date >= query.since && entry.date <= query.until &&
-            std::all_of(clauses.begin(), clauses.end(),
-                        [&entry](const LogClause& clause) { return matches(entry, clause); })) {
+        if (entry.date >= query.since && entry.date <= query.until && predicate.matches(entry)) {
             found.push_back(entry);
         }
     }

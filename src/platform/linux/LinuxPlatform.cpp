@@ -5,7 +5,14 @@
 #include "platform/SecretStore.h"
 #include "platform/linux/LinuxClockEvents.h"
 #include "platform/linux/LinuxCloudContainer.h"
+#include "platform/linux/FileUserDefaults.h"
 #include "platform/linux/SecretServiceStore.h"
+#include "platform/linux/dbus/LogindPowerEvents.h"
+#include "platform/linux/journal/DaemonLogFileStore.h"
+#include "platform/linux/journal/JournalLogStore.h"
+#include "platform/linux/netlink/NetlinkNetworkEvents.h"
+#include "platform/linux/speech/EspeakSpeechSynthesizer.h"
+#include "platform/linux/speech/PocketsphinxRecognizer.h"
 #include "platform/unavailable/UnavailableServices.h"
 
 namespace orvex {
@@ -67,20 +74,27 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     platform.panelHost = unavailablePanelHost(ui);
     services.push_back({"alerts", "GTK", ui});
     services.push_back({"panels", "GTK", ui});
-    platform.powerEvents = unavailablePowerEvents();
-    services.push_back({"power events", "logind", "logind " + kNotBuilt});
-    platform.networkEvents = unavailableNetworkEvents();
-    services.push_back({"network events", "rtnetlink", "rtnetlink " + kNotBuilt});
-    platform.speechSynthesizer = unavailableSpeechSynthesizer("espeak-ng " + kNotBuilt);
-    services.push_back({"speech", "espeak-ng", "espeak-ng " + kNotBuilt});
-    platform.speechRecognizer = unavailableSpeechRecognizer("pocketsphinx " + kNotBuilt, loop);
-    services.push_back({"speech recognition", "pocketsphinx", "pocketsphinx " + kNotBuilt});
-    platform.logStore = unavailableLogStore("the journal " + kNotBuilt);
-    services.push_back({"system log", "journal", "the journal " + kNotBuilt});
+    // The machine's services that need no display: sleep and power-off from logind, network
+    // changes from the kernel, speech, the journal, the preferences file.
+    auto power = LogindPowerEvents::create(loop);
+    platform.powerEvents = power;
+    services.push_back({"power events", "logind", power->unavailableReason()});
+    auto network = NetlinkNetworkEvents::create(loop);
+    platform.networkEvents = network;
+    services.push_back({"network events", "rtnetlink", network->unavailableReason()});
+    auto speech = EspeakSpeechSynthesizer::create(loop);
+    platform.speechSynthesizer = speech;
+    services.push_back({"speech", "espeak-ng", speech->unavailableReason()});
+    platform.speechRecognizer = PocketsphinxRecognizer::create(loop);
+    services.push_back({"speech recognition", "pocketsphinx"});
+    platform.logStore = std::make_shared<FallbackLogStore>(
+        std::make_shared<JournalLogStore>(),
+        std::make_shared<DaemonLogFileStore>(settings.paths.logsFolder()));
+    services.push_back({"system log", "journal, else the daemon's log files"});
     platform.scriptRunner = unavailableScriptRunner("scripts " + kNotBuilt);
     services.push_back({"scripts", "interpreters", "scripts " + kNotBuilt});
-    platform.userDefaults = unavailableUserDefaults("preferences " + kNotBuilt);
-    services.push_back({"preferences", "file", "preferences " + kNotBuilt});
+    platform.userDefaults = std::make_shared<FileUserDefaults>(settings.paths.userDefaultsFile());
+    services.push_back({"preferences", settings.paths.userDefaultsFile().string()});
     return connected;
 }
 
