@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "base/LoopDriver.h"
 #include "platform/Accessibility.h"
@@ -63,12 +64,22 @@ TEST_F(PlatformChoiceTest, NamesChooseTheirBackendAndAHeadlessMachineGetsLinuxWi
     const auto lines = unavailableServiceLines(automatic);
     EXPECT_THAT(lines,
                 ::testing::Contains(std::string("Unavailable: keyboard tap (") + kNoDisplay + ")"));
-    EXPECT_THAT(lines, ::testing::Contains(HasSubstr("Unavailable: power events (logind ")));
     for (const ServiceStatus& status : automatic.services) {
-        // The user's files and the machine's clock need no desktop.
-        const bool needsNoDesktop = status.service == "secrets" ||
-                                    status.service == "synced folder" || status.service == "clock";
-        EXPECT_EQ(status.unavailableReason.has_value(), !needsNoDesktop) << status.service;
+        SCOPED_TRACE(status.service);
+        // The desktop's services wait for a display; the user's files and the machine's clock
+        // need none. The machine's other services (logind, sound, the journal) come up as this
+        // machine allows.
+        const std::set<std::string> desktop = {"keyboard tap",   "input",     "workspace",
+                                               "windows",        "screen capture",
+                                               "pasteboard",     "accessibility",
+                                               "alerts",         "panels"};
+        const std::set<std::string> alwaysThere = {"secrets", "synced folder", "clock",
+                                                   "system log", "preferences"};
+        if (desktop.contains(status.service)) {
+            EXPECT_EQ(status.unavailableReason, kNoDisplay);
+        } else if (alwaysThere.contains(status.service)) {
+            EXPECT_FALSE(status.unavailableReason);
+        }
     }
 }
 
@@ -97,7 +108,6 @@ TEST_F(PlatformChoiceTest, UnavailableServicesRefuseWithTheirOwnErrorsAndTheReas
     EXPECT_FALSE(platform.keyboardTap->isInputMonitoringPermitted());
     EXPECT_FALSE(platform.accessibility->isTrusted());
     EXPECT_FALSE(platform.screenCapture->isPermitted());
-    EXPECT_FALSE(platform.speechRecognizer->isMicrophonePermitted());
     EXPECT_TRUE(platform.workspace->runningApplications().empty());
     EXPECT_FALSE(platform.pasteboard->readString());
 
@@ -113,10 +123,7 @@ TEST_F(PlatformChoiceTest, UnavailableServicesRefuseWithTheirOwnErrorsAndTheReas
         {"raise window", [&] { platform.windowServer->raise(1); }, kNoDisplay},
         {"capture", [&] { platform.screenCapture->captureMainScreen(); }, kNoDisplay},
         {"press", [&] { platform.accessibility->performAction(1, "AXPress"); }, kNoDisplay},
-        {"speak", [&] { platform.speechSynthesizer->speak({}, [](bool) {}); }, "espeak-ng"},
-        {"log", [&] { platform.logStore->query({}); }, "the journal"},
         {"script", [&] { platform.scriptRunner->run({}); }, "scripts"},
-        {"preference", [&] { platform.userDefaults->setValue("k", 1); }, "preferences"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,17 +151,10 @@ TEST_F(PlatformChoiceTest, UnavailableAnswersArriveOnTheMainLoopNeverInsideTheCa
     std::optional<AlertResponse> answer;
     platform.alertPresenter->present({"Run it?"},
                                      [&](const AlertResponse& response) { answer = response; });
-    std::optional<RecognitionResult> heard;
-    platform.speechRecognizer->recognize({},
-                                         [&](const RecognitionResult& result) { heard = result; });
     EXPECT_FALSE(answer);
-    EXPECT_FALSE(heard);
     driver.runUntilIdle();
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->buttonIndex);  // closed without a button: not confirmed
-    ASSERT_TRUE(heard);
-    EXPECT_TRUE(heard->isFinal);
-    EXPECT_THAT(heard->error.value_or(""), HasSubstr("pocketsphinx"));
 }
 
 }  // namespace
