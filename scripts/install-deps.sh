@@ -15,11 +15,11 @@ packages=(
   # Tests and benchmarks.
   libgtest-dev libgmock-dev libbenchmark-dev
   # Real desktop backends.
-  libx11-dev libxtst-dev libxi-dev libxrandr-dev libatspi2.0-dev
+  libx11-dev libxtst-dev libxi-dev libxfixes-dev libxrandr-dev libatspi2.0-dev
   libsystemd-dev libsecret-1-dev libturbojpeg0-dev libpng-dev
   # Tools the tests drive: the desktop, the time-zone database, the service manager's unit
   # checker and the Debian packaging tools.
-  xvfb xdotool espeak-ng zsh tzdata systemd dpkg-dev
+  xvfb x11-utils xdotool espeak-ng zsh tzdata systemd dpkg-dev
 )
 
 missing=()
