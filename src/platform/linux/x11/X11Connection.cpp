@@ -1,6 +1,7 @@
 #include "platform/linux/x11/X11Connection.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <set>
@@ -53,9 +54,16 @@ void closeDisplay(Display* display) {
     if (display == nullptr) {
         return;
     }
+    {
+        std::lock_guard lock(brokenMutex);
+        if (brokenDisplays.count(display) != 0) {
+            // Xlib's display lock is left taken after a lost connection, so XCloseDisplay would
+            // wait forever; the socket is closed and the small Display record is left behind.
+            ::close(ConnectionNumber(display));
+            return;
+        }
+    }
     XCloseDisplay(display);
-    std::lock_guard lock(brokenMutex);
-    brokenDisplays.erase(display);
 }
 
 bool isBroken(Display* display) {
