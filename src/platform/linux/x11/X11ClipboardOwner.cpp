@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/linux/x11/X11Text.h"
+
 namespace orvex::x11 {
 
 struct X11ClipboardOwner::Atoms {
@@ -35,15 +37,8 @@ namespace {
 
 std::string latin1Of(const std::string& utf8) {
     std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
+    for (const char32_t cp : codePointsOf(utf8)) {
         out += cp <= 0xFF ? static_cast<char>(cp) : '?';
-        i += length;
     }
     return out;
 }

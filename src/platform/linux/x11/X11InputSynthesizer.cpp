@@ -13,6 +13,7 @@
 #include "base/Utf8.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11KeyMap.h"
+#include "platform/linux/x11/X11Text.h"
 
 namespace orvex::x11 {
 namespace {
@@ -77,22 +78,6 @@ KeySym keysymOf(char32_t codePoint) {
         return codePoint;
     }
     return 0x01000000 | codePoint;
-}
-
-// Valid UTF-8 (checked by the caller) into code points.
-std::u32string decode(const std::string& text) {
-    std::u32string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        out.push_back(cp);
-        i += length;
-    }
-    return out;
 }
 
 }  // namespace
@@ -304,7 +289,7 @@ void X11InputSynthesizer::typeText(const std::string& utf8Text) {
     const HeldModifiers held = releaseHeldModifiers(0);
     std::vector<TypedKey> keys;
     std::vector<SpareUse> newSpares;
-    for (char32_t codePoint : decode(utf8Text)) {
+    for (char32_t codePoint : codePointsOf(utf8Text)) {
         // Text with more distinct missing characters than there are spares goes in parts.
         if (newSpares.size() == spareKeycodes_.size() && !newSpares.empty()) {
             typeKeys(keys, newSpares);
