@@ -66,6 +66,19 @@ TEST_F(X11InputSynthesizerTest, TypesAnyUnicodeTextIncludingCharactersTheLayoutL
     EXPECT_TRUE(recorder->waitForText(text)) << recorder->text();
 }
 
+TEST_F(X11InputSynthesizerTest, MoreMissingCharactersThanSpareKeyCodesGoInBatches) {
+    // Forty distinct Cyrillic letters, twice: more than the server has spare key codes.
+    std::string text;
+    for (int round = 0; round < 2; ++round) {
+        for (char32_t cp = 0x410; cp < 0x438; ++cp) {
+            text += static_cast<char>(0xC0 | (cp >> 6));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    synthesizer->typeText(text);
+    EXPECT_TRUE(recorder->waitForText(text)) << recorder->text();
+}
+
 TEST_F(X11InputSynthesizerTest, SpareKeyCodesAreUnmappedAgainWhenTheSynthesizerGoes) {
     synthesizer->typeText("☃");
     ASSERT_TRUE(recorder->waitForText("☃"));
@@ -127,6 +140,19 @@ TEST_F(X11InputSynthesizerTest, MovesThePointerAndReportsWhereItIs) {
     XQueryPointer(user, DefaultRootWindow(user), &root, &child, &rx, &ry, &wx, &wy, &mask);
     EXPECT_EQ(mask & Button3Mask, 0u);
     EXPECT_EQ((Point{double(rx), double(ry)}), (Point{10, 20}));
+}
+
+TEST_F(X11InputSynthesizerTest, ALostServerFailsClearlyAndANewOneOnTheSameDisplayIsUsed) {
+    recorder.reset();
+    XCloseDisplay(user);
+    user = nullptr;
+    const int number = server->displayNumber();
+    server->kill();
+    EXPECT_THROW(synthesizer->typeText("lost"), InputSynthesizerError);
+    server = std::make_unique<XvfbServer>(number);
+    recorder = std::make_unique<X11KeyRecorder>(server->display());
+    synthesizer->typeText("back ☃");
+    EXPECT_TRUE(recorder->waitForText("back ☃")) << recorder->text();
 }
 
 TEST_F(X11InputSynthesizerTest, InvalidTextIsRefusedAndTypesNothing) {

@@ -93,13 +93,23 @@ std::shared_ptr<X11InputSynthesizer> X11InputSynthesizer::connect(
         closeDisplay(display);
         return nullptr;
     }
-    return std::shared_ptr<X11InputSynthesizer>(
-        new X11InputSynthesizer(display, std::move(sentKeys)));
+    return std::shared_ptr<X11InputSynthesizer>(new X11InputSynthesizer(
+        displayName != nullptr ? displayName : "", display, std::move(sentKeys)));
 }
 
-X11InputSynthesizer::X11InputSynthesizer(Display* display, std::shared_ptr<X11SentKeys> sentKeys)
-    : display_(display), sentKeys_(std::move(sentKeys)) {
+X11InputSynthesizer::X11InputSynthesizer(std::string displayName, Display* display,
+                                         std::shared_ptr<X11SentKeys> sentKeys)
+    : displayName_(std::move(displayName)), sentKeys_(std::move(sentKeys)) {
+    adopt(display);
+    restoreThread_ = std::thread([this] { restoreLoop(); });
+}
+
+void X11InputSynthesizer::adopt(Display* display) {
+    display_ = display;
     shiftKeycode_ = XKeysymToKeycode(display_, XK_Shift_L);
+    spareKeycodes_.clear();
+    mappedSpares_.clear();
+    nextSpare_ = 0;
     int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
     XDisplayKeycodes(display_, &minKeycode, &maxKeycode);
     KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minKeycode),
@@ -113,7 +123,6 @@ X11InputSynthesizer::X11InputSynthesizer(Display* display, std::shared_ptr<X11Se
     if (map != nullptr) {
         XFree(map);
     }
-    restoreThread_ = std::thread([this] { restoreLoop(); });
 }
 
 X11InputSynthesizer::~X11InputSynthesizer() {
@@ -134,6 +143,25 @@ void X11InputSynthesizer::checkConnection() const {
     }
 }
 
+void X11InputSynthesizer::ensureConnected() {
+    if (!isBroken(display_)) {
+        return;
+    }
+    // A server that came back (or a new one on the same display) is used from the next event on;
+    // the keys the old one never reported are forgotten.
+    Display* display = openDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || !XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        closeDisplay(display);
+        throw InputSynthesizerError("The X server is gone");
+    }
+    closeDisplay(display_);
+    if (sentKeys_) {
+        sentKeys_->clear();
+    }
+    adopt(display);
+}
+
 void X11InputSynthesizer::sendKey(unsigned keycode, bool down) {
     if (sentKeys_) {
         sentKeys_->expect(keycode, down);
@@ -146,6 +174,11 @@ X11InputSynthesizer::HeldModifiers X11InputSynthesizer::releaseHeldModifiers(uns
     char keys[32];
     XQueryKeymap(display_, keys);
     XModifierKeymap* modifiers = XGetModifierMapping(display_);
+    if (modifiers == nullptr) {
+        // The first request after the server went away is where the loss shows.
+        checkConnection();
+        return held;
+    }
     for (int index : kClearedModifierIndices) {
         if ((keep & (1u << index)) != 0) {
             continue;
@@ -180,7 +213,7 @@ void X11InputSynthesizer::restoreModifiers(const HeldModifiers& held) {
 
 void X11InputSynthesizer::postKeyEvent(const KeyEvent& event) {
     std::lock_guard lock(mutex_);
-    checkConnection();
+    ensureConnected();
     const auto keycode = xKeycodeOf(event.keyCode);
     if (!keycode) {
         throw InputSynthesizerError("No X key for key code " + std::to_string(event.keyCode));
@@ -239,6 +272,7 @@ X11InputSynthesizer::TypedKey X11InputSynthesizer::resolve(char32_t codePoint,
     }
     for (const SpareUse& use : mappedSpares_) {
         if (use.sym == sym) {
+            batchSpares_.insert(use.keycode);
             return {use.keycode, false};
         }
     }
@@ -250,9 +284,15 @@ X11InputSynthesizer::TypedKey X11InputSynthesizer::resolve(char32_t codePoint,
     if (spareKeycodes_.empty()) {
         throw InputSynthesizerError("No spare X key code to type a character the layout lacks");
     }
-    const unsigned keycode = spareKeycodes_[nextSpare_++ % spareKeycodes_.size()];
+    // A spare some key of this batch already types through keeps its character until the batch
+    // is out; the caller sends the batch before every spare is taken.
+    unsigned keycode = spareKeycodes_[nextSpare_++ % spareKeycodes_.size()];
+    while (usedInBatch(keycode)) {
+        keycode = spareKeycodes_[nextSpare_++ % spareKeycodes_.size()];
+    }
     std::erase_if(mappedSpares_, [&](const SpareUse& use) { return use.keycode == keycode; });
     newSpares.push_back({keycode, sym});
+    batchSpares_.insert(keycode);
     return {keycode, false};
 }
 
@@ -266,6 +306,7 @@ void X11InputSynthesizer::typeKeys(const std::vector<TypedKey>& keys,
         mappedSpares_.push_back(use);
     }
     newSpares.clear();
+    batchSpares_.clear();
     XSync(display_, False);
     for (const TypedKey& key : keys) {
         if (key.shifted) {
@@ -285,15 +326,18 @@ void X11InputSynthesizer::typeText(const std::string& utf8Text) {
                                     std::to_string(*bad) + ")");
     }
     std::lock_guard lock(mutex_);
-    checkConnection();
+    ensureConnected();
     const HeldModifiers held = releaseHeldModifiers(0);
     std::vector<TypedKey> keys;
     std::vector<SpareUse> newSpares;
     for (char32_t codePoint : codePointsOf(utf8Text)) {
         // Text with more distinct missing characters than there are spares goes in parts.
-        if (newSpares.size() == spareKeycodes_.size() && !newSpares.empty()) {
+        if (!spareKeycodes_.empty() && batchSpares_.size() == spareKeycodes_.size()) {
             typeKeys(keys, newSpares);
             keys.clear();
+            // The spares are about to carry other characters, and a client reads the mapping
+            // only when it handles a key: it gets the grace to handle the batch first.
+            std::this_thread::sleep_for(spareGrace);
         }
         keys.push_back(resolve(codePoint, newSpares));
     }
@@ -336,7 +380,7 @@ void X11InputSynthesizer::restoreLoop() {
 
 void X11InputSynthesizer::postMouseEvent(const MouseEvent& event) {
     std::lock_guard lock(mutex_);
-    checkConnection();
+    ensureConnected();
     const unsigned button = event.button == MouseButton::left     ? 1
                             : event.button == MouseButton::middle ? 2
                                                                   : 3;
@@ -358,7 +402,7 @@ void X11InputSynthesizer::postMouseEvent(const MouseEvent& event) {
 
 void X11InputSynthesizer::postScrollEvent(const ScrollEvent& event) {
     std::lock_guard lock(mutex_);
-    checkConnection();
+    ensureConnected();
     // X scrolls by button clicks, one per line: 4 up, 5 down, 6 left, 7 right.
     const auto click = [this](unsigned button, int32_t times) {
         for (int32_t i = 0; i < times; ++i) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,8 +24,9 @@ namespace orvex::x11 {
 // still holds them, so nothing typed comes out as a Control- or Alt-letter and no modifier is ever
 // left down. Characters the layout lacks are typed through spare key codes, mapped for the
 // purpose and unmapped again after a short grace (a client reads the mapping when it handles the
-// key, which may be well after the key was sent). Every key it sends is entered in `sentKeys`
-// first, so the keyboard tap can tell the engine's own input from a user's.
+// key, which may be well after the key was sent). A lost server is reconnected on the next call,
+// which fails with InputSynthesizerError while none answers. Every key it sends is entered in
+// `sentKeys` first, so the keyboard tap can tell the engine's own input from a user's.
 class X11InputSynthesizer final : public InputSynthesizer {
   public:
     // Opens the display (nullptr for $DISPLAY); nothing when there is no X server or it lacks
@@ -43,7 +45,12 @@ class X11InputSynthesizer final : public InputSynthesizer {
     static constexpr Duration spareGrace = std::chrono::milliseconds(500);
 
   private:
-    X11InputSynthesizer(_XDisplay* display, std::shared_ptr<X11SentKeys> sentKeys);
+    X11InputSynthesizer(std::string displayName, _XDisplay* display,
+                        std::shared_ptr<X11SentKeys> sentKeys);
+    // Takes a fresh connection: its modifier key and spare key codes.
+    void adopt(_XDisplay* display);
+    // Reconnects when the server went away; throws InputSynthesizerError when none answers.
+    void ensureConnected();
 
     struct HeldModifiers {
         std::vector<unsigned> keycodes;
@@ -65,7 +72,8 @@ class X11InputSynthesizer final : public InputSynthesizer {
     void restoreLoop();
     void checkConnection() const;
 
-    _XDisplay* display_;
+    std::string displayName_;
+    _XDisplay* display_ = nullptr;
     std::shared_ptr<X11SentKeys> sentKeys_;
     mutable std::mutex mutex_;
     bool broken_ = false;
@@ -74,6 +82,9 @@ class X11InputSynthesizer final : public InputSynthesizer {
     std::vector<unsigned> spareKeycodes_;
     size_t nextSpare_ = 0;
     std::vector<SpareUse> mappedSpares_;
+    // The spares the keys of the batch being built type through.
+    std::set<unsigned> batchSpares_;
+    bool usedInBatch(unsigned keycode) const { return batchSpares_.count(keycode) != 0; }
     std::optional<std::chrono::steady_clock::time_point> unmapAt_;
     std::condition_variable restoreWake_;
     bool stopping_ = false;
