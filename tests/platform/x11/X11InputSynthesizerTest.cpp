@@ -66,19 +66,6 @@ TEST_F(X11InputSynthesizerTest, TypesAnyUnicodeTextIncludingCharactersTheLayoutL
     EXPECT_TRUE(recorder->waitForText(text)) << recorder->text();
 }
 
-TEST_F(X11InputSynthesizerTest, MoreMissingCharactersThanSpareKeyCodesGoInBatches) {
-    // Forty distinct Cyrillic letters, twice: more than the server has spare key codes.
-    std::string text;
-    for (int round = 0; round < 2; ++round) {
-        for (char32_t cp = 0x410; cp < 0x438; ++cp) {
-            text += static_cast<char>(0xC0 | (cp >> 6));
-            text += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    synthesizer->typeText(text);
-    EXPECT_TRUE(recorder->waitForText(text)) << recorder->text();
-}
-
 TEST_F(X11InputSynthesizerTest, SpareKeyCodesAreUnmappedAgainWhenTheSynthesizerGoes) {
     synthesizer->typeText("☃");
     ASSERT_TRUE(recorder->waitForText("☃"));

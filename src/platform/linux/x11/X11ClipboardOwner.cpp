@@ -105,7 +105,8 @@ void X11ClipboardOwner::write(const std::string& text) {
         owned_ = text;
         XSetSelectionOwner(d, atoms_->clipboard, window_, CurrentTime);
         ++changes_;
-        XFlush(d);
+        // Once the write returns, every client asking the server finds the new owner.
+        XSync(d, False);
     });
 }
 

@@ -336,7 +336,8 @@ void X11InputSynthesizer::typeText(const std::string& utf8Text) {
             typeKeys(keys, newSpares);
             keys.clear();
             // The spares are about to carry other characters, and a client reads the mapping
-            // only when it handles a key: it gets the grace to handle the batch first.
+            // only when it handles a key: it gets the grace to handle the batch first. A client
+            // slower than that can still read a later batch's mapping for an earlier key.
             std::this_thread::sleep_for(spareGrace);
         }
         keys.push_back(resolve(codePoint, newSpares));
