@@ -256,6 +256,8 @@ void X11InputSynthesizer::postKeyEvent(const KeyEvent& event) {
     }
     restoreModifiers(held);
     XSync(display_, False);
+    // A server lost part-way shows only once a request has failed.
+    checkConnection();
 }
 
 X11InputSynthesizer::TypedKey X11InputSynthesizer::resolve(char32_t codePoint,
@@ -349,6 +351,8 @@ void X11InputSynthesizer::typeText(const std::string& utf8Text) {
         unmapAt_ = std::chrono::steady_clock::now() + spareGrace;
         restoreWake_.notify_all();
     }
+    // A server lost part-way shows only once a request has failed.
+    checkConnection();
 }
 
 void X11InputSynthesizer::unmapSpares() {
@@ -399,6 +403,8 @@ void X11InputSynthesizer::postMouseEvent(const MouseEvent& event) {
             break;
     }
     XSync(display_, False);
+    // A server lost part-way shows only once a request has failed.
+    checkConnection();
 }
 
 void X11InputSynthesizer::postScrollEvent(const ScrollEvent& event) {
@@ -414,6 +420,8 @@ void X11InputSynthesizer::postScrollEvent(const ScrollEvent& event) {
     click(event.deltaY > 0 ? 4 : 5, std::abs(event.deltaY));
     click(event.deltaX > 0 ? 6 : 7, std::abs(event.deltaX));
     XSync(display_, False);
+    // A server lost part-way shows only once a request has failed.
+    checkConnection();
 }
 
 Point X11InputSynthesizer::pointerLocation() const {
