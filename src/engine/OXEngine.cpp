@@ -263,6 +263,7 @@ void OXEngine::stop() {
     }
 
     hotkeyHandler_.reset();
+    publishSwallowableStrokes();
     dropPaletteManager();
     // A stopped engine runs nothing: a shortcut that repeats until stopped would otherwise go on
     // with every trigger off.
@@ -305,6 +306,7 @@ void OXEngine::publishDataStore(DataStore store) {
     dataStore_ = std::move(store);
     documentSnapshot_.reset();
     hotkeyHandler_.rebuild(dataStore_.launchers);
+    publishFirstStrokes();
     // Already on the main loop: reloads and edits are both made there.
     refreshPalettes();
     dataStoreChanged_.emit(dataStore_);

@@ -206,6 +206,10 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     bool isShortcutEligible(const Shortcut& shortcut, EntityID launcherID);
     // Key events from the keyboard tap; true swallows the event.
     bool handleHotkey(int64_t keycode, uint64_t flags, bool isKeyUp, bool isAutorepeat);
+    // Tell the keyboard tap which strokes hotkeys may swallow: after a new document or policy
+    // (the first strokes), and after every key (the continuations of the stroke buffer).
+    void publishFirstStrokes();
+    void publishSwallowableStrokes();
     void noteRecentApp(const std::optional<std::string>& bundleID);
     // Adds an entry to the activity log on the main loop. Safe from any thread; the entry is
     // dated when this is called.
@@ -326,6 +330,8 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     std::set<EntityID> activeContextIDs_{};
     std::set<EntityID> previouslyActiveContextIDs_{};
     ContextHotkeyPolicy hotkeyPolicy_{};
+    std::shared_ptr<const std::vector<KeyStroke>> liveFirstStrokes_ =
+        std::make_shared<const std::vector<KeyStroke>>();
     // The hotkey launchers of the published document with the hold and repeat timers and the
     // state of the held key; reset by stop().
     HotkeyHandler hotkeyHandler_;

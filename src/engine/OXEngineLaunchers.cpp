@@ -164,7 +164,11 @@ void OXEngine::updateActiveContexts() {
     }
     previouslyActiveContextIDs_ = active;
     activeContextIDs_ = std::move(active);
-    hotkeyPolicy_ = ContextHotkeyPolicy::compute(activeContexts);
+    if (ContextHotkeyPolicy policy = ContextHotkeyPolicy::compute(activeContexts);
+        policy != hotkeyPolicy_) {
+        hotkeyPolicy_ = std::move(policy);
+        publishFirstStrokes();
+    }
 
     queuePaletteContextsChange();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/KeyEvent.h"
 
@@ -12,9 +14,40 @@ enum class TapDisabledReason {
     userInput,  // the user's input (secure entry, a permission change) turned it off
 };
 
+// A key with the modifier flags (the bits of KeyFlags::modifierMask) it is typed with.
+struct KeyStroke {
+    int64_t keyCode = 0;
+    uint64_t modifiers = 0;
+    bool operator==(const KeyStroke&) const = default;
+};
+
+// The strokes the consumer may swallow, published ahead of the keys: a desktop that filters by
+// grabs has to choose which keys to take before they arrive, while a filter that sees every key
+// can ignore it. Everything not listed reaches applications whatever the handler answers.
+struct SwallowableStrokes {
+    // The first stroke of every live hotkey: the keys to take at any time. Shared, since it
+    // changes only with the document and the contexts while the rest changes with every stroke.
+    std::shared_ptr<const std::vector<KeyStroke>> firstStrokes =
+        std::make_shared<const std::vector<KeyStroke>>();
+    // The strokes that continue the ones typed so far; not empty while a sequence is under way,
+    // when every key must reach the consumer until the sequence completes, breaks or times out.
+    std::vector<KeyStroke> continuations{};
+    // A held key is being watched for its hold time or its release (a hold or a deferred tap).
+    bool awaitingRelease = false;
+
+    bool sequenceInProgress() const { return !continuations.empty(); }
+    bool operator==(const SwallowableStrokes& other) const {
+        return *firstStrokes == *other.firstStrokes && continuations == other.continuations &&
+               awaitingRelease == other.awaitingRelease;
+    }
+};
+
 struct KeyboardTapHandlers {
     // Called on the main loop for every key down, key up and modifier change, before any
     // application sees the event. Returning true swallows the event: no application receives it.
+    // A tap that had to decide ahead (a grab) swallowed the published strokes already; for a
+    // key it took that the handler does not swallow, it sends the key on, so nothing typed is
+    // lost.
     std::function<bool(const KeyEvent&)> onKeyEvent;
     // Called on the main loop when the system has disabled the tap. Until the consumer calls
     // setEnabled(true), key events go to applications without passing through the tap.
@@ -39,6 +72,10 @@ class KeyboardTap {
     // Switches an installed tap off and on without removing it; without a tap it does nothing.
     virtual void setEnabled(bool enabled) = 0;
     virtual bool isEnabled() const = 0;
+
+    // Takes the strokes the consumer may swallow from now on; main thread. Installing keeps the
+    // last published strokes, and a tap starts with none.
+    virtual void publishSwallowableStrokes(const SwallowableStrokes& strokes) = 0;
 
     // Whether the system lets this process filter keyboard events at all.
     virtual bool isInputMonitoringPermitted() const = 0;

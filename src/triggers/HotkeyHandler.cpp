@@ -114,6 +114,37 @@ void HotkeyHandler::stopRepeatTimers(std::span<const EntityID> launcherIDs) {
     }
 }
 
+std::shared_ptr<const std::vector<KeyStroke>> HotkeyHandler::firstStrokes(
+    const ContextHotkeyPolicy& policy) const {
+    auto strokes = std::make_shared<std::vector<KeyStroke>>();
+    if (policy.suppressAllHotkeys) {
+        return strokes;
+    }
+    strokes->reserve(index_.firstStrokes().size());
+    for (const HotkeyStroke& stroke : index_.firstStrokes()) {
+        if (!policy.shouldBlockHotkey(stroke.keycode, stroke.modifiers)) {
+            strokes->push_back({stroke.keycode, stroke.modifiers});
+        }
+    }
+    return strokes;
+}
+
+SwallowableStrokes HotkeyHandler::swallowableStrokes(
+    std::shared_ptr<const std::vector<KeyStroke>> firstStrokes,
+    const ContextHotkeyPolicy& policy) const {
+    SwallowableStrokes strokes;
+    strokes.firstStrokes = std::move(firstStrokes);
+    if (!manager_.currentSequence().empty() && !manager_.isSequenceTimedOut()) {
+        for (const HotkeyStroke& stroke : index_.continuations(manager_.currentSequence())) {
+            if (!policy.shouldBlockHotkey(stroke.keycode, stroke.modifiers)) {
+                strokes.continuations.push_back({stroke.keycode, stroke.modifiers});
+            }
+        }
+    }
+    strokes.awaitingRelease = press_.deferredTapSessionKey.has_value() || !holdTimers_.empty();
+    return strokes;
+}
+
 void HotkeyHandler::reset() {
     cancelAll(hotkeyRepeatTimers_);
     cancelAll(holdTimers_);

@@ -10,6 +10,7 @@
 #include "base/RunLoop.h"
 #include "model/EntityID.h"
 #include "model/Launcher.h"
+#include "platform/KeyboardTap.h"
 #include "triggers/ContextHotkeyPolicy.h"
 #include "triggers/HotkeyDecision.h"
 #include "triggers/HotkeyIndex.h"
@@ -59,6 +60,17 @@ class HotkeyHandler {
     // What stopping the engine does to the hotkey state: every timer cancelled, the held key
     // forgotten and the manager's stroke buffer emptied.
     void reset();
+
+    // The first strokes of the hotkeys the policy leaves live. Costs a pass over the document's
+    // hotkeys, so the engine computes it when the document or the policy changes.
+    std::shared_ptr<const std::vector<KeyStroke>> firstStrokes(
+        const ContextHotkeyPolicy& policy) const;
+    // What the keyboard tap may take now: `firstStrokes` with the live continuations of the
+    // manager's stroke buffer (none once its pause ran out), and whether a hold or a deferred tap
+    // waits on the held key. Cheap while no sequence is under way.
+    SwallowableStrokes swallowableStrokes(
+        std::shared_ptr<const std::vector<KeyStroke>> firstStrokes,
+        const ContextHotkeyPolicy& policy) const;
 
     const HotkeyPressState& pressState() const { return press_; }
     const std::map<EntityID, TimerHandle>& hotkeyRepeatTimers() const {

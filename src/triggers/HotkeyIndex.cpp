@@ -60,6 +60,7 @@ const HotkeyIndex::Trie::Node* HotkeyIndex::Trie::find(const std::vector<HotkeyS
 
 void HotkeyIndex::rebuild(const std::vector<Launcher>& launchers) {
     *this = HotkeyIndex{};
+    std::unordered_map<StrokeKey, bool, StrokeKeyHash> seenFirst;
     for (const Launcher& launcher : launchers) {
         const auto* trigger = std::get_if<HotkeyTrigger>(&launcher.trigger);
         if (!trigger) {
@@ -72,6 +73,10 @@ void HotkeyIndex::rebuild(const std::vector<Launcher>& launchers) {
             repeatsByKeycode_[trigger->keycode].push_back(launcher.id);
         }
         const auto strokes = trigger->allStrokes();
+        if (!strokes.empty() && seenFirst.try_emplace(keyOf(strokes.front()), true).second) {
+            const StrokeKey first = keyOf(strokes.front());
+            firstStrokes_.push_back({first.keycode, first.modifiers});
+        }
         if (strokes.size() == 1) {
             auto& singles = trigger->releaseOnly ? releaseSingles_ : pressSingles_;
             singles[keyOf(strokes.front())].push_back(place);
@@ -79,6 +84,26 @@ void HotkeyIndex::rebuild(const std::vector<Launcher>& launchers) {
             (trigger->releaseOnly ? releaseSequences_ : pressSequences_).insert(strokes, place);
         }
     }
+}
+
+std::vector<HotkeyStroke> HotkeyIndex::continuations(
+    const std::vector<HotkeyStroke>& buffer) const {
+    std::vector<HotkeyStroke> strokes;
+    if (buffer.empty()) {
+        return strokes;
+    }
+    for (const Trie* trie : {&pressSequences_, &releaseSequences_}) {
+        if (const Trie::Node* node = trie->find(buffer, nullptr)) {
+            for (const auto& [key, child] : node->children) {
+                strokes.push_back({key.keycode, key.modifiers});
+            }
+        }
+    }
+    std::sort(strokes.begin(), strokes.end(), [](const HotkeyStroke& a, const HotkeyStroke& b) {
+        return std::pair(a.keycode, a.modifiers) < std::pair(b.keycode, b.modifiers);
+    });
+    strokes.erase(std::unique(strokes.begin(), strokes.end()), strokes.end());
+    return strokes;
 }
 
 HotkeyDecision HotkeyIndex::keyDown(const std::vector<HotkeyStroke>& buffer, HotkeyStroke stroke,

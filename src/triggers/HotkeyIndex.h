@@ -31,6 +31,13 @@ class HotkeyIndex {
     // The number of hotkey launchers indexed.
     size_t size() const { return entries_.size(); }
 
+    // The first stroke of every hotkey launcher, each once (modifiers reduced to
+    // KeyFlags::modifierMask), in stored order of their first launcher.
+    const std::vector<HotkeyStroke>& firstStrokes() const { return firstStrokes_; }
+    // The strokes that take the typed `buffer` further along some sequence, sorted; none for an
+    // empty buffer.
+    std::vector<HotkeyStroke> continuations(const std::vector<HotkeyStroke>& buffer) const;
+
     HotkeyDecision keyDown(const std::vector<HotkeyStroke>& buffer, HotkeyStroke stroke,
                            bool isAutorepeat = false) const;
     HotkeyDecision keyUp(const std::vector<HotkeyStroke>& buffer, HotkeyStroke stroke,
@@ -72,6 +79,7 @@ class HotkeyIndex {
     using PlaceMap = std::unordered_map<StrokeKey, std::vector<Place>, StrokeKeyHash>;
 
     std::vector<HotkeyMatcher::Candidate> entries_;
+    std::vector<HotkeyStroke> firstStrokes_;
     Trie pressSequences_;
     Trie releaseSequences_;
     PlaceMap pressSingles_;

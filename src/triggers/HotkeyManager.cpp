@@ -20,6 +20,38 @@ HotkeyManager::~HotkeyManager() {
     if (accessibilityRetryTimer_) {
         accessibilityRetryTimer_->cancel();
     }
+    if (sequenceExpiryTimer_) {
+        sequenceExpiryTimer_->cancel();
+    }
+}
+
+void HotkeyManager::publishSwallowableStrokes(SwallowableStrokes strokes) {
+    if (sequenceExpiryTimer_) {
+        sequenceExpiryTimer_->cancel();
+        sequenceExpiryTimer_.reset();
+    }
+    if (strokes.sequenceInProgress()) {
+        std::weak_ptr<HotkeyManager> weak = weak_from_this();
+        sequenceExpiryTimer_ =
+            loop_.asyncAfter(durationFromSeconds(defaultSequenceTimeout_), [weak] {
+                auto self = weak.lock();
+                if (!self || !self->isSequenceTimedOut()) {
+                    return;
+                }
+                SwallowableStrokes expired = self->published_;
+                expired.continuations.clear();
+                self->sequenceExpiryTimer_.reset();
+                self->publishSwallowableStrokes(std::move(expired));
+            });
+    }
+    // The first strokes are shared and replaced whole, so the pointer tells whether they changed.
+    if (strokes.firstStrokes == published_.firstStrokes &&
+        strokes.continuations == published_.continuations &&
+        strokes.awaitingRelease == published_.awaitingRelease) {
+        return;
+    }
+    published_ = std::move(strokes);
+    keyboardTap_->publishSwallowableStrokes(published_);
 }
 
 bool HotkeyManager::start(Handler handler) {

@@ -79,6 +79,12 @@ class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
     void appendSequenceStroke(HotkeyStroke stroke);
     void resetSequence();
 
+    // Hands the tap the strokes the engine may swallow when they differ from the last ones. While
+    // a sequence is under way a timer publishes again once its pause runs out, so a tap that
+    // took the whole keyboard for the sequence lets go without waiting for another key.
+    void publishSwallowableStrokes(SwallowableStrokes strokes);
+    const SwallowableStrokes& publishedStrokes() const { return published_; }
+
     void recordKeyPress(int64_t keycode);
     // The last recorded key when it came less than doubleKeyTimeout ago. The argument is not
     // compared: callers ask whether any key came just before.
@@ -108,6 +114,8 @@ class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
     std::optional<int64_t> lastKeycode_;
     std::optional<MonotonicTime> lastKeycodeTime_;
     uint64_t currentModifiers_ = 0;
+    SwallowableStrokes published_;
+    std::optional<TimerHandle> sequenceExpiryTimer_;
 };
 
 }  // namespace orvex

@@ -86,6 +86,15 @@ class OXEngineHotkeysTest : public OXEngineFixture {
         return text;
     }
 
+    // A context that switches every hotkey off while Mail is in front.
+    void switchHotkeysOffInMail() {
+        store.contexts.push_back(
+            Context{.id = store.takeNextID(EntityKind::context),
+                    .condition = ContextCondition::applicationFrontmost,
+                    .applicationPath = "/apps/Mail",
+                    .rules = {ContextRule{.kind = ContextRuleKind::hotkeyExclusion}}});
+    }
+
     static AppInfo app(const std::string& path) {
         AppInfo info;
         info.bundleURL = path;
@@ -191,11 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, OXEngineHotkeyCases, ::testing::ValuesIn(keyCases
 TEST_F(OXEngineHotkeysTest, ContextBlocksKeyDownsAndKeyUps) {
     bind("repeat", {.keycode = KeyCodes::f5, .repeatEnabled = true});
     bind("chord", {.keycode = KeyCodes::k, .modifiers = KeyFlags::command});
-    store.contexts.push_back(
-        Context{.id = store.takeNextID(EntityKind::context),
-                .condition = ContextCondition::applicationFrontmost,
-                .applicationPath = "/apps/Mail",
-                .rules = {ContextRule{.kind = ContextRuleKind::hotkeyExclusion}}});
+    switchHotkeysOffInMail();
     makeEngine();
 
     play("+f5 [cmd] +k 100ms");
@@ -240,6 +245,36 @@ TEST_F(OXEngineHotkeysTest, PublishedDocumentBringsItsHotkeys) {
     play("100ms f5");
     EXPECT_EQ(fired(), "new@100");
     EXPECT_EQ(outcomes(), "PPSP");
+}
+
+TEST_F(OXEngineHotkeysTest, TheTapIsToldWhichStrokesHotkeysMaySwallowAheadOfTheKeys) {
+    bind("chord", {.keycode = KeyCodes::k, .modifiers = KeyFlags::command});
+    bind("seq", ctrlKThenA);
+    bind("hold", {.keycode = KeyCodes::f5, .holdDuration = 1.f});
+    switchHotkeysOffInMail();
+    makeEngine();
+    const auto published = [this] { return desktop->swallowableStrokes(); };
+    const std::vector<KeyStroke> firstStrokes = {
+        {KeyCodes::k, KeyFlags::command}, {KeyCodes::k, KeyFlags::control}, {KeyCodes::f5, 0}};
+    EXPECT_EQ(*published().firstStrokes, firstStrokes);
+    EXPECT_FALSE(published().sequenceInProgress());
+
+    play("[ctrl] k [] 100ms");
+    EXPECT_EQ(published().continuations, (std::vector<KeyStroke>{{KeyCodes::a, 0}}));
+    // The pause runs out without another key: the tap learns it from the loop's timer.
+    play("400ms");
+    EXPECT_FALSE(published().sequenceInProgress());
+
+    play("+f5 100ms");
+    EXPECT_TRUE(published().awaitingRelease);
+    play("-f5");
+    EXPECT_FALSE(published().awaitingRelease);
+
+    // A context that switches hotkeys off leaves nothing to take.
+    engine->handleFrontAppChanged(std::nullopt, app("/apps/Mail"));
+    EXPECT_TRUE(published().firstStrokes->empty());
+    engine->handleFrontAppChanged(app("/apps/Mail"), app("/apps/Notes"));
+    EXPECT_EQ(*published().firstStrokes, firstStrokes);
 }
 
 TEST_F(OXEngineHotkeysTest, StopCancelsTimersAndForgetsTheHeldKeyAndTypedStrokes) {

@@ -118,5 +118,21 @@ TEST(HotkeyIndexTest, RebuildForgetsTheLaunchersOfThePreviousDocument) {
     }
 }
 
+TEST(HotkeyIndexTest, FirstStrokesAndTheContinuationsOfTheTypedStrokes) {
+    const HotkeyStroke cmdKOnKeypad{cmdK.keycode, cmdK.modifiers | KeyFlags::numericPad};
+    const HotkeyIndex index({tap(1, cmdKOnKeypad), sequence(2, {ctrlK, bareA, f5}),
+                             sequence(3, {ctrlK, f5}, true), hold(4, bareA, 1.f), tap(5, cmdK)});
+    EXPECT_EQ(index.firstStrokes(), (std::vector<HotkeyStroke>{cmdK, ctrlK, bareA}));
+
+    struct Case {
+        std::vector<HotkeyStroke> buffer;
+        std::vector<HotkeyStroke> continuations;
+    };
+    for (const Case& c : {Case{{}, {}}, Case{{ctrlK}, {bareA, f5}}, Case{{ctrlK, bareA}, {f5}},
+                          Case{{ctrlK, bareA, f5}, {}}, Case{{cmdK}, {}}}) {
+        EXPECT_EQ(index.continuations(c.buffer), c.continuations) << c.buffer.size();
+    }
+}
+
 }  // namespace
 }  // namespace orvex

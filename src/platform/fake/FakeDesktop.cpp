@@ -68,6 +68,16 @@ void FakeDesktop::setTapEnabled(bool enabled) {
     }
 }
 
+void FakeDesktop::publishSwallowableStrokes(const SwallowableStrokes& strokes) {
+    std::lock_guard lock(mutex_);
+    swallowable_ = strokes;
+}
+
+SwallowableStrokes FakeDesktop::swallowableStrokes() const {
+    std::lock_guard lock(mutex_);
+    return swallowable_;
+}
+
 bool FakeDesktop::isKeyboardTapInstalled() const {
     std::lock_guard lock(mutex_);
     return tap_.has_value();

@@ -129,6 +129,9 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     bool isKeyboardTapEnabled() const;
     // What became of each key event so far, in delivery order.
     std::vector<KeyOutcome> keyOutcomes() const;
+    // The strokes the consumer last said it may swallow. The simulated tap sees every key, so
+    // they only tell tests what a grab-based desktop would take.
+    SwallowableStrokes swallowableStrokes() const;
 
     // Pointer.
     void movePointer(Point location);
@@ -223,6 +226,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     bool installTap(KeyboardTapHandlers handlers);
     void removeTap();
     void setTapEnabled(bool enabled);
+    void publishSwallowableStrokes(const SwallowableStrokes& strokes);
     void postKeyEvent(KeyEvent event);
     void typeText(const std::string& text);
     void postMouseEvent(const MouseEvent& event);
@@ -373,6 +377,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
 
     std::set<Permission> granted_;
     std::optional<KeyboardTapHandlers> tap_;
+    SwallowableStrokes swallowable_;
     bool tapEnabled_ = false;
     uint64_t modifierFlags_ = 0;
     std::set<int64_t> heldKeys_;

@@ -22,6 +22,9 @@ class FakeKeyboardTap final : public KeyboardTap {
     bool isInstalled() const override { return desktop_->isKeyboardTapInstalled(); }
     void setEnabled(bool enabled) override { desktop_->setTapEnabled(enabled); }
     bool isEnabled() const override { return desktop_->isKeyboardTapEnabled(); }
+    void publishSwallowableStrokes(const SwallowableStrokes& strokes) override {
+        desktop_->publishSwallowableStrokes(strokes);
+    }
     bool isInputMonitoringPermitted() const override {
         return desktop_->hasPermission(Permission::inputMonitoring);
     }

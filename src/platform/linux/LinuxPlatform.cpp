@@ -13,6 +13,7 @@
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
+#include "platform/linux/x11/X11Services.h"
 #include "platform/unavailable/UnavailableServices.h"
 
 namespace orvex {
@@ -52,17 +53,42 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     platform.clockEvents = clock;
     services.push_back({"clock", "timerfd and inotify", clock->unavailableReason()});
 
-    // The display's services: keys, input, applications, windows, screens, pasteboard.
-    const std::string display = noDisplay.value_or("X11 " + kNotBuilt);
-    platform.keyboardTap = unavailableKeyboardTap(display);
-    platform.inputSynthesizer = unavailableInputSynthesizer(display);
-    platform.workspace = unavailableWorkspace(display);
-    platform.windowServer = unavailableWindowServer(display);
-    platform.screenCapture = unavailableScreenCapture(display);
-    platform.pasteboard = unavailablePasteboard(display);
-    for (const char* service :
-         {"keyboard tap", "input", "workspace", "windows", "screen capture", "pasteboard"}) {
-        services.push_back({service, "X11", display});
+    // The display's services. Input synthesis (XTest) and the clipboard speak X11 already; the
+    // keyboard tap, applications, windows and screens wait for their backends.
+    std::optional<std::string> x11Problem = noDisplay;
+    x11::X11Services x11;
+    if (!noDisplay) {
+        x11 = x11::connectX11Services();
+        if (!x11.inputSynthesizer && !x11.pasteboard) {
+            x11Problem = x11.unavailableReason.value_or("the X server does not answer");
+            if (named) {
+                throw PlatformUnavailableError("the linux desktop cannot start: " + *x11Problem);
+            }
+        }
+    }
+    const std::string x11Missing =
+        x11Problem.value_or(x11.unavailableReason.value_or("the X server lacks an extension"));
+    if (x11.inputSynthesizer) {
+        platform.inputSynthesizer = x11.inputSynthesizer;
+        services.push_back({"input", "XTest"});
+    } else {
+        platform.inputSynthesizer = unavailableInputSynthesizer(x11Missing);
+        services.push_back({"input", "XTest", x11Missing});
+    }
+    if (x11.pasteboard) {
+        platform.pasteboard = x11.pasteboard;
+        services.push_back({"pasteboard", "X11 CLIPBOARD"});
+    } else {
+        platform.pasteboard = unavailablePasteboard(x11Missing);
+        services.push_back({"pasteboard", "X11 CLIPBOARD", x11Missing});
+    }
+    const std::string notBuilt = x11Problem.value_or("X11 " + kNotBuilt);
+    platform.keyboardTap = unavailableKeyboardTap(notBuilt);
+    platform.workspace = unavailableWorkspace(notBuilt);
+    platform.windowServer = unavailableWindowServer(notBuilt);
+    platform.screenCapture = unavailableScreenCapture(notBuilt);
+    for (const char* service : {"keyboard tap", "workspace", "windows", "screen capture"}) {
+        services.push_back({service, "X11", notBuilt});
     }
 
     // The session's services, each over its own mechanism.
