@@ -19,6 +19,7 @@ class UnavailableKeyboardTap final : public KeyboardTap {
     void setEnabled(bool) override {}
     bool isEnabled() const override { return false; }
     bool isInputMonitoringPermitted() const override { return false; }
+    void publishSwallowableStrokes(const SwallowableStrokes&) override {}
 };
 
 class UnavailableInputSynthesizer final : public InputSynthesizer {
