@@ -193,10 +193,11 @@ size_t RunLoop::dispatch(std::optional<Duration> wait) {
         waiting_ = false;
     }
     size_t ran = 0;
-    for (const auto& [watch, events] : ready) {
+    for (const auto& entry : ready) {
+        const auto& watch = entry.first;
         // An earlier callback of this turn may have cancelled this watch.
         if (!watch->cancelled) {
-            runGuarded([&] { watch->callback(events); });
+            runGuarded([&] { watch->callback(entry.second); });
             ++ran;
         }
     }

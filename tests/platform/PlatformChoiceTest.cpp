@@ -69,10 +69,9 @@ TEST_F(PlatformChoiceTest, NamesChooseTheirBackendAndAHeadlessMachineGetsLinuxWi
         // The desktop's services wait for a display; the user's files and the machine's clock
         // need none. The machine's other services (logind, sound, the journal) come up as this
         // machine allows.
-        const std::set<std::string> desktop = {"keyboard tap",   "input",     "workspace",
-                                               "windows",        "screen capture",
-                                               "pasteboard",     "accessibility",
-                                               "alerts",         "panels"};
+        const std::set<std::string> desktop = {"keyboard tap",  "input",          "workspace",
+                                               "windows",       "screen capture", "pasteboard",
+                                               "accessibility", "alerts",         "panels"};
         const std::set<std::string> alwaysThere = {"secrets", "synced folder", "clock",
                                                    "system log", "preferences"};
         if (desktop.contains(status.service)) {

@@ -15,6 +15,7 @@
 #include "mcp/server/MCPToolDescriptors.h"
 #include "mcp/server/MCPToolNames.h"
 #include "mcp/server/MCPToolResult.h"
+#include "mcp/server/tools/MCPToolArguments.h"
 
 namespace orvex::mcp {
 
@@ -24,38 +25,6 @@ constexpr size_t kMaxBatchSteps = 50;
 constexpr double kDefaultSleepSeconds = 0.5;
 constexpr double kMaxSleepSeconds = 30.0;
 constexpr Duration kBridgeCallTimeout = std::chrono::seconds(30);
-
-// Arguments are read leniently, the way clients tend to send them: numbers of either kind,
-// booleans as true/false or numbers; anything else counts as absent.
-std::optional<double> numberArgument(const nlohmann::json& arguments, const char* key) {
-    const auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_number()) {
-        return std::nullopt;
-    }
-    return found->get<double>();
-}
-
-std::optional<bool> booleanArgument(const nlohmann::json& arguments, const char* key) {
-    const auto found = arguments.find(key);
-    if (found == arguments.end()) {
-        return std::nullopt;
-    }
-    if (found->is_boolean()) {
-        return found->get<bool>();
-    }
-    if (found->is_number()) {
-        return found->get<double>() != 0.0;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> stringArgument(const nlohmann::json& arguments, const char* key) {
-    const auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
-}
 
 std::vector<std::string> argumentNames(const nlohmann::json& arguments) {
     std::vector<std::string> names;
@@ -229,7 +198,7 @@ nlohmann::json MCPServer::checkPolicy(const nlohmann::json& arguments) {
         {"exempt_always_from_rate_limit", file.exemptAlwaysFromRateLimit.value_or(false)},
         {"burst_seconds_remaining", std::floor(burst * 10.0) / 10.0},
     };
-    if (const auto tool = stringArgument(arguments, "tool")) {
+    if (const auto tool = MCPToolArguments::string(arguments, "tool")) {
         info["tool"] = *tool;
         info["level"] = MCPPolicy::level(file, *tool);
     } else {
@@ -246,7 +215,7 @@ nlohmann::json MCPServer::checkPolicy(const nlohmann::json& arguments) {
 
 nlohmann::json MCPServer::boostRateLimit(const nlohmann::json& arguments) {
     const double granted = environment_.rateLimiter->grantBurst(
-        numberArgument(arguments, "seconds").value_or(MCPRateLimiter::kMaxBurstSeconds));
+        MCPToolArguments::number(arguments, "seconds").value_or(MCPRateLimiter::kMaxBurstSeconds));
     const int limit = MCPPolicy::rateLimitPerMinute(policy_.load());
     MCPLog::write("⚡ Rate-limit burst granted: unlimited actuations for " + formatSeconds(granted) +
                   "s");
@@ -260,7 +229,7 @@ nlohmann::json MCPServer::boostRateLimit(const nlohmann::json& arguments) {
 }
 
 nlohmann::json MCPServer::setAgentIdentity(const nlohmann::json& arguments) {
-    const auto name = stringArgument(arguments, "name");
+    const auto name = MCPToolArguments::string(arguments, "name");
     if (!name || name->empty() ||
         codePointCount(*name) > MCPSessionState::kMaximumAgentNameLength) {
         return MCPToolResult::failure("INVALID_ARGS", "Required: name (1–64 chars)");
@@ -292,7 +261,7 @@ nlohmann::json MCPServer::performActions(const nlohmann::json& arguments) {
     const auto& batchable = MCPToolNames::batchable();
     std::set<std::string> batchTools;
     for (const auto& step : steps) {
-        if (const auto tool = stringArgument(step, "tool");
+        if (const auto tool = MCPToolArguments::string(step, "tool");
             tool && *tool != "sleep" && batchable.contains(*tool)) {
             batchTools.insert(*tool);
         }
@@ -316,7 +285,8 @@ nlohmann::json MCPServer::performActions(const nlohmann::json& arguments) {
         }
     }
 
-    const bool abortOnFailure = booleanArgument(arguments, "abort_on_failure").value_or(true);
+    const bool abortOnFailure =
+        MCPToolArguments::boolean(arguments, "abort_on_failure").value_or(true);
     const std::string allowedNames =
         joined(std::vector<std::string>(batchable.begin(), batchable.end()));
 
@@ -326,7 +296,7 @@ nlohmann::json MCPServer::performActions(const nlohmann::json& arguments) {
     for (size_t index = 0; index < steps.size(); ++index) {
         const nlohmann::json& step = steps[index];
         nlohmann::json record = {{"step", index}};
-        const auto tool = stringArgument(step, "tool");
+        const auto tool = MCPToolArguments::string(step, "tool");
         const auto argsMember = step.find("args");
         const nlohmann::json args = argsMember != step.end() && argsMember->is_object()
                                         ? *argsMember
@@ -342,8 +312,8 @@ nlohmann::json MCPServer::performActions(const nlohmann::json& arguments) {
             record["code"] = "INVALID_ARGS";
         } else if (*tool == "sleep") {
             const double seconds =
-                std::clamp(numberArgument(args, "seconds").value_or(kDefaultSleepSeconds), 0.0,
-                           kMaxSleepSeconds);
+                std::clamp(MCPToolArguments::number(args, "seconds").value_or(kDefaultSleepSeconds),
+                           0.0, kMaxSleepSeconds);
             environment_.sleep(durationFromSeconds(seconds));
             record["tool"] = *tool;
             record["ok"] = true;

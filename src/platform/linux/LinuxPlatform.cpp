@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "platform/SecretStore.h"
+#include "platform/linux/FileUserDefaults.h"
 #include "platform/linux/LinuxClockEvents.h"
 #include "platform/linux/LinuxCloudContainer.h"
-#include "platform/linux/FileUserDefaults.h"
 #include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/dbus/LogindPowerEvents.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
