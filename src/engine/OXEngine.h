@@ -25,6 +25,7 @@
 #include "engine/EngineEventSource.h"
 #include "engine/ExecutionOutcome.h"
 #include "engine/PluginRunner.h"
+#include "engine/RunOrigin.h"
 #include "engine/ShortcutExecutor.h"
 #include "engine/ShortcutRunHistory.h"
 #include "model/DataStore.h"
@@ -169,7 +170,7 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     std::function<void(const LogEntry& entry)> onLogEntryAppended;
     // Every shortcut run the executor starts, and its outcome when it ends, whatever asked for
     // it (a launcher, a run request, a link, a palette); for hosts that show runs as they happen.
-    std::function<void(const Shortcut& shortcut)> onShortcutRunStarted;
+    std::function<void(const Shortcut& shortcut, const RunOrigin& origin)> onShortcutRunStarted;
     std::function<void(const Shortcut& shortcut, const ExecutionOutcome& outcome)>
         onShortcutRunFinished;
     // Fired before the document is saved after an edit, so that views commit what they hold.
@@ -253,6 +254,8 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     bool handleLinkStopByName(const std::string& name);
     // Asks the user whether an external link may do what `description` says.
     void confirmExternalRun(const std::string& description, std::function<void(bool)> reply);
+    // Whether such a question can reach the user now.
+    bool canConfirmExternalRun() const;
 
     // The messages of the run requests, for hosts and tests.
     static constexpr const char* kAccessibilityRequiredMessage =
@@ -298,6 +301,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // The document as it is now, shared read-only with the runs that start before it changes,
     // so that a run in a large document costs no copy of it. On the main loop.
     std::shared_ptr<const DataStore> documentSnapshot() const;
+    // Hands `shortcut` to the executor over the current document, saying what asked for it.
+    void startRun(const Shortcut& shortcut, RunOrigin origin,
+                  ShortcutExecutor::Completion completion = {});
     void recordActionRun(const Action& action);
     void recordShortcutRun(const Shortcut& shortcut);
     // Replays the item at `index` of the history without `requester`.
@@ -322,6 +328,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     ActivityLog executionLog_{};
     std::vector<std::string> recentAppBundleIDs_{};
     std::optional<std::string> pendingCoachPrompt_{};
+    // The origin of the run being handed to the executor, read by its will-run callback, which
+    // the executor calls from inside execute().
+    RunOrigin startingRunOrigin_{};
 
     std::shared_ptr<HotkeyManager> hotkeyManager_;
     std::vector<std::shared_ptr<EngineEventSource>> eventSources_{};

@@ -190,11 +190,13 @@ void OXEngine::fireShortcutsForLauncher(EntityID launcherID) {
     }
     debug(fmt::format("eligible shortcuts: {}", eligible.size()));
 
+    const Launcher* launcher = dataStore_.launcher(launcherID);
+    const RunOrigin origin = RunOrigin::fromLauncher(launcherID, launcher ? launcher->name : "");
     for (const Shortcut& shortcut : eligible) {
         debug(fmt::format("  executing: '{}' (active={}, actions={})", shortcut.name,
                           boolText(shortcut.isActive), shortcut.actions.size()));
         appendLog(shortcut.name, "Triggered", false);
-        executor()->execute(shortcut, documentSnapshot());
+        startRun(shortcut, origin);
     }
 }
 

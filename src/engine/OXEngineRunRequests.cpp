@@ -66,12 +66,12 @@ bool OXEngine::runShortcut(EntityID shortcutID, Completion completion) {
     // The run starts on the main loop after the delay, with the document as it is then; the
     // executor moves the steps to its worker. Reading the document on the main loop keeps it
     // away from threads that do not own it.
-    loop_.asyncAfter(
-        runRequestDelay, [weak = weak_from_this(), shortcut, completion = std::move(completion)] {
-            if (auto engine = weak.lock()) {
-                engine->executor()->execute(shortcut, engine->documentSnapshot(), completion);
-            }
-        });
+    loop_.asyncAfter(runRequestDelay,
+                     [weak = weak_from_this(), shortcut, completion = std::move(completion)] {
+                         if (auto engine = weak.lock()) {
+                             engine->startRun(shortcut, RunOrigin{}, completion);
+                         }
+                     });
     return true;
 }
 
@@ -220,7 +220,7 @@ void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
 std::optional<std::string> OXEngine::handleLinkRunByName(const std::string& name) {
     for (const Shortcut& shortcut : dataStore_.shortcuts) {
         if (nameContains(shortcut.name, name)) {
-            executor()->execute(shortcut, documentSnapshot());
+            startRun(shortcut, RunOrigin{.kind = RunOrigin::Kind::link});
             return shortcut.name;
         }
     }
@@ -232,7 +232,7 @@ std::optional<std::string> OXEngine::handleLinkRunByID(EntityID shortcutID) {
     if (!shortcut) {
         return std::nullopt;
     }
-    executor()->execute(*shortcut, documentSnapshot());
+    startRun(*shortcut, RunOrigin{.kind = RunOrigin::Kind::link});
     return shortcut->name;
 }
 
@@ -263,6 +263,10 @@ bool OXEngine::stopShortcutRuns(const std::string& name) {
     }
     stopShortcutRuns(shortcut->id);
     return true;
+}
+
+bool OXEngine::canConfirmExternalRun() const {
+    return platform_.alertPresenter->canAsk();
 }
 
 void OXEngine::confirmExternalRun(const std::string& description, std::function<void(bool)> reply) {
@@ -401,18 +405,19 @@ void OXEngine::installExecutorCallbacks(ShortcutExecutor& executor) {
     };
     executor.onShortcutWillRun = [weak = weak_from_this(),
                                   &loop = loop_](const Shortcut& shortcut) {
-        auto record = [weak, shortcut] {
+        auto record = [weak, shortcut](const RunOrigin& origin) {
             if (auto engine = weak.lock()) {
                 engine->recordShortcutRun(shortcut);
                 if (engine->onShortcutRunStarted) {
-                    engine->onShortcutRunStarted(shortcut);
+                    engine->onShortcutRunStarted(shortcut, origin);
                 }
             }
         };
         if (loop.isCurrent()) {
-            record();
+            auto engine = weak.lock();
+            record(engine ? engine->startingRunOrigin_ : RunOrigin{});
         } else {
-            loop.post(std::move(record));
+            loop.post([record = std::move(record)] { record(RunOrigin{}); });
         }
     };
     executor.onShortcutDidRun = [weak = weak_from_this()](const Shortcut& shortcut,
@@ -435,6 +440,13 @@ void OXEngine::installExecutorCallbacks(ShortcutExecutor& executor) {
     executor.onDebugLine = [debugLog = debugLog_](const std::string& line) {
         debugLog.write(line);
     };
+}
+
+void OXEngine::startRun(const Shortcut& shortcut, RunOrigin origin,
+                        ShortcutExecutor::Completion completion) {
+    startingRunOrigin_ = std::move(origin);
+    executor()->execute(shortcut, documentSnapshot(), std::move(completion));
+    startingRunOrigin_ = RunOrigin{};
 }
 
 std::string OXEngine::shortcutName(EntityID shortcutID) const {

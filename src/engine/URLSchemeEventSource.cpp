@@ -67,6 +67,10 @@ void URLSchemeEventSource::start(OXEngine& engine) {
             engine->confirmExternalRun(description, std::move(reply));
         }
     };
+    handler.canConfirm = [weak] {
+        auto engine = weak.lock();
+        return engine && engine->canConfirmExternalRun();
+    };
 }
 
 }  // namespace orvex

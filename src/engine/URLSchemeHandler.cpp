@@ -129,6 +129,12 @@ URLOutcome URLSchemeHandler::actWithToken(const URLComponents& link, const std::
     if (URLSchemeSecurity::validateRunToken(*secretStore_, link.firstValue("token"))) {
         return action(*this);
     }
+    if (onConfirmRun && canConfirm && !canConfirm()) {
+        SystemLog::write(kLogComponent, "Blocked orvex:// request to " + description +
+                                            " — missing or invalid token, and no alert can be "
+                                            "shown to ask");
+        return {false, "blocked: missing or invalid token, and no alert can be shown to ask"};
+    }
     if (onConfirmRun) {
         // Each waiting confirmation is an alert on the user's screen: a flood of links must not
         // pile them up. A request already waiting, or one past the limit, is refused.

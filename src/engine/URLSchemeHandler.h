@@ -52,6 +52,8 @@ class URLSchemeHandler : public std::enable_shared_from_this<URLSchemeHandler> {
     std::function<void()> onStopAllRuns;
     std::function<void(const std::string& description, std::function<void(bool allowed)> reply)>
         onConfirmRun;
+    // Whether a confirmation can reach the user now; without it, one is assumed to.
+    std::function<bool()> canConfirm;
 
     // Acts on one link and says what it did; anything that is not an "orvex://" command does
     // nothing.

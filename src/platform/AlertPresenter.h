@@ -52,6 +52,10 @@ class AlertPresenter {
     // were closed without a button: its callback gets no button index. Nothing happens for an
     // alert already answered.
     virtual void dismiss(AlertID alert) { (void)alert; }
+    // Whether an alert presented now can reach the user. A presenter without a screen answers
+    // every alert at once with no button, so a caller that would otherwise say "waiting for the
+    // user" can say at once that nobody can be asked.
+    virtual bool canAsk() const { return true; }
 };
 
 }  // namespace orvex

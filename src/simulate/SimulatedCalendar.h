@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "base/Clock.h"
@@ -26,6 +27,23 @@ bool isKnownTimeZone(const std::string& zoneID);
 // Makes `zoneID` ("Europe/Berlin", "UTC") the process's time zone; throws std::invalid_argument
 // naming it when no such zone is known.
 void useTimeZone(const std::string& zoneID);
+// Writes wall times as the clock on the wall of `zoneID` shows them, with the zone's offset at
+// that instant: "2026-03-29T03:30:00.000+02:00".
+class LocalTimeFormat {
+  public:
+    // Throws std::invalid_argument naming the zone when no such zone is known.
+    explicit LocalTimeFormat(const std::string& zoneID);
+    ~LocalTimeFormat();
+    LocalTimeFormat(const LocalTimeFormat&) = delete;
+    LocalTimeFormat& operator=(const LocalTimeFormat&) = delete;
+
+    std::string format(WallTime time) const;
+
+  private:
+    struct Zone;
+    std::unique_ptr<Zone> zone_;
+};
+
 // Makes `localeID` ("en_US") the process's locale; throws std::invalid_argument when it is not a
 // locale with data.
 void useLocale(const std::string& localeID);

@@ -46,6 +46,7 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
                        SimulationSettings settings, SimulationReport::Output output)
     : settings_(std::move(settings)), clock_(settings_.start), report_(clock_, std::move(output)) {
     useTimeZone(settings_.timeZone);
+    report_.setTimeZone(settings_.timeZone);
     useLocale(settings_.locale);
 
     if (!isWithinSimulatedTime(settings_.start)) {
@@ -87,8 +88,8 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     engine_->onLogEntryAppended = [this](const OXEngine::LogEntry& entry) {
         report_.logEntry(entry);
     };
-    engine_->onShortcutRunStarted = [this](const Shortcut& shortcut) {
-        report_.runStarted(shortcut);
+    engine_->onShortcutRunStarted = [this](const Shortcut& shortcut, const RunOrigin& origin) {
+        report_.runStarted(shortcut, origin);
     };
     engine_->onShortcutRunFinished = [this](const Shortcut& shortcut,
                                             const ExecutionOutcome& outcome) {
@@ -303,6 +304,7 @@ void Simulation::setClock(const SimulationStep& step, const step::SetClock& chan
         } catch (const std::invalid_argument& error) {
             throw SimulationStepError(step.line, error.what());
         }
+        report_.setTimeZone(*change.timeZone);
         desktop_->changeTimeZone(*change.timeZone);
     }
     if (change.date) {

@@ -1,8 +1,25 @@
 #include "simulate/SimulationReport.h"
 
 #include "base/DateFormats.h"
+#include "simulate/ModifierNames.h"
 
 namespace orvex::simulate {
+
+namespace {
+
+nlohmann::json namedModifiers(uint64_t flags) {
+    nlohmann::json names = nlohmann::json::array();
+    for (std::string_view name : modifierNames(flags)) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+void SimulationReport::setTimeZone(const std::string& zoneID) {
+    localTime_ = zoneID == "UTC" ? nullptr : std::make_unique<LocalTimeFormat>(zoneID);
+}
 
 SimulationReport::Line SimulationReport::start(const char* type) const {
     return start(type, clock_.wallNow());
@@ -12,6 +29,9 @@ SimulationReport::Line SimulationReport::start(const char* type, WallTime time) 
     Line line;
     line["type"] = type;
     line["time"] = formatISO8601(time, true);
+    if (localTime_) {
+        line["localTime"] = localTime_->format(time);
+    }
     return line;
 }
 
@@ -29,6 +49,7 @@ void SimulationReport::journal(const fake::JournalEntry& entry) {
         line["event"] = toString(event.type);
         line["keyCode"] = event.keyCode;
         line["flags"] = event.flags;
+        line["modifiers"] = namedModifiers(event.flags);
         line["autorepeat"] = event.isAutorepeat;
         if (event.isSynthetic) {
             line["synthetic"] = true;
@@ -54,6 +75,10 @@ void SimulationReport::journal(const fake::JournalEntry& entry) {
             panelFrames_.erase(panel);
         }
     }
+    if (request.at("request") == "keyPosted") {
+        nlohmann::json& keyEvent = request.at("keyEvent");
+        keyEvent["modifiers"] = namedModifiers(keyEvent.at("flags").get<uint64_t>());
+    }
     Line line = start("platform");
     line["request"] = request.at("request");
     for (const auto& [key, value] : request.items()) {
@@ -72,10 +97,15 @@ void SimulationReport::logEntry(const ActivityLogEntry& entry) {
     output_(line);
 }
 
-void SimulationReport::runStarted(const Shortcut& shortcut) {
+void SimulationReport::runStarted(const Shortcut& shortcut, const RunOrigin& origin) {
     Line line = start("runStarted");
     line["shortcutId"] = shortcut.id;
     line["shortcut"] = shortcut.name;
+    line["startedBy"] = toString(origin.kind);
+    if (origin.kind == RunOrigin::Kind::launcher) {
+        line["launcherId"] = origin.launcherID;
+        line["launcher"] = origin.launcherName;
+    }
     output_(line);
 }
 

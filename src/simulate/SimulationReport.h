@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -10,8 +11,10 @@
 #include "base/Clock.h"
 #include "engine/ActivityLogEntry.h"
 #include "engine/ExecutionOutcome.h"
+#include "engine/RunOrigin.h"
 #include "model/DataStore.h"
 #include "platform/fake/FakeJournal.h"
+#include "simulate/SimulatedCalendar.h"
 #include "simulate/SimulationScript.h"
 
 namespace orvex::simulate {
@@ -29,12 +32,16 @@ class SimulationReport {
     SimulationReport(const Clock& clock, Output output)
         : clock_(clock), output_(std::move(output)) {}
 
+    // The machine's time zone. Outside UTC every line carries "localTime", the wall clock of
+    // that zone, beside "time".
+    void setTimeZone(const std::string& zoneID);
+
     void step(const SimulationStep& step);
     // A record of the desktop's journal: delivered key events become "key" lines, every other
     // request a "platform" line.
     void journal(const fake::JournalEntry& entry);
     void logEntry(const ActivityLogEntry& entry);
-    void runStarted(const Shortcut& shortcut);
+    void runStarted(const Shortcut& shortcut, const RunOrigin& origin);
     void runFinished(const Shortcut& shortcut, const ExecutionOutcome& outcome);
     void coachPrompt(const std::string& prompt);
     void saved(bool written);
@@ -48,6 +55,7 @@ class SimulationReport {
 
     const Clock& clock_;
     Output output_;
+    std::unique_ptr<LocalTimeFormat> localTime_;
     // The last frame each panel was given, for the line that says it was hidden.
     std::map<uint64_t, nlohmann::json> panelFrames_;
 };

@@ -15,6 +15,7 @@
 #include "base/JsonInput.h"
 #include "base/Utf8.h"
 #include "platform/KeyEvent.h"
+#include "simulate/ModifierNames.h"
 #include "simulate/SimulatedCalendar.h"
 
 namespace orvex::simulate {
@@ -148,16 +149,6 @@ std::optional<uint64_t> nonNegativeInteger(const json& value) {
     return std::nullopt;
 }
 
-struct ModifierName {
-    std::string_view name;
-    uint64_t flag;
-};
-constexpr ModifierName kModifierNames[] = {
-    {"capsLock", KeyFlags::capsLock}, {"shift", KeyFlags::shift},
-    {"control", KeyFlags::control},   {"option", KeyFlags::option},
-    {"command", KeyFlags::command},
-};
-
 uint64_t modifierFlags(const json& value) {
     constexpr std::string_view kWhat =
         "\"flags\" must be a list of modifier names or an integer of modifier bits (within "
@@ -169,14 +160,13 @@ uint64_t modifierFlags(const json& value) {
                 fail(std::string(kWhat));
             }
             const auto& text = element.get_ref<const std::string&>();
-            const auto found = std::find_if(std::begin(kModifierNames), std::end(kModifierNames),
-                                            [&](const auto& m) { return m.name == text; });
-            if (found == std::end(kModifierNames)) {
+            const auto flag = modifierFlag(text);
+            if (!flag) {
                 fail(fmt::format(
                     "unknown modifier {} in \"flags\" (known: {})", named(text),
                     listOf({"capsLock", "shift", "control", "option", "command"}, "and")));
             }
-            flags |= found->flag;
+            flags |= *flag;
         }
         return flags;
     }

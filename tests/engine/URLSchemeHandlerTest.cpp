@@ -11,6 +11,7 @@
 #include "engine/URLSchemeSecurity.h"
 #include "platform/fake/FakeJournal.h"
 #include "platform/fake/MemorySecretStore.h"
+#include "platform/unavailable/UnavailableServices.h"
 #include "plugins/OrvexKeychain.h"
 
 namespace orvex {
@@ -331,6 +332,22 @@ TEST_F(URLSchemeEngineTest, LinkWithoutTokenRunsOnlyWhenTheUserAllows) {
     driver.runUntilIdle();
     EXPECT_THAT(ran, ElementsAre("notes", "mail"));
     EXPECT_EQ(alertsShown().size(), 2u);
+}
+
+TEST_F(URLSchemeEngineTest, WithNoScreenToAskOnALinkWithoutTokenIsBlockedAtOnce) {
+    addShortcut("Check Mail", {addAction("mail")});
+    platform.alertPresenter = unavailableAlertPresenter("no display", loop);
+    makeLinkedEngine();
+
+    const URLOutcome outcome = links->handleURL("orvex://run?name=mail");
+    driver.runUntilIdle();
+
+    EXPECT_FALSE(outcome.acted);
+    EXPECT_EQ(outcome.text, "blocked: missing or invalid token, and no alert can be shown to ask");
+    EXPECT_THAT(ran, IsEmpty());
+    EXPECT_TRUE(links->handleURL("orvex://run?name=mail&token=" + token()).acted);
+    driver.runUntilIdle();
+    EXPECT_THAT(ran, ElementsAre("mail"));
 }
 
 TEST_F(URLSchemeEngineTest, CancelLinksStopTheRunsTheyNameAndTheEngineGoesOn) {

@@ -131,6 +131,33 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest, ::testing::ValuesIn(scenarioNa
                              return name;
                          });
 
+// The guide's example is the scenario "context-blocks-hotkey" with the modifier keys' own lines
+// left out; the scenario test above holds the binary to it, and this holds the guide to the
+// scenario, so that what a reader copies from the guide prints what the guide shows.
+std::vector<std::string> guideExampleBlock(const std::string& guide, size_t index) {
+    size_t position = guide.find("## An example");
+    for (size_t block = 0; block <= index; ++block) {
+        position = guide.find("```json\n", position);
+        if (position == std::string::npos) {
+            return {};
+        }
+        position += std::string("```json\n").size();
+    }
+    return lines(guide.substr(position, guide.find("```", position) - position));
+}
+
+TEST(OrvexSimulateTest, TheGuidesExampleIsWhatItsScenarioPrints) {
+    const std::string guide = readFile(ORVEX_SIMULATE_GUIDE_PATH);
+    const fs::path folder = kScenarios / "context-blocks-hotkey";
+    std::vector<std::string> output = lines(readFile(folder / "expected.jsonl"));
+    std::erase_if(output, [](const std::string& line) {
+        return line.find(R"("event":"flagsChanged")") != std::string::npos;
+    });
+
+    EXPECT_EQ(guideExampleBlock(guide, 0), lines(readFile(folder / "script.jsonl")));
+    EXPECT_EQ(guideExampleBlock(guide, 1), output);
+}
+
 const char* kDocument = R"({"shortcuts": [{"id": 1, "name": "Notes"}],
                             "nextIDs": {"shortcuts": 2}})";
 

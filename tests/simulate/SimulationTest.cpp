@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "base/AtomicFile.h"
+#include "base/DateFormats.h"
 #include "engine/OXEngine.h"
 #include "model/DocumentCodec.h"
+#include "simulate/SimulatedCalendar.h"
 #include "simulate/Simulation.h"
 #include "simulate/SimulationDocument.h"
 #include "support/TemporaryHome.h"
@@ -209,6 +211,30 @@ TEST(SimulationDocumentTest, WritingKeepsTheFilesPermissionsAndReadsBack) {
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(SimulationDocument::read(file).store.shortcuts.front().name, "Notes");
+}
+
+}  // namespace
+}  // namespace orvex::simulate
+
+namespace orvex::simulate {
+namespace {
+
+TEST(LocalTimeFormatTest, ShowsTheZonesWallClockWithItsOffsetAtThatInstant) {
+    struct Case {
+        const char* zone;
+        const char* utc;
+        const char* local;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "2026-03-29T00:59:59.500Z", "2026-03-29T01:59:59.500+01:00"},
+        {"Europe/Berlin", "2026-03-29T01:00:00.000Z", "2026-03-29T03:00:00.000+02:00"},
+        {"America/St_Johns", "2026-01-01T02:00:00.000Z", "2025-12-31T22:30:00.000-03:30"},
+        {"Asia/Kathmandu", "2026-01-01T00:00:00.000Z", "2026-01-01T05:45:00.000+05:45"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LocalTimeFormat(c.zone).format(*parseISO8601(c.utc)), c.local) << c.zone;
+    }
+    EXPECT_THROW(LocalTimeFormat("Mars/Olympus"), std::invalid_argument);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 #include "base/Utf8.h"
 #include "base/Uuid.h"
@@ -10,6 +9,7 @@
 #include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "mcp/bridge/MCPShortcutsCommand.h"
+#include "mcp/protocol/MCPToolArguments.h"
 #include "model/DocumentCodec.h"
 #include "model/KeyCodeMap.h"
 #include "plugins/SecretMarker.h"
@@ -24,55 +24,10 @@ json failure(std::string message) {
     return {{"error", std::move(message)}};
 }
 
-std::optional<std::string> stringArgument(const json& arguments, const char* key) {
-    if (const auto found = arguments.find(key); found != arguments.end() && found->is_string()) {
-        return found->get<std::string>();
-    }
-    return std::nullopt;
-}
-
-// A whole number within [minimum, maximum], whichever way the client wrote it (40, 40.0, 4e1);
-// nothing when the member is absent, not a number, fractional or out of range.
-std::optional<int64_t> integerArgument(const json& arguments, const char* key, int64_t minimum,
-                                       int64_t maximum) {
-    const auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_number()) {
-        return std::nullopt;
-    }
-    if (found->is_number_integer()) {
-        if (found->is_number_unsigned()) {
-            const auto value = found->get<uint64_t>();
-            if (value > static_cast<uint64_t>(maximum)) {
-                return std::nullopt;
-            }
-            return static_cast<int64_t>(value);
-        }
-        const auto value = found->get<int64_t>();
-        return value < minimum || value > maximum ? std::nullopt : std::optional(value);
-    }
-    const double value = found->get<double>();
-    if (!(value >= static_cast<double>(minimum) && value <= static_cast<double>(maximum)) ||
-        value != std::floor(value)) {
-        return std::nullopt;
-    }
-    return static_cast<int64_t>(value);
-}
-
 // Identifiers arrive as JSON numbers; anything outside the identifier range names no entity.
 std::optional<EntityID> idArgument(const json& arguments, const char* key) {
-    const auto value = integerArgument(arguments, key, 0, 4294967295);
+    const auto value = MCPToolArguments::wholeNumber(arguments, key, 0, 4294967295);
     return value ? std::optional(static_cast<EntityID>(*value)) : std::nullopt;
-}
-
-bool flagArgument(const json& arguments, const char* key) {
-    const auto found = arguments.find(key);
-    if (found == arguments.end()) {
-        return false;
-    }
-    if (found->is_boolean()) {
-        return found->get<bool>();
-    }
-    return found->is_number() && found->get<double>() != 0;
 }
 
 std::string triggerDescription(const Launcher& launcher) {
@@ -271,7 +226,7 @@ const Shortcut* MCPBridge::resolveShortcut(const DataStore& store, const json& a
     if (const auto id = idArgument(arguments, "id")) {
         return store.shortcut(*id);
     }
-    if (const auto name = stringArgument(arguments, "name")) {
+    if (const auto name = MCPToolArguments::string(arguments, "name")) {
         for (const auto& shortcut : store.shortcuts) {
             if (nameContains(shortcut.name, *name)) {
                 return &shortcut;
@@ -399,7 +354,7 @@ nlohmann::json MCPBridge::runShortcut(const json& arguments) {
 }
 
 nlohmann::json MCPBridge::executionResult(const json& arguments) const {
-    const auto executionId = stringArgument(arguments, "executionId");
+    const auto executionId = MCPToolArguments::string(arguments, "executionId");
     if (!executionId) {
         return failure("Missing executionId");
     }
@@ -422,7 +377,7 @@ nlohmann::json MCPBridge::executionResult(const json& arguments) const {
 }
 
 nlohmann::json MCPBridge::createShortcut(const json& arguments) {
-    const auto name = stringArgument(arguments, "name");
+    const auto name = MCPToolArguments::string(arguments, "name");
     if (!name || name->empty()) {
         return failure("Missing name");
     }
@@ -430,7 +385,7 @@ nlohmann::json MCPBridge::createShortcut(const json& arguments) {
     Shortcut shortcut;
     shortcut.id = store.takeNextID(EntityKind::shortcut);
     shortcut.name = *name;
-    if (const auto note = stringArgument(arguments, "creatorNote")) {
+    if (const auto note = MCPToolArguments::string(arguments, "creatorNote")) {
         shortcut.creatorNote.text = *note;
     }
     json result = {{"id", shortcut.id},
@@ -442,7 +397,7 @@ nlohmann::json MCPBridge::createShortcut(const json& arguments) {
 }
 
 nlohmann::json MCPBridge::updateShortcutNote(const json& arguments) {
-    const auto note = stringArgument(arguments, "creatorNote");
+    const auto note = MCPToolArguments::string(arguments, "creatorNote");
     if (!note) {
         return failure("Missing creatorNote");
     }
@@ -461,8 +416,8 @@ nlohmann::json MCPBridge::updateShortcutNote(const json& arguments) {
 }
 
 nlohmann::json MCPBridge::createAction(const json& arguments) {
-    const auto name = stringArgument(arguments, "name");
-    const auto pluginClass = stringArgument(arguments, "pluginClass");
+    const auto name = MCPToolArguments::string(arguments, "name");
+    const auto pluginClass = MCPToolArguments::string(arguments, "pluginClass");
     if (!name || !pluginClass || pluginClass->empty()) {
         return failure("Missing name or pluginClass");
     }
@@ -514,7 +469,7 @@ nlohmann::json MCPBridge::createHotkeyTrigger(const json& arguments) {
     if (!shortcutId || keycodeMember == arguments.end() || !keycodeMember->is_number()) {
         return failure("Missing shortcutId or keycode");
     }
-    const auto keycode = integerArgument(arguments, "keycode", 0, kMaxKeyCode);
+    const auto keycode = MCPToolArguments::wholeNumber(arguments, "keycode", 0, kMaxKeyCode);
     if (!keycode) {
         return failure("keycode must be a whole number from 0 to " + std::to_string(kMaxKeyCode));
     }
@@ -524,16 +479,16 @@ nlohmann::json MCPBridge::createHotkeyTrigger(const json& arguments) {
     }
     HotkeyTrigger hotkey;
     hotkey.keycode = *keycode;
-    if (flagArgument(arguments, "command")) {
+    if (MCPToolArguments::boolean(arguments, "command").value_or(false)) {
         hotkey.modifiers |= kModifierCommand;
     }
-    if (flagArgument(arguments, "shift")) {
+    if (MCPToolArguments::boolean(arguments, "shift").value_or(false)) {
         hotkey.modifiers |= kModifierShift;
     }
-    if (flagArgument(arguments, "option")) {
+    if (MCPToolArguments::boolean(arguments, "option").value_or(false)) {
         hotkey.modifiers |= kModifierOption;
     }
-    if (flagArgument(arguments, "control")) {
+    if (MCPToolArguments::boolean(arguments, "control").value_or(false)) {
         hotkey.modifiers |= kModifierControl;
     }
     Launcher launcher;
@@ -594,13 +549,13 @@ nlohmann::json MCPBridge::shortcutsCommand(const std::string& name, const json& 
         return {{"shortcuts", std::move(names)}};
     }
     if (name == "shortcuts_run" || name == "shortcuts_view") {
-        const auto shortcut = stringArgument(arguments, "name");
+        const auto shortcut = MCPToolArguments::string(arguments, "name");
         if (!shortcut || shortcut->empty()) {
             return failure("Missing required 'name' parameter");
         }
         if (name == "shortcuts_run") {
             const auto outcome =
-                command.run({"run", *shortcut}, stringArgument(arguments, "input"));
+                command.run({"run", *shortcut}, MCPToolArguments::string(arguments, "input"));
             if (outcome.failure) {
                 return failure("Failed to run shortcut '" + *shortcut + "': " + *outcome.failure);
             }

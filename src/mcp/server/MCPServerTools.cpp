@@ -15,7 +15,7 @@
 #include "mcp/server/MCPToolDescriptors.h"
 #include "mcp/server/MCPToolNames.h"
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolArguments.h"
 
 namespace orvex::mcp {
 

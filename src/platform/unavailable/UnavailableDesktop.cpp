@@ -101,6 +101,7 @@ class UnavailableAlertPresenter final : public AlertPresenter {
                  std::function<void(const AlertResponse&)> onAnswered) override {
         mainLoop_.post([onAnswered = std::move(onAnswered)] { onAnswered(AlertResponse{}); });
     }
+    bool canAsk() const override { return false; }
 
   private:
     Executor& mainLoop_;

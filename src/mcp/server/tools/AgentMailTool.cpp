@@ -15,7 +15,7 @@
 
 #include "base/DateFormats.h"
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolArguments.h"
 
 namespace orvex::mcp {
 

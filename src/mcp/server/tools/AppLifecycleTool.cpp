@@ -7,7 +7,7 @@
 #include <csignal>
 
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/tools/ProcessSupport.h"
 #include "platform/Workspace.h"
 

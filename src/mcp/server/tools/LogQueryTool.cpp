@@ -5,7 +5,7 @@
 #include "base/DateFormats.h"
 #include "mcp/server/MCPText.h"
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/tools/ProcessSupport.h"
 #include "platform/LogStore.h"
 

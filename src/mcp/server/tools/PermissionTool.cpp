@@ -3,7 +3,7 @@
 #include <array>
 
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolArguments.h"
 #include "platform/Accessibility.h"
 #include "platform/ScreenCapture.h"
 #include "platform/SpeechRecognizer.h"

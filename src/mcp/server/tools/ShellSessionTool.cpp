@@ -21,7 +21,7 @@
 
 #include "mcp/server/MCPToolResult.h"
 #include "mcp/server/tools/ChildEnvironment.h"
-#include "mcp/server/tools/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/tools/ProcessSupport.h"
 
 namespace orvex::mcp {

@@ -20,7 +20,7 @@
 #include "base/Utf8.h"
 #include "mcp/server/MCPToolResult.h"
 #include "mcp/server/tools/ChildEnvironment.h"
-#include "mcp/server/tools/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/tools/ProcessSupport.h"
 #include "platform/Workspace.h"
 

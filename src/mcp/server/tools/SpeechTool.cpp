@@ -9,7 +9,7 @@
 #include "mcp/server/MCPLog.h"
 #include "mcp/server/MCPText.h"
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolArguments.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/SpeechSynthesizer.h"
 

@@ -1,4 +1,4 @@
-#include "mcp/server/tools/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolArguments.h"
 
 #include <cmath>
 #include <limits>
@@ -36,6 +36,31 @@ std::optional<int64_t> integer(const nlohmann::json& arguments, const char* key)
     }
     if (value < -9223372036854775808.0) {
         return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(value);
+}
+
+std::optional<int64_t> wholeNumber(const nlohmann::json& arguments, const char* key,
+                                   int64_t minimum, int64_t maximum) {
+    const auto found = arguments.find(key);
+    if (found == arguments.end() || !found->is_number()) {
+        return std::nullopt;
+    }
+    if (found->is_number_unsigned()) {
+        const auto value = found->get<uint64_t>();
+        if (maximum < 0 || value > static_cast<uint64_t>(maximum)) {
+            return std::nullopt;
+        }
+        return static_cast<int64_t>(value);
+    }
+    if (found->is_number_integer()) {
+        const auto value = found->get<int64_t>();
+        return value < minimum || value > maximum ? std::nullopt : std::optional(value);
+    }
+    const double value = found->get<double>();
+    if (!(value >= static_cast<double>(minimum) && value <= static_cast<double>(maximum)) ||
+        value != std::floor(value)) {
+        return std::nullopt;
     }
     return static_cast<int64_t>(value);
 }
