@@ -18,27 +18,37 @@ struct TestDesktopEntries {
     static constexpr const char* kIdentifier = "org.orvex.TestClient";
     static constexpr const char* kName = "Orvex Test Client";
     static constexpr const char* kWindowClass = "OrvexTestClient";
+    // A second application on the same program, told apart by its window class.
+    static constexpr const char* kOtherIdentifier = "org.orvex.OtherClient";
+    static constexpr const char* kOtherName = "Orvex Other Client";
+    static constexpr const char* kOtherWindowClass = "OrvexOtherClient";
 
     static const TestDesktopEntries& instance() {
         static const TestDesktopEntries entries;
         return entries;
     }
 
-    std::string file() const {
-        return (home / "data/applications" / kIdentifier).string() + ".desktop";
+    std::string file(const char* identifier = kIdentifier) const {
+        return (home / "data/applications" / identifier).string() + ".desktop";
     }
 
   private:
     TemporaryHome home;
 
+    void write(const char* identifier, const char* name, const char* windowClass,
+               const char* more) const {
+        std::ofstream(file(identifier))
+            << "[Desktop Entry]\nType=Application\nName=" << name
+            << "\nExec=" << testWindowClientPath() << " --class " << windowClass
+            << " %u\nStartupWMClass=" << windowClass << more << "\n";
+    }
+
     TestDesktopEntries() {
         std::filesystem::create_directories(home / "data/applications");
         std::filesystem::create_directories(home / "config");
         std::filesystem::create_directories(home / "system");
-        std::ofstream(file()) << "[Desktop Entry]\nType=Application\nName=" << kName
-                              << "\nExec=" << testWindowClientPath() << " --class " << kWindowClass
-                              << " %u\nStartupWMClass=" << kWindowClass
-                              << "\nMimeType=x-scheme-handler/orvextest;\n";
+        write(kIdentifier, kName, kWindowClass, "\nMimeType=x-scheme-handler/orvextest;");
+        write(kOtherIdentifier, kOtherName, kOtherWindowClass, "");
         std::ofstream(home / "config/mimeapps.list")
             << "[Default Applications]\nx-scheme-handler/orvextest=" << kIdentifier << ".desktop\n";
         ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
