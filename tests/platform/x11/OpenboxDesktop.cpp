@@ -52,6 +52,11 @@ bool windowManagerManages(const std::string& display) {
         managed = listsClient(connection, probe);
     }
     XDestroyWindow(connection, probe);
+    XSync(connection, False);
+    // Gone from the list again before any test looks at it, so no test sees it as an application.
+    for (int attempt = 0; attempt < 100 && listsClient(connection, probe); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     XCloseDisplay(connection);
     return managed;
 }
@@ -78,7 +83,8 @@ bool OpenboxDesktop::isInstalled() {
     return XvfbServer::isInstalled() && std::system("command -v openbox >/dev/null 2>&1") == 0;
 }
 
-OpenboxDesktop::OpenboxDesktop(const std::string& screen) : server_(-1, screen) {
+OpenboxDesktop::OpenboxDesktop(int displayNumber, const std::string& screen)
+    : server_(displayNumber, screen) {
     openbox_ = std::make_unique<PipedProcess>(
         onPath("openbox"), std::vector<std::string>{"--sm-disable"},
         // Its configuration and themes come from the system's folders, whatever folders

@@ -19,11 +19,13 @@ class OpenboxDesktop {
     // Whether Xvfb and openbox are installed; tests without them skip, saying so.
     static bool isInstalled();
 
-    // Waits until openbox manages the display. Throws when it never does.
-    explicit OpenboxDesktop(const std::string& screen = "1280x800x24");
+    // Waits until openbox manages the display: a free one, or `displayNumber` to follow a desktop
+    // that went away. Throws when it never does.
+    explicit OpenboxDesktop(int displayNumber = -1, const std::string& screen = "1280x800x24");
     ~OpenboxDesktop();
 
     const std::string& display() const { return server_.display(); }
+    int displayNumber() const { return server_.displayNumber(); }
 
     struct Client {
         std::unique_ptr<PipedProcess> process;

@@ -16,6 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::OpenboxDesktop;
 using testing::TestDesktopEntries;
+using ::testing::UnorderedElementsAre;
 
 struct Noted {
     std::string kind;
@@ -170,6 +171,42 @@ TEST_F(X11WorkspaceTest, AForcedQuitEndsTheProcessAndAnExternalEndIsNoticedOnce)
                             [](const Noted& each) { return each.kind == "terminated"; }),
               2);
     EXPECT_FALSE(workspace->terminate(a, false));
+}
+
+TEST_F(X11WorkspaceTest, AfterTheServerWentAwayTheWorkspaceFollowsTheNextOne) {
+    subscriptions.clear();
+    workspace =
+        X11Workspace::connect(desktop->display().c_str(), loop, std::chrono::milliseconds(20));
+    for (auto* channel : {&workspace->onApplicationLaunched, &workspace->onApplicationTerminated}) {
+        const std::string kind =
+            channel == &workspace->onApplicationLaunched ? "launched" : "terminated";
+        subscriptions.push_back(channel->subscribe([this, kind](const RunningApplication& app) {
+            noted.push_back({kind, app});
+        }));
+    }
+    auto before = desktop->startClient();
+    const int32_t a = before.process->pid();
+    ASSERT_TRUE(waitFor([&] { return hasNoted("launched", a); }));
+
+    const int number = desktop->displayNumber();
+    desktop.reset();
+    // Once the loss is seen, requests are refused, and nothing is reported as done.
+    ASSERT_TRUE(waitFor([&] {
+        try {
+            workspace->activate(a);
+            return false;
+        } catch (const WorkspaceError& error) {
+            return error.kind() == WorkspaceError::Kind::unavailable;
+        }
+    }));
+    desktop = std::make_unique<OpenboxDesktop>(number);
+    auto after = desktop->startClient();
+    const int32_t b = after.process->pid();
+    ASSERT_TRUE(waitFor([&] { return hasNoted("launched", b) && hasNoted("terminated", a); }));
+    // Both changes are seen together, when the new server first answers.
+    EXPECT_THAT(about({a, b}), UnorderedElementsAre(line("launched", a), line("terminated", a),
+                                                    line("launched", b)));
+    EXPECT_TRUE(workspace->activate(b));
 }
 
 TEST_F(X11WorkspaceTest, LinksOpenWithTheirDefaultHandlerAndUnknownOnesFailClearly) {

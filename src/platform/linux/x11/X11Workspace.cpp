@@ -70,29 +70,30 @@ WorkspaceError unavailableError() {
 
 }  // namespace
 
-std::shared_ptr<X11Workspace> X11Workspace::connect(const char* displayName, RunLoop& loop) {
+std::shared_ptr<X11Workspace> X11Workspace::connect(const char* displayName, RunLoop& loop,
+                                                    Duration retryInterval) {
     DisplayPtr display{openDisplay(displayName)};
     if (!display) {
         return nullptr;
     }
-    auto workspace = std::shared_ptr<X11Workspace>(new X11Workspace(loop));
-    X11Workspace* self = workspace.get();
-    workspace->thread_ = std::make_unique<X11EventThread>(
-        std::move(display), [self](XEvent& event) { self->handleEvent(event); },
-        [self] {
-            self->logger_.log("the X server went away; applications are no longer followed");
-            std::lock_guard lock(self->mutex_);
-            self->broken_ = true;
-        });
-    workspace->thread_->call([self] { self->start(); });
+    auto workspace = std::shared_ptr<X11Workspace>(
+        new X11Workspace(displayName != nullptr ? displayName : "", loop, retryInterval));
+    workspace->begin(std::move(display));
     return workspace;
 }
 
-X11Workspace::X11Workspace(RunLoop& loop) : loop_(loop) {}
+X11Workspace::X11Workspace(std::string displayName, RunLoop& loop, Duration retryInterval)
+    : displayName_(std::move(displayName)), loop_(loop), retryInterval_(retryInterval) {}
 
 X11Workspace::~X11Workspace() {
-    if (thread_) {
-        thread_->stop();
+    retry_.cancel();
+    std::shared_ptr<X11EventThread> thread;
+    {
+        std::lock_guard lock(mutex_);
+        thread = thread_;
+    }
+    if (thread) {
+        thread->stop();
     }
     for (auto& [pid, tracked] : tracked_) {
         tracked.watch.cancel();
@@ -102,9 +103,78 @@ X11Workspace::~X11Workspace() {
     }
 }
 
+void X11Workspace::begin(DisplayPtr display) {
+    display_ = display.get();
+    auto thread = std::make_shared<X11EventThread>(
+        std::move(display), [this](XEvent& event) { handleEvent(event); },
+        [this] {
+            logger_.log("the X server went away; applications are followed again once it answers");
+            {
+                std::lock_guard lock(mutex_);
+                broken_ = true;
+            }
+            loop_.post([weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->scheduleReconnect();
+                }
+            });
+        });
+    {
+        std::lock_guard lock(mutex_);
+        thread_ = thread;
+        broken_ = false;
+    }
+    thread->call([this] { start(); });
+}
+
+std::shared_ptr<X11EventThread> X11Workspace::session() const {
+    std::lock_guard lock(mutex_);
+    if (broken_ || !thread_) {
+        throw unavailableError();
+    }
+    return thread_;
+}
+
+void X11Workspace::postToSession(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    if (thread_) {
+        thread_->post(std::move(task));
+    }
+}
+
+void X11Workspace::scheduleReconnect() {
+    retry_ = loop_.asyncAfter(retryInterval_, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->reconnect();
+        }
+    });
+}
+
+void X11Workspace::reconnect() {
+    DisplayPtr display{openDisplay(displayName_.empty() ? nullptr : displayName_.c_str())};
+    if (!display) {
+        scheduleReconnect();
+        return;
+    }
+    std::shared_ptr<X11EventThread> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = thread_;
+    }
+    // With the old thread stopped, its state is the loop's until the new thread starts. Windows
+    // are read afresh; a process that ended meanwhile (its notice went to the stopped thread) is
+    // found now.
+    old->stop();
+    windows_.clear();
+    for (auto& [pid, tracked] : tracked_) {
+        tracked.exited = tracked.exited || (::kill(pid, 0) != 0 && errno == ESRCH);
+    }
+    logger_.log("the X server answers again; applications are followed again");
+    begin(std::move(display));
+}
+
 void X11Workspace::start() {
-    Display* display = thread_->display();
-    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+    XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
     refresh();
 }
 
@@ -112,7 +182,7 @@ void X11Workspace::handleEvent(XEvent& event) {
     if (event.type != PropertyNotify) {
         return;
     }
-    Display* display = thread_->display();
+    Display* display = display_;
     const Atom atom = event.xproperty.atom;
     // A change of the lists or the front window changes the applications; one of a window's
     // state may hide or show its application.
@@ -174,7 +244,7 @@ void X11Workspace::watchExit(Tracked& tracked) {
                 if (auto self = weak.lock()) {
                     // The X thread ends before the workspace does, so its tasks may hold it
                     // plainly.
-                    self->thread_->post([raw = self.get(), pid] { raw->processExited(pid); });
+                    self->postToSession([raw = self.get(), pid] { raw->processExited(pid); });
                 }
             });
     } catch (const std::system_error&) {
@@ -193,7 +263,7 @@ void X11Workspace::processExited(int32_t pid) {
 }
 
 void X11Workspace::refresh() {
-    Display* display = thread_->display();
+    Display* display = display_;
     const XWindowId root = DefaultRootWindow(display);
     const std::vector<XWindowId> clients = windowListProperty(display, root, "_NET_CLIENT_LIST");
 
@@ -331,13 +401,6 @@ std::optional<std::string> X11Workspace::applicationPath(
     return std::nullopt;
 }
 
-void X11Workspace::requireConnection() const {
-    std::lock_guard lock(mutex_);
-    if (broken_) {
-        throw unavailableError();
-    }
-}
-
 void X11Workspace::openURL(const std::string& url) {
     try {
         gio::DesktopEntries::openWithDefaultHandler(url);
@@ -360,7 +423,7 @@ std::optional<RunningApplication> X11Workspace::runningWith(const std::string& p
 }
 
 RunningApplication X11Workspace::openApplication(const OpenApplicationRequest& request) {
-    requireConnection();
+    const std::shared_ptr<X11EventThread> thread = session();
     // A desktop entry, named by its file or its id, or else a program file.
     std::optional<gio::DesktopEntry> entry;
     std::string program;
@@ -411,7 +474,7 @@ RunningApplication X11Workspace::openApplication(const OpenApplicationRequest& r
         // Started over D-Bus: the application shows up with its first window.
         return application;
     }
-    return thread_->call([this, pid, application, activate = request.activate] {
+    return thread->call([this, pid, application, activate = request.activate] {
         if (!tracked_.contains(pid)) {
             track(pid, application);
             tracked_[pid].activateOnFirstWindow = activate;
@@ -427,7 +490,7 @@ RunningApplication X11Workspace::openApplication(const OpenApplicationRequest& r
 }
 
 std::vector<XWindowId> X11Workspace::windowsOf(int32_t pid) const {
-    Display* display = thread_->display();
+    Display* display = display_;
     const auto stacking =
         windowListProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING");
     std::vector<XWindowId> windows;
@@ -448,23 +511,21 @@ bool X11Workspace::activateOnThread(int32_t pid) {
         tracked_[pid].activateOnFirstWindow = true;
         return true;
     }
-    sendToWindowManager(thread_->display(), windows.front(), "_NET_ACTIVE_WINDOW",
+    sendToWindowManager(display_, windows.front(), "_NET_ACTIVE_WINDOW",
                         {kSourcePager, CurrentTime, 0, 0, 0});
     return true;
 }
 
 bool X11Workspace::activate(int32_t pid) {
-    requireConnection();
-    return thread_->call([this, pid] { return activateOnThread(pid); });
+    return session()->call([this, pid] { return activateOnThread(pid); });
 }
 
 bool X11Workspace::hide(int32_t pid) {
-    requireConnection();
-    return thread_->call([this, pid] {
+    return session()->call([this, pid] {
         if (!tracked_.contains(pid)) {
             return false;
         }
-        Display* display = thread_->display();
+        Display* display = display_;
         for (const XWindowId window : windowsOf(pid)) {
             XIconifyWindow(display, window, DefaultScreen(display));
         }
@@ -474,8 +535,7 @@ bool X11Workspace::hide(int32_t pid) {
 }
 
 bool X11Workspace::terminate(int32_t pid, bool force) {
-    requireConnection();
-    return thread_->call([this, pid, force] {
+    return session()->call([this, pid, force] {
         if (!tracked_.contains(pid)) {
             return false;
         }
@@ -486,7 +546,7 @@ bool X11Workspace::terminate(int32_t pid, bool force) {
         }
         // Closed as the user closes them, so the application may still ask to save.
         for (const XWindowId window : windows) {
-            sendToWindowManager(thread_->display(), window, "_NET_CLOSE_WINDOW",
+            sendToWindowManager(display_, window, "_NET_CLOSE_WINDOW",
                                 {CurrentTime, kSourcePager, 0, 0, 0});
         }
         return true;
