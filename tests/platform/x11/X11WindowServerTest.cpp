@@ -79,6 +79,21 @@ TEST_F(X11WindowServerTest, StackingRaisingAndMinimizingFollowTheWindowManager) 
     EXPECT_EQ(windows->windows(false).size(), 2u);
 }
 
+TEST_F(X11WindowServerTest, AFocusedWindowComesInFrontAndAClosedOneIsGoneWithItsApplication) {
+    auto back = desktop->startClient();
+    auto front = desktop->startClient();
+    const WindowId a = managed(back).id;
+    const WindowId b = managed(front).id;
+    ASSERT_TRUE(eventually([&] { return frontToBack() == std::vector<WindowId>{b, a}; }));
+
+    windows->focus(a);
+    EXPECT_TRUE(eventually([&] { return frontToBack() == std::vector<WindowId>{a, b}; }));
+    windows->close(a);
+    // The client leaves when asked to close, as an application without unsaved work does.
+    EXPECT_EQ(back.process->wait(), 0);
+    EXPECT_TRUE(eventually([&] { return frontToBack() == std::vector<WindowId>{b}; }));
+}
+
 TEST_F(X11WindowServerTest, UnknownWindowsAreNotFoundAndTheScreenIsTheDisplay) {
     const WindowId unknown = 0x7FFFFF;
     EXPECT_EQ(windows->window(unknown), std::nullopt);
@@ -86,6 +101,8 @@ TEST_F(X11WindowServerTest, UnknownWindowsAreNotFoundAndTheScreenIsTheDisplay) {
         [&] { windows->setFrame(unknown, makeRect(0, 0, 10, 10)); },
         [&] { windows->raise(unknown); },
         [&] { windows->minimize(unknown); },
+        [&] { windows->focus(unknown); },
+        [&] { windows->close(unknown); },
     };
     for (const auto& request : requests) {
         try {

@@ -164,6 +164,20 @@ void X11WindowServer::minimize(WindowId id) {
     XFlush(display);
 }
 
+void X11WindowServer::focus(WindowId id) {
+    std::lock_guard lock(mutex_);
+    Display* display = session();
+    requireListed(display, id);
+    sendToWindowManager(display, id, "_NET_ACTIVE_WINDOW", {kSourcePager, CurrentTime, 0, 0, 0});
+}
+
+void X11WindowServer::close(WindowId id) {
+    std::lock_guard lock(mutex_);
+    Display* display = session();
+    requireListed(display, id);
+    sendToWindowManager(display, id, "_NET_CLOSE_WINDOW", {CurrentTime, kSourcePager, 0, 0, 0});
+}
+
 std::vector<ScreenInfo> X11WindowServer::screens() const {
     std::lock_guard lock(mutex_);
     Display* display = session();

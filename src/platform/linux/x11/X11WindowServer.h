@@ -33,6 +33,13 @@ class X11WindowServer final : public WindowServer {
     void minimize(WindowId id) override;
     std::vector<ScreenInfo> screens() const override;
 
+    // Beyond the platform's window list (which has no such requests yet): brings the window to
+    // the front and gives it the keyboard, as a click on it in a taskbar would; and asks it to
+    // close as its close button would, so its application may still ask to save. Each throws
+    // windowNotFound for an unknown window.
+    void focus(WindowId id);
+    void close(WindowId id);
+
   private:
     X11WindowServer(std::string displayName, OwnerName ownerName, DisplayPtr display);
     // The live connection, opened again when the server went away; throws unavailable.
