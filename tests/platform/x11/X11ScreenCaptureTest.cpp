@@ -90,6 +90,7 @@ TEST_F(X11ScreenCaptureTest, TheScreenAndRegionsReachingPastItAreCapturedWithBla
 TEST_F(X11ScreenCaptureTest, AWindowThatIsGoneOrMinimizedIsNotFound) {
     auto client = desktop->startClient();
     const WindowId id = static_cast<WindowId>(client.window);
+    ASSERT_TRUE(testing::eventually([&] { return windows->window(id).has_value(); }));
     windows->minimize(id);
     ASSERT_TRUE(testing::eventually([&] {
         const auto info = windows->window(id);
