@@ -264,6 +264,10 @@ void X11Workspace::processExited(int32_t pid) {
 
 void X11Workspace::refresh() {
     Display* display = display_;
+    // A lost server has no windows to read; what ran meanwhile is read from the next one.
+    if (isBroken(display)) {
+        return;
+    }
     const XWindowId root = DefaultRootWindow(display);
     const std::vector<XWindowId> clients = windowListProperty(display, root, "_NET_CLIENT_LIST");
 
