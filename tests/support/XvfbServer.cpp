@@ -26,7 +26,7 @@ bool XvfbServer::isInstalled() {
     return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
 }
 
-XvfbServer::XvfbServer(int displayNumber) {
+XvfbServer::XvfbServer(int displayNumber, const std::string& screen) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot create the -displayfd pipe");
@@ -48,9 +48,10 @@ XvfbServer::XvfbServer(int displayNumber) {
             args.push_back(":" + std::to_string(displayNumber));
         }
         for (const char* arg :
-             {"-displayfd", "", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}) {
+             {"-displayfd", "", "-screen", "0", "", "-nolisten", "tcp", "-noreset"}) {
             args.emplace_back(arg);
         }
+        args[displayNumber >= 0 ? 6 : 5] = screen;
         args[displayNumber >= 0 ? 3 : 2] = std::to_string(writeEnd);
         std::vector<char*> argv;
         for (auto& arg : args) {

@@ -12,8 +12,9 @@ namespace orvex::testing {
 class XvfbServer {
   public:
     // Starts Xvfb on a free display, or on `displayNumber` when one is given (to bring a server
-    // back on the display a killed one used). Throws when Xvfb does not come up.
-    explicit XvfbServer(int displayNumber = -1);
+    // back on the display a killed one used), with one screen of `screen` (width x height x
+    // depth). Throws when Xvfb does not come up.
+    explicit XvfbServer(int displayNumber = -1, const std::string& screen = "1280x800x24");
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -13,6 +13,7 @@
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
+#include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Services.h"
 #include "platform/unavailable/UnavailableServices.h"
 
@@ -54,7 +55,7 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     services.push_back({"clock", "timerfd and inotify", clock->unavailableReason()});
 
     // The display's services. Input synthesis (XTest) and the clipboard speak X11 already; the
-    // keyboard tap, applications, windows and screens wait for their backends.
+    // keyboard tap waits for its backend.
     std::optional<std::string> x11Problem = noDisplay;
     x11::X11Services x11;
     if (!noDisplay) {
@@ -84,11 +85,27 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     }
     const std::string notBuilt = x11Problem.value_or("X11 " + kNotBuilt);
     platform.keyboardTap = unavailableKeyboardTap(notBuilt);
-    platform.workspace = unavailableWorkspace(notBuilt);
-    platform.windowServer = unavailableWindowServer(notBuilt);
-    platform.screenCapture = unavailableScreenCapture(notBuilt);
-    for (const char* service : {"keyboard tap", "workspace", "windows", "screen capture"}) {
-        services.push_back({service, "X11", notBuilt});
+    services.push_back({"keyboard tap", "X11", notBuilt});
+    // Applications, windows and screen pixels, each on a connection of its own.
+    x11::X11Desktop desktop;
+    if (!x11Problem) {
+        desktop = x11::connectX11Desktop(loop, x11.display.c_str());
+    }
+    const std::string noDesktop = x11Problem.value_or(desktop.unavailableReason.value_or(""));
+    if (desktop.workspace) {
+        platform.workspace = desktop.workspace;
+        platform.windowServer = desktop.windowServer;
+        platform.screenCapture = desktop.screenCapture;
+        services.push_back({"workspace", "X11 " + desktop.workspaceMechanism});
+        services.push_back({"windows", "X11 " + desktop.windowsMechanism});
+        services.push_back({"screen capture", "X11 " + desktop.captureMechanism});
+    } else {
+        platform.workspace = unavailableWorkspace(noDesktop);
+        platform.windowServer = unavailableWindowServer(noDesktop);
+        platform.screenCapture = unavailableScreenCapture(noDesktop);
+        for (const char* service : {"workspace", "windows", "screen capture"}) {
+            services.push_back({service, "X11", noDesktop});
+        }
     }
 
     // The session's services, each over its own mechanism.

@@ -10,7 +10,9 @@ namespace orvex::x11 {
 namespace {
 
 std::mutex brokenMutex;
-std::set<Display*> brokenDisplays;
+// Never destroyed: the records of lost connections are left behind on purpose (closeDisplay), and
+// stay reachable through this set until the process ends.
+std::set<Display*>& brokenDisplays = *new std::set<Display*>;
 thread_local ErrorTrap* currentTrap = nullptr;
 
 int recordError(Display* /*display*/, XErrorEvent* event) {
