@@ -1,0 +1,19 @@
+#include "platform/AlertButtons.h"
+
+#include <algorithm>
+
+namespace orvex {
+
+std::optional<size_t> cancelButtonIndex(const AlertRequest& request) {
+    const auto& titles = request.buttonTitles;
+    const auto cancel = std::find(titles.begin(), titles.end(), "Cancel");
+    if (cancel != titles.end()) {
+        return static_cast<size_t>(cancel - titles.begin());
+    }
+    if (titles.size() >= 2) {
+        return titles.size() - 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace orvex
