@@ -109,8 +109,9 @@ class Accessibility {
                               const nlohmann::json& value) = 0;
 
     // The element and its descendants in depth-first order, down to `maxDepth` levels below it
-    // and at most `maxChildren` children of each element. This reads element by element; a
-    // backend that can fetch a whole tree in one exchange does so.
+    // and at most `maxChildren` children of each element, each with its role, title,
+    // description, frame, states and child count. A backend that reads a whole tree in bulk may
+    // leave out values and actions, which element() gives; this one reads element by element.
     virtual std::vector<AccessibilityTreeNode> tree(ElementId root, size_t maxDepth,
                                                     size_t maxChildren);
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/SystemLog.h"
+
 namespace orvex {
 
 std::optional<size_t> cancelButtonIndex(const AlertRequest& request) {
@@ -14,6 +16,16 @@ std::optional<size_t> cancelButtonIndex(const AlertRequest& request) {
         return titles.size() - 1;
     }
     return std::nullopt;
+}
+
+AlertResponse answerUnseen(const AlertRequest& request, const std::string& reason) {
+    const AlertResponse answer{cancelButtonIndex(request)};
+    SystemLog::write("Alerts",
+                     "“" + request.messageText + "” answered " +
+                         (answer.buttonIndex ? "“" + request.buttonTitles[*answer.buttonIndex] + "”"
+                                             : std::string("without a button")) +
+                         " unseen: " + reason);
+    return answer;
 }
 
 }  // namespace orvex

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "platform/AlertPresenter.h"
 
@@ -12,5 +13,9 @@ namespace orvex {
 // "Cancel"). A lone button is an acknowledgement, not a refusal, so an alert with one button
 // has no cancel button and closes without one.
 std::optional<size_t> cancelButtonIndex(const AlertRequest& request);
+
+// The answer of an alert that cannot be shown: its cancel button. The log says which answer it
+// got and `reason`, why nobody saw it.
+AlertResponse answerUnseen(const AlertRequest& request, const std::string& reason);
 
 }  // namespace orvex

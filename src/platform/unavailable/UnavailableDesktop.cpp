@@ -1,6 +1,5 @@
 // Windows, applications, screens, interface elements, alerts and panels of a machine without a
 // desktop to drive.
-#include "base/SystemLog.h"
 #include "platform/Accessibility.h"
 #include "platform/AlertButtons.h"
 #include "platform/AlertPresenter.h"
@@ -103,12 +102,7 @@ class UnavailableAlertPresenter final : public AlertPresenter {
         : reason_(std::move(reason)), mainLoop_(mainLoop) {}
     void present(const AlertRequest& request,
                  std::function<void(const AlertResponse&)> onAnswered) override {
-        const AlertResponse answer{cancelButtonIndex(request)};
-        SystemLog::write("Alerts", "“" + request.messageText + "” answered " +
-                                       (answer.buttonIndex
-                                            ? "“" + request.buttonTitles[*answer.buttonIndex] + "”"
-                                            : std::string("without a button")) +
-                                       " unseen: " + reason_);
+        const AlertResponse answer = answerUnseen(request, reason_);
         mainLoop_.post([answer, onAnswered = std::move(onAnswered)] { onAnswered(answer); });
     }
 

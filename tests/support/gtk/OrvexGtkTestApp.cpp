@@ -4,12 +4,16 @@
 //   "ready PID"            the window is on screen
 //   "clicked TITLE"        a button was pressed
 //   "menu TITLE"           a menu item was chosen
-// The password field starts with a known secret, so tests can check it never leaks.
+// The password field starts with a known secret, so tests can check it never leaks. A second
+// argument N adds N more buttons ("Item 1"...) in a grid, for benchmarks that need a large tree.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -99,6 +103,19 @@ int main(int argc, char** argv) {
     GtkWidget* text = namedEntry("Name", "Ada", false);
     gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), namedEntry("Password", kSecret, true), FALSE, FALSE, 0);
+    const int extra = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (extra > 0) {
+        GtkWidget* grid = gtk_grid_new();
+        for (int index = 0; index < extra; ++index) {
+            const std::string label = "Item " + std::to_string(index + 1);
+            gtk_grid_attach(GTK_GRID(grid), gtk_button_new_with_label(label.c_str()), index % 25,
+                            index / 25, 1, 1);
+        }
+        GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_widget_set_size_request(scroll, 380, 200);
+        gtk_container_add(GTK_CONTAINER(scroll), grid);
+        gtk_box_pack_start(GTK_BOX(box), scroll, TRUE, TRUE, 0);
+    }
     gtk_container_add(GTK_CONTAINER(window), box);
 
     gtk_widget_show_all(window);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/linux/atspi/AtspiNames.h"
+#include "platform/linux/atspi/AtspiTreeReader.h"
 #include "platform/linux/glib/GlibLoopThread.h"
 
 namespace orvex {
@@ -31,9 +32,12 @@ void check(GError* error, const char* what) {
         return;
     }
     const std::string message = std::string(what) + ": " + error->message;
-    const bool gone = std::string_view(error->message).find("UnknownObject") != std::string::npos ||
-                      std::string_view(error->message).find("ServiceUnknown") != std::string::npos ||
-                      std::string_view(error->message).find("does not exist") != std::string::npos;
+    const std::string_view text = error->message != nullptr ? error->message : "";
+    bool gone = false;
+    for (const std::string_view sign : {"UnknownObject", "ServiceUnknown", "does not exist",
+                                        "was not provided by any", "Unknown object"}) {
+        gone = gone || text.find(sign) != std::string_view::npos;
+    }
     g_error_free(error);
     fail(gone ? AccessibilityErrorCode::invalidElement : AccessibilityErrorCode::cannotComplete,
          message);
@@ -76,6 +80,24 @@ bool isWindowRole(AtspiRole role) {
            role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_FILE_CHOOSER;
 }
 
+// The states an element reports beyond enabled and focused, as attributes.
+void applyStates(AccessibilityElement& element, const std::function<bool(AtspiStateType)>& has) {
+    element.enabled = has(ATSPI_STATE_ENABLED) || has(ATSPI_STATE_SENSITIVE);
+    element.focused = has(ATSPI_STATE_FOCUSED);
+    if (has(ATSPI_STATE_SELECTABLE)) {
+        element.attributes["AXSelected"] = has(ATSPI_STATE_SELECTED);
+    }
+    if (has(ATSPI_STATE_EXPANDABLE)) {
+        element.attributes["AXExpanded"] = has(ATSPI_STATE_EXPANDED);
+    }
+    if (has(ATSPI_STATE_FOCUSABLE)) {
+        element.attributes["AXFocusable"] = true;
+    }
+    if (has(ATSPI_STATE_SHOWING)) {
+        element.attributes["AXShowing"] = true;
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> accessibilityBusProblem() {
@@ -115,8 +137,10 @@ class AtspiAccessibility::Client {
         atspi_init();
     }
     ~Client() {
-        for (auto& [id, object] : objects_) {
-            g_object_unref(object);
+        for (auto& [id, known] : known_) {
+            if (known.object != nullptr) {
+                g_object_unref(known.object);
+            }
         }
     }
 
@@ -124,27 +148,49 @@ class AtspiAccessibility::Client {
 
     ElementId intern(AtspiAccessible* object) {
         auto* base = reinterpret_cast<AtspiObject*>(object);
-        std::string key = (base->app != nullptr && base->app->bus_name != nullptr)
-                              ? std::string(base->app->bus_name)
-                              : std::string();
-        key += '\n';
-        key += base->path != nullptr ? base->path : "";
+        const ElementId id = internKey(
+            base->app != nullptr && base->app->bus_name != nullptr ? base->app->bus_name : "",
+            base->path != nullptr ? base->path : "", std::nullopt);
+        Known& known = known_.at(id);
+        if (known.object == nullptr) {
+            known.object = static_cast<AtspiAccessible*>(g_object_ref(object));
+        }
+        return id;
+    }
+
+    // An element seen in a bulk read: its object is looked up through its parent on first use.
+    ElementId internKey(const std::string& busName, const std::string& path,
+                        std::optional<ElementId> parent) {
+        const std::string key = busName + '\n' + path;
         const auto found = ids_.find(key);
         if (found != ids_.end()) {
             return found->second;
         }
         const ElementId id = ++lastId_;
-        ids_.emplace(std::move(key), id);
-        objects_.emplace(id, static_cast<AtspiAccessible*>(g_object_ref(object)));
+        ids_.emplace(key, id);
+        known_.emplace(id, Known{path, nullptr, parent});
         return id;
     }
 
-    AtspiAccessible* object(ElementId id) const {
-        const auto found = objects_.find(id);
-        if (found == objects_.end()) {
+    AtspiAccessible* object(ElementId id) {
+        const auto found = known_.find(id);
+        if (found == known_.end()) {
             fail(AccessibilityErrorCode::invalidElement, "no such element");
         }
-        return found->second;
+        if (found->second.object != nullptr) {
+            return found->second.object;
+        }
+        if (found->second.parent) {
+            const std::string path = found->second.path;
+            for (Accessible& child : childObjects(object(*found->second.parent))) {
+                const char* childPath = reinterpret_cast<AtspiObject*>(child.get())->path;
+                if (childPath != nullptr && path == childPath) {
+                    found->second.object = static_cast<AtspiAccessible*>(g_object_ref(child.get()));
+                    return found->second.object;
+                }
+            }
+        }
+        fail(AccessibilityErrorCode::invalidElement, "the element no longer exists");
     }
 
     // Reading.
@@ -249,9 +295,7 @@ class AtspiAccessibility::Client {
         g_clear_error(&error);
         element.value = value(object, role, states);
         element.frame = frame(object);
-        element.enabled = states.contains(ATSPI_STATE_ENABLED) ||
-                          states.contains(ATSPI_STATE_SENSITIVE);
-        element.focused = states.contains(ATSPI_STATE_FOCUSED);
+        applyStates(element, [&](AtspiStateType state) { return states.contains(state); });
         for (const std::string& name : atspiActions(object)) {
             std::string ax = axActionForAtspiAction(name);
             if (std::find(element.actions.begin(), element.actions.end(), ax) ==
@@ -271,18 +315,6 @@ class AtspiAccessibility::Client {
         element.childCount =
             static_cast<size_t>(std::max(0, atspi_accessible_get_child_count(object, &error)));
         g_clear_error(&error);
-        if (states.contains(ATSPI_STATE_SELECTABLE)) {
-            element.attributes["AXSelected"] = states.contains(ATSPI_STATE_SELECTED);
-        }
-        if (states.contains(ATSPI_STATE_EXPANDABLE)) {
-            element.attributes["AXExpanded"] = states.contains(ATSPI_STATE_EXPANDED);
-        }
-        if (states.contains(ATSPI_STATE_FOCUSABLE)) {
-            element.attributes["AXFocusable"] = true;
-        }
-        if (states.contains(ATSPI_STATE_SHOWING)) {
-            element.attributes["AXShowing"] = true;
-        }
         return element;
     }
 
@@ -467,9 +499,8 @@ class AtspiAccessibility::Client {
                 break;
             }
             GError* error = nullptr;
-            Accessible deeper(atspi_component_get_accessible_at_point(component.get(), x, y,
-                                                                      ATSPI_COORD_TYPE_SCREEN,
-                                                                      &error));
+            Accessible deeper(atspi_component_get_accessible_at_point(
+                component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, &error));
             g_clear_error(&error);
             if (!deeper || deeper.get() == current.get()) {
                 break;
@@ -510,8 +541,7 @@ class AtspiAccessibility::Client {
                 action.get(), static_cast<gint>(found - offered.begin()), &error);
             check(error, axAction.c_str());
             if (!done) {
-                fail(AccessibilityErrorCode::cannotComplete,
-                     "the application refused " + axAction);
+                fail(AccessibilityErrorCode::cannotComplete, "the application refused " + axAction);
             }
             return;
         }
@@ -519,8 +549,7 @@ class AtspiAccessibility::Client {
             grabFocus(object);
             return;
         }
-        fail(AccessibilityErrorCode::actionUnsupported,
-             "the element does not offer " + axAction);
+        fail(AccessibilityErrorCode::actionUnsupported, "the element does not offer " + axAction);
     }
 
     void grabFocus(AtspiAccessible* object) {
@@ -583,10 +612,10 @@ class AtspiAccessibility::Client {
             }
             const int a = static_cast<int>(value[first].get<double>());
             const int b = static_cast<int>(value[second].get<double>());
-            const gboolean done =
-                position ? atspi_component_set_position(component.get(), a, b,
-                                                        ATSPI_COORD_TYPE_SCREEN, &error)
-                         : atspi_component_set_size(component.get(), a, b, &error);
+            const gboolean done = position
+                                      ? atspi_component_set_position(
+                                            component.get(), a, b, ATSPI_COORD_TYPE_SCREEN, &error)
+                                      : atspi_component_set_size(component.get(), a, b, &error);
             check(error, name.c_str());
             if (!done) {
                 fail(AccessibilityErrorCode::cannotComplete, "the application refused " + name);
@@ -596,6 +625,58 @@ class AtspiAccessibility::Client {
         } else {
             fail(AccessibilityErrorCode::attributeUnsupported, name + " cannot be set here");
         }
+    }
+
+    // The subtree in depth-first order with role, texts, frame and states, read in bulk; nothing
+    // when the application cannot list children in one call.
+    std::optional<std::vector<AccessibilityTreeNode>> tree(ElementId root, size_t maxDepth,
+                                                           size_t maxChildren) {
+        AtspiAccessible* rootObject = object(root);
+        auto* base = reinterpret_cast<AtspiObject*>(rootObject);
+        std::optional<std::vector<AtspiRawNode>> raw;
+        if (base->app != nullptr && base->app->bus_name != nullptr && base->path != nullptr) {
+            raw = readAtspiTree(atspi_get_a11y_bus(), base->app->bus_name, base->path, maxDepth,
+                                maxChildren);
+        }
+        if (!raw) {
+            return std::nullopt;
+        }
+        GError* error = nullptr;
+        const auto pid = static_cast<int32_t>(atspi_accessible_get_process_id(rootObject, &error));
+        g_clear_error(&error);
+        std::vector<ElementId> ids(raw->size(), root);
+        std::vector<std::vector<size_t>> below(raw->size());
+        for (size_t index = 1; index < raw->size(); ++index) {
+            const AtspiRawNode& node = (*raw)[index];
+            ids[index] = internKey(node.busName, node.path, ids[*node.parent]);
+            below[*node.parent].push_back(index);
+        }
+        std::vector<AccessibilityTreeNode> nodes;
+        nodes.reserve(raw->size());
+        std::vector<size_t> stack{0};
+        while (!stack.empty()) {
+            const size_t index = stack.back();
+            stack.pop_back();
+            const AtspiRawNode& node = (*raw)[index];
+            auto has = [&](AtspiStateType state) { return ((node.states >> state) & 1U) != 0; };
+            if (has(ATSPI_STATE_DEFUNCT)) {
+                continue;
+            }
+            AccessibilityElement element;
+            element.id = ids[index];
+            element.pid = node.busName == (*raw)[0].busName ? pid : 0;
+            element.role =
+                axRoleForAtspiRole(taken(atspi_role_get_name(static_cast<AtspiRole>(node.role))),
+                                   has(ATSPI_STATE_MULTI_LINE));
+            element.title = nonEmpty(node.name);
+            element.description = nonEmpty(node.description);
+            element.frame = node.frame;
+            element.childCount = static_cast<size_t>(std::max(0, node.childCount));
+            applyStates(element, has);
+            nodes.push_back({std::move(element), node.depth});
+            stack.insert(stack.end(), below[index].rbegin(), below[index].rend());
+        }
+        return nodes;
     }
 
     std::optional<ElementId> parentOf(ElementId id) {
@@ -620,8 +701,13 @@ class AtspiAccessibility::Client {
     }
 
   private:
+    struct Known {
+        std::string path;
+        AtspiAccessible* object = nullptr;  // held; nothing until first needed
+        std::optional<ElementId> parent;
+    };
     std::map<std::string, ElementId> ids_;
-    std::map<ElementId, AtspiAccessible*> objects_;
+    std::map<ElementId, Known> known_;
     ElementId lastId_ = 0;
 };
 
@@ -638,9 +724,9 @@ AtspiAccessibility::~AtspiAccessibility() {
 template <typename Work>
 auto AtspiAccessibility::onClient(Work&& work) {
     if (!isTrusted()) {
-        throw AccessibilityError(AccessibilityErrorCode::apiDisabled,
-                                 accessibilityBusProblem().value_or(
-                                     "the accessibility bus does not answer"));
+        throw AccessibilityError(
+            AccessibilityErrorCode::apiDisabled,
+            accessibilityBusProblem().value_or("the accessibility bus does not answer"));
     }
     return loopThread_->sync([this, &work] {
         if (!client_) {
@@ -728,24 +814,8 @@ void AtspiAccessibility::setAttribute(ElementId element, const std::string& name
 std::vector<AccessibilityTreeNode> AtspiAccessibility::tree(ElementId root, size_t maxDepth,
                                                             size_t maxChildren) {
     // One hop to the loop thread for the whole walk instead of one per element.
-    return onClient([&](Client& client) {
-        std::vector<AccessibilityTreeNode> nodes;
-        std::function<void(ElementId, size_t)> visit = [&](ElementId id, size_t depth) {
-            nodes.push_back({client.describe(id), depth});
-            if (depth >= maxDepth) {
-                return;
-            }
-            std::vector<Accessible> below = client.childObjects(client.object(id));
-            if (below.size() > maxChildren) {
-                below.resize(maxChildren);
-            }
-            for (Accessible& child : below) {
-                visit(client.intern(child.get()), depth + 1);
-            }
-        };
-        visit(root, 0);
-        return nodes;
-    });
+    auto bulk = onClient([&](Client& client) { return client.tree(root, maxDepth, maxChildren); });
+    return bulk ? std::move(*bulk) : Accessibility::tree(root, maxDepth, maxChildren);
 }
 
 }  // namespace orvex

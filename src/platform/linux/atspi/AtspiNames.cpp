@@ -81,11 +81,13 @@ constexpr std::array kRoles{
 // AT-SPI action -> action name. GTK calls a button's press "click" and a menu item's "click" or
 // "activate"; toolkits built on other libraries say "press" or "jump" for the same thing.
 constexpr std::array kActions{
-    Pair{"click", "AXPress"},    Pair{"press", "AXPress"},      Pair{"activate", "AXPress"},
-    Pair{"jump", "AXPress"},     Pair{"toggle", "AXPress"},     Pair{"showmenu", "AXShowMenu"},
-    Pair{"popup", "AXShowMenu"}, Pair{"menu", "AXShowMenu"},    Pair{"increment", "AXIncrement"},
-    Pair{"decrement", "AXDecrement"}, Pair{"raise", "AXRaise"}, Pair{"cancel", "AXCancel"},
-    Pair{"confirm", "AXConfirm"}, Pair{"expand or contract", "AXPress"},
+    Pair{"click", "AXPress"},         Pair{"press", "AXPress"},
+    Pair{"activate", "AXPress"},      Pair{"jump", "AXPress"},
+    Pair{"toggle", "AXPress"},        Pair{"showmenu", "AXShowMenu"},
+    Pair{"popup", "AXShowMenu"},      Pair{"menu", "AXShowMenu"},
+    Pair{"increment", "AXIncrement"}, Pair{"decrement", "AXDecrement"},
+    Pair{"raise", "AXRaise"},         Pair{"cancel", "AXCancel"},
+    Pair{"confirm", "AXConfirm"},     Pair{"expand or contract", "AXPress"},
 };
 
 constexpr std::string_view kPassThrough = "AT-SPI:";

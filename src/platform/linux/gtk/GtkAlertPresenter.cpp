@@ -6,7 +6,6 @@
 #include <map>
 
 #include "base/Executor.h"
-#include "base/SystemLog.h"
 #include "platform/AlertButtons.h"
 #include "platform/linux/glib/GlibLoopThread.h"
 #include "platform/linux/gtk/GtkStartup.h"
@@ -68,13 +67,7 @@ void onClose(GtkDialog* dialog, gpointer data) {
 // Builds and shows one alert. Loop thread only.
 void showDialog(AlertPresenter::AlertID id, const AlertRequest& request, Answer answer) {
     if (const std::optional<std::string> problem = startGtk()) {
-        const AlertResponse unseen{cancelButtonIndex(request)};
-        SystemLog::write("Alerts", "“" + request.messageText + "” answered " +
-                                       (unseen.buttonIndex
-                                            ? "“" + request.buttonTitles[*unseen.buttonIndex] + "”"
-                                            : std::string("without a button")) +
-                                       " unseen: " + *problem);
-        answer(unseen);
+        answer(answerUnseen(request, *problem));
         return;
     }
     std::vector<std::string> titles = request.buttonTitles;
@@ -83,9 +76,9 @@ void showDialog(AlertPresenter::AlertID id, const AlertRequest& request, Answer 
         titles.emplace_back("OK");
         shown.buttonTitles = titles;
     }
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL,
-                                               messageType(request.style), GTK_BUTTONS_NONE, "%s",
-                                               request.messageText.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, messageType(request.style),
+                               GTK_BUTTONS_NONE, "%s", request.messageText.c_str());
     if (!request.informativeText.empty()) {
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
                                                  request.informativeText.c_str());
@@ -102,9 +95,9 @@ void showDialog(AlertPresenter::AlertID id, const AlertRequest& request, Answer 
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
     auto* state = new DialogState{id, cancelButtonIndex(shown), std::move(answer)};
-    g_signal_connect_data(dialog, "response", G_CALLBACK(onResponse), state,
-                          [](gpointer data, GClosure*) { delete static_cast<DialogState*>(data); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(onResponse), state,
+        [](gpointer data, GClosure*) { delete static_cast<DialogState*>(data); }, GConnectFlags{});
     g_signal_connect(dialog, "close", G_CALLBACK(onClose), state);
     dialogs()[id] = dialog;
     gtk_widget_show(dialog);

@@ -20,6 +20,22 @@ int pixels(double points) {
     return static_cast<int>(std::lround(points));
 }
 
+// A palette's buttons take exactly the frames the layout gives them; the theme's minimum sizes
+// and padding would otherwise grow them over their neighbours.
+void styleButtons() {
+    static bool styled = false;
+    if (styled) {
+        return;
+    }
+    styled = true;
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        css, "button.orvex-palette { min-height: 0; min-width: 0; padding: 0 2px; }", -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
 // The displays as GDK knows them, the main one first. Loop thread only.
 std::vector<ScreenInfo> gtkScreens() {
     std::vector<ScreenInfo> result;
@@ -66,6 +82,7 @@ class GtkPanelHost::Windows {
             }
             return;
         }
+        styleButtons();
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
         gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
@@ -92,9 +109,9 @@ class GtkPanelHost::Windows {
         gtk_container_add(GTK_CONTAINER(events), fixed);
         gtk_container_add(GTK_CONTAINER(window), events);
         auto* place = new Place{this, id};
-        g_signal_connect_data(events, "button-press-event", G_CALLBACK(onPress), place,
-                              [](gpointer data, GClosure*) { delete static_cast<Place*>(data); },
-                              GConnectFlags{});
+        g_signal_connect_data(
+            events, "button-press-event", G_CALLBACK(onPress), place,
+            [](gpointer data, GClosure*) { delete static_cast<Place*>(data); }, GConnectFlags{});
         g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), place);
         g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), place);
         if (options.ignoresMouseEvents) {
@@ -112,29 +129,31 @@ class GtkPanelHost::Windows {
             return;
         }
         gtk_container_foreach(
-            GTK_CONTAINER(window->fixed), [](GtkWidget* child, gpointer) { gtk_widget_destroy(child); },
-            nullptr);
+            GTK_CONTAINER(window->fixed),
+            [](GtkWidget* child, gpointer) { gtk_widget_destroy(child); }, nullptr);
         if (window->options.hasTitleBar) {
             GtkWidget* title = gtk_label_new(window->options.title.c_str());
             gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
-            gtk_widget_set_size_request(title,
-                                        std::max(1, pixels(content.size.width) - 2 * kCloseSize),
-                                        kTitleStrip);
+            gtk_widget_set_size_request(
+                title, std::max(1, pixels(content.size.width) - 2 * kCloseSize), kTitleStrip);
             gtk_fixed_put(GTK_FIXED(window->fixed), title, kCloseSize, 0);
         }
         if (window->options.hasCloseButton) {
             GtkWidget* close = gtk_button_new_with_label("×");
+            gtk_style_context_add_class(gtk_widget_get_style_context(close), "orvex-palette");
             gtk_widget_set_can_focus(close, FALSE);
             gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
             gtk_widget_set_size_request(close, kCloseSize, kCloseSize);
             gtk_fixed_put(GTK_FIXED(window->fixed), close, 2, 2);
             auto* place = new Place{this, id};
-            g_signal_connect_data(close, "clicked", G_CALLBACK(onCloseClicked), place,
-                                  [](gpointer data, GClosure*) { delete static_cast<Place*>(data); },
-                                  GConnectFlags{});
+            g_signal_connect_data(
+                close, "clicked", G_CALLBACK(onCloseClicked), place,
+                [](gpointer data, GClosure*) { delete static_cast<Place*>(data); },
+                GConnectFlags{});
         }
         for (const PanelButton& spec : content.buttons) {
             GtkWidget* button = gtk_button_new_with_label(spec.title.c_str());
+            gtk_style_context_add_class(gtk_widget_get_style_context(button), "orvex-palette");
             gtk_widget_set_can_focus(button, FALSE);
             if (!spec.toolTip.empty()) {
                 gtk_widget_set_tooltip_text(button, spec.toolTip.c_str());
@@ -152,9 +171,10 @@ class GtkPanelHost::Windows {
             gtk_fixed_put(GTK_FIXED(window->fixed), button, pixels(spec.frame.origin.x),
                           pixels(spec.frame.origin.y));
             auto* click = new Click{this, id, spec.identifier, spec.tag};
-            g_signal_connect_data(button, "clicked", G_CALLBACK(onClicked), click,
-                                  [](gpointer data, GClosure*) { delete static_cast<Click*>(data); },
-                                  GConnectFlags{});
+            g_signal_connect_data(
+                button, "clicked", G_CALLBACK(onClicked), click,
+                [](gpointer data, GClosure*) { delete static_cast<Click*>(data); },
+                GConnectFlags{});
         }
         resize(*window, content.size);
         gtk_widget_show_all(window->fixed);
@@ -255,10 +275,9 @@ class GtkPanelHost::Windows {
     // The title strip moves the panel, as a title bar would.
     static gboolean onPress(GtkWidget* widget, GdkEventButton* event, gpointer) {
         if (event->type == GDK_BUTTON_PRESS && event->button == 1 && event->y < kTitleStrip) {
-            gtk_window_begin_move_drag(GTK_WINDOW(gtk_widget_get_toplevel(widget)),
-                                       static_cast<gint>(event->button),
-                                       static_cast<gint>(event->x_root),
-                                       static_cast<gint>(event->y_root), event->time);
+            gtk_window_begin_move_drag(
+                GTK_WINDOW(gtk_widget_get_toplevel(widget)), static_cast<gint>(event->button),
+                static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
             return TRUE;
         }
         return FALSE;
