@@ -42,7 +42,7 @@ void BM_AtspiTreeInBulk(benchmark::State& state) {
     Desktop& d = desktop();
     size_t elements = 0;
     for (auto _ : state) {
-        elements = d.accessibility->tree(d.root, 64, 10000).size();
+        elements = accessibilityTree(*d.accessibility, d.root, 64, 10000).size();
     }
     state.counters["elements"] = static_cast<double>(elements);
 }
@@ -52,7 +52,7 @@ void BM_AtspiTreeElementByElement(benchmark::State& state) {
     Desktop& d = desktop();
     size_t elements = 0;
     for (auto _ : state) {
-        elements = d.accessibility->Accessibility::tree(d.root, 64, 10000).size();
+        elements = accessibilityTreeByElement(*d.accessibility, d.root, 64, 10000).size();
     }
     state.counters["elements"] = static_cast<double>(elements);
 }

@@ -64,14 +64,6 @@ struct AccessibilityElement {
     bool operator==(const AccessibilityElement&) const = default;
 };
 
-// One element of a subtree read at once, with how far below the subtree's root it lies (0 for
-// the root itself).
-struct AccessibilityTreeNode {
-    AccessibilityElement element{};
-    size_t depth = 0;
-    bool operator==(const AccessibilityTreeNode&) const = default;
-};
-
 // Reads and drives other applications' interfaces through the system's accessibility tree. Every
 // call other than the trust queries needs the process to be trusted, else it throws apiDisabled.
 // Safe from any thread.
@@ -107,18 +99,6 @@ class Accessibility {
     // objects, "AXEnhancedUserInterface" and "AXFocused" as booleans.
     virtual void setAttribute(ElementId element, const std::string& name,
                               const nlohmann::json& value) = 0;
-
-    // The element and its descendants in depth-first order, down to `maxDepth` levels below it
-    // and at most `maxChildren` children of each element, each with its role, title,
-    // description, frame, states and child count. A backend that reads a whole tree in bulk may
-    // leave out values and actions, which element() gives; this one reads element by element.
-    virtual std::vector<AccessibilityTreeNode> tree(ElementId root, size_t maxDepth,
-                                                    size_t maxChildren);
 };
-
-// The menu item reached from the application's menu bar by following titles ("File", "Open
-// Recent", "Report.txt"), or nothing when a title along the way matches no child.
-std::optional<ElementId> menuItemAtPath(Accessibility& accessibility, int32_t pid,
-                                        const std::vector<std::string>& path);
 
 }  // namespace orvex

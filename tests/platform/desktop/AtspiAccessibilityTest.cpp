@@ -32,6 +32,8 @@ Point centre(const Rect& rect) {
     return {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2};
 }
 
+// libatspi keeps one accessibility bus connection per process, so each test needs a process of
+// its own, as ctest runs them.
 class AtspiAccessibilityTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -50,7 +52,8 @@ class AtspiAccessibilityTest : public ::testing::Test {
 
     // The first element of the application with this role and title.
     AccessibilityElement find(const std::string& role, const std::string& title) {
-        for (const AccessibilityTreeNode& node : accessibility->tree(*root, 30, 200)) {
+        for (const AccessibilityTreeNode& node :
+             accessibilityTree(*accessibility, *root, 30, 200)) {
             if (node.element.role == role && node.element.title == title) {
                 return node.element;
             }
@@ -137,7 +140,7 @@ TEST_F(AtspiAccessibilityTest, ThePasswordFieldsValueNeverAppears) {
     const AccessibilityElement password = find("AXSecureTextField", "Password");
     EXPECT_EQ(password.value, std::nullopt);
     // Nowhere in the whole tree either, whatever attribute might carry it.
-    for (const AccessibilityTreeNode& node : accessibility->tree(*root, 30, 200)) {
+    for (const AccessibilityTreeNode& node : accessibilityTree(*accessibility, *root, 30, 200)) {
         const AccessibilityElement& element = node.element;
         for (const auto& text : {element.title, element.value, element.description,
                                  element.roleDescription, element.identifier, element.help}) {

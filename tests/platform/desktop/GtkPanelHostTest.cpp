@@ -70,9 +70,13 @@ TEST_F(GtkPanelHostTest, APaletteShowsWhereAskedAndItsClickReachesTheEngineWitho
     EXPECT_TRUE(host->isVisible(panel));
     EXPECT_EQ(host->frame(panel), makeRect(300, 200, 120, 62));
 
+    // The window manager places the window a moment after it maps.
+    ASSERT_TRUE(waitForButton("Tools", "Run"));
+    EXPECT_TRUE(runLoopUntil(loop, [&] {
+        return loopThread->sync([] { return testing::windowOrigin("Tools"); }) == Point{300, 200};
+    }));
     const std::optional<Rect> run = waitForButton("Tools", "Run");
     ASSERT_TRUE(run);
-    EXPECT_EQ(loopThread->sync([] { return testing::windowOrigin("Tools"); }), (Point{300, 200}));
     EXPECT_EQ(*run, makeRect(308, 230, 104, 24));
     click(*run);
     ASSERT_TRUE(runLoopUntil(loop, [&] { return !clicks.empty(); }));

@@ -31,11 +31,12 @@ void check(GError* error, const char* what) {
     if (error == nullptr) {
         return;
     }
-    const std::string message = std::string(what) + ": " + error->message;
     const std::string_view text = error->message != nullptr ? error->message : "";
+    const std::string message = std::string(what) + ": " + std::string(text);
     bool gone = false;
-    for (const std::string_view sign : {"UnknownObject", "ServiceUnknown", "does not exist",
-                                        "was not provided by any", "Unknown object"}) {
+    for (const std::string_view sign :
+         {"UnknownObject", "ServiceUnknown", "does not exist", "was not provided by any",
+          "Unknown object", "no longer exists"}) {
         gone = gone || text.find(sign) != std::string_view::npos;
     }
     g_error_free(error);
@@ -100,9 +101,16 @@ void applyStates(AccessibilityElement& element, const std::function<bool(AtspiSt
 
 }  // namespace
 
-std::optional<std::string> accessibilityBusProblem() {
+std::optional<std::string> accessibilityBusProblem(
+    const std::optional<std::string>& sessionBusAddress) {
     sd_bus* session = nullptr;
-    if (sd_bus_open_user(&session) < 0) {
+    const bool opened =
+        sessionBusAddress ? sd_bus_new(&session) >= 0 &&
+                                sd_bus_set_address(session, sessionBusAddress->c_str()) >= 0 &&
+                                sd_bus_set_bus_client(session, 1) >= 0 && sd_bus_start(session) >= 0
+                          : sd_bus_open_user(&session) >= 0;
+    if (!opened) {
+        sd_bus_unref(session);
         return "no session bus to ask for the accessibility bus";
     }
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -815,7 +823,7 @@ std::vector<AccessibilityTreeNode> AtspiAccessibility::tree(ElementId root, size
                                                             size_t maxChildren) {
     // One hop to the loop thread for the whole walk instead of one per element.
     auto bulk = onClient([&](Client& client) { return client.tree(root, maxDepth, maxChildren); });
-    return bulk ? std::move(*bulk) : Accessibility::tree(root, maxDepth, maxChildren);
+    return bulk ? std::move(*bulk) : accessibilityTreeByElement(*this, root, maxDepth, maxChildren);
 }
 
 }  // namespace orvex

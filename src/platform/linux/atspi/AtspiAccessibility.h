@@ -5,23 +5,24 @@
 #include <optional>
 #include <string>
 
-#include "platform/Accessibility.h"
+#include "platform/AccessibilityTree.h"
 
 namespace orvex {
 
 class GlibLoopThread;
 
-// Whether this session's accessibility bus answers: the session bus names its address and a
-// client can connect there. Nothing when it does, else why not. Cheap enough to call per
-// permission check; starts no thread.
-std::optional<std::string> accessibilityBusProblem();
+// Whether this session's accessibility bus answers: the session bus (the given one, else the
+// environment's) names its address and a client can connect there. Nothing when it does, else
+// why not. Cheap enough to call per permission check; starts no thread.
+std::optional<std::string> accessibilityBusProblem(
+    const std::optional<std::string>& sessionBusAddress = std::nullopt);
 
 // Accessibility over AT-SPI (libatspi). Every libatspi call runs on the GLib loop thread, since
 // libatspi's connection dispatches on GLib's default context and keeps unlocked caches; callers
 // on other threads wait for their answer there. Trust is the accessibility bus being reachable.
 // Elements are named by numbers handed out per (bus name, object path), so that one element
 // keeps one number for as long as the process runs. Safe from any thread.
-class AtspiAccessibility final : public Accessibility {
+class AtspiAccessibility final : public Accessibility, public AccessibilityTreeReader {
   public:
     explicit AtspiAccessibility(std::shared_ptr<GlibLoopThread> loopThread);
     ~AtspiAccessibility() override;
@@ -41,6 +42,7 @@ class AtspiAccessibility final : public Accessibility {
     void setValue(ElementId element, const std::string& value) override;
     void setAttribute(ElementId element, const std::string& name,
                       const nlohmann::json& value) override;
+    // In bulk when the application lists children in one call, else element by element.
     std::vector<AccessibilityTreeNode> tree(ElementId root, size_t maxDepth,
                                             size_t maxChildren) override;
 

@@ -1,18 +1,27 @@
-#include "platform/Accessibility.h"
+#include "platform/AccessibilityTree.h"
 
 #include <functional>
 
 namespace orvex {
 
-std::vector<AccessibilityTreeNode> Accessibility::tree(ElementId root, size_t maxDepth,
-                                                       size_t maxChildren) {
+std::vector<AccessibilityTreeNode> accessibilityTree(Accessibility& accessibility, ElementId root,
+                                                     size_t maxDepth, size_t maxChildren) {
+    if (auto* reader = dynamic_cast<AccessibilityTreeReader*>(&accessibility)) {
+        return reader->tree(root, maxDepth, maxChildren);
+    }
+    return accessibilityTreeByElement(accessibility, root, maxDepth, maxChildren);
+}
+
+std::vector<AccessibilityTreeNode> accessibilityTreeByElement(Accessibility& accessibility,
+                                                              ElementId root, size_t maxDepth,
+                                                              size_t maxChildren) {
     std::vector<AccessibilityTreeNode> nodes;
     std::function<void(ElementId, size_t)> visit = [&](ElementId id, size_t depth) {
-        nodes.push_back({element(id), depth});
+        nodes.push_back({accessibility.element(id), depth});
         if (depth >= maxDepth) {
             return;
         }
-        std::vector<ElementId> below = children(id);
+        std::vector<ElementId> below = accessibility.children(id);
         if (below.size() > maxChildren) {
             below.resize(maxChildren);
         }
