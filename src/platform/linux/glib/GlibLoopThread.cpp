@@ -31,9 +31,11 @@ GlibLoopThread::~GlibLoopThread() {
     if (!thread_.joinable()) {
         return;
     }
-    g_idle_add_full(G_PRIORITY_HIGH, quitLoop, loop_->loop, nullptr);
+    // Below the tasks' priority, so that tasks already posted (windows and references let go
+    // where they live) run before the loop ends.
+    g_idle_add_full(G_PRIORITY_LOW, quitLoop, loop_->loop, nullptr);
     thread_.join();
-    // Tasks still queued are dropped: their waiters see a broken promise instead of hanging.
+    // Tasks posted meanwhile are dropped: their waiters see a broken promise instead of hanging.
     std::set<unsigned> pending;
     {
         std::lock_guard lock(pendingMutex_);
