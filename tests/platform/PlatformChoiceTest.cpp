@@ -21,6 +21,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -154,6 +155,20 @@ TEST_F(PlatformChoiceTest, UnavailableAnswersArriveOnTheMainLoopNeverInsideTheCa
     driver.runUntilIdle();
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->buttonIndex);  // closed without a button: not confirmed
+}
+
+TEST_F(PlatformChoiceTest, WithoutADisplayAnAlertIsAnsweredWithItsCancelButtonAndTheLogSaysWhy) {
+    const Platform platform = connect(kAutomaticPlatform).platform;
+    testing::LogCapture log;
+    std::optional<AlertResponse> answer;
+    platform.alertPresenter->present(
+        {"Allow external link to control Orvex?", "", {"Allow", "Deny"}},
+        [&](const AlertResponse& response) { answer = response; });
+    driver.runUntilIdle();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->buttonIndex, 1u);
+    EXPECT_THAT(log.lines(), ::testing::Contains(::testing::HasSubstr("answered “Deny” unseen: " +
+                                                                      std::string(kNoDisplay))));
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/linux/dbus/BusConnection.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
 
 namespace orvex {
 
@@ -145,25 +144,6 @@ void probeDisplay(const std::optional<std::string>& name, PermissionFacts& facts
     XCloseDisplay(display);
 }
 
-bool accessibilityBusAnswers(const std::optional<std::string>& sessionBusAddress) {
-    try {
-        const BusConnection connection(BusConnection::Bus::session, sessionBusAddress);
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        sd_bus_message* reply = nullptr;
-        const char* address = nullptr;
-        const bool answers =
-            sd_bus_call_method(connection.bus(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                               "GetAddress", &error, &reply, "") >= 0 &&
-            sd_bus_message_read(reply, "s", &address) >= 0 && address != nullptr &&
-            *address != '\0';
-        sd_bus_message_unref(reply);
-        sd_bus_error_free(&error);
-        return answers;
-    } catch (const BusConnectionError&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 PermissionFacts probePermissionFacts(const PermissionProbeSources& sources) {
@@ -171,7 +151,7 @@ PermissionFacts probePermissionFacts(const PermissionProbeSources& sources) {
     if (sources.display || std::getenv("DISPLAY") != nullptr) {
         probeDisplay(sources.display, facts);
     }
-    facts.accessibilityBusReachable = accessibilityBusAnswers(sources.sessionBusAddress);
+    facts.accessibilityBusReachable = !accessibilityBusProblem(sources.sessionBusAddress);
     facts.captureDeviceOpenable = hasOpenableCaptureDevice(sources.soundDevices);
     std::error_code error;
     facts.recognizerModelInstalled = std::filesystem::is_directory(sources.recognizerModel, error);

@@ -7,7 +7,11 @@
 #include "platform/linux/LinuxClockEvents.h"
 #include "platform/linux/LinuxCloudContainer.h"
 #include "platform/linux/SecretServiceStore.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/dbus/LogindPowerEvents.h"
+#include "platform/linux/glib/GlibLoopThread.h"
+#include "platform/linux/gtk/GtkAlertPresenter.h"
+#include "platform/linux/gtk/GtkPanelHost.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
 #include "platform/linux/journal/JournalLogStore.h"
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
@@ -108,15 +112,25 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
         }
     }
 
-    // The session's services, each over its own mechanism.
-    const std::string accessibility = noDisplay.value_or("AT-SPI " + kNotBuilt);
-    platform.accessibility = unavailableAccessibility(accessibility);
-    services.push_back({"accessibility", "AT-SPI", accessibility});
-    const std::string ui = noDisplay.value_or("GTK " + kNotBuilt);
-    platform.alertPresenter = unavailableAlertPresenter(ui, loop);
-    platform.panelHost = unavailablePanelHost(ui);
-    services.push_back({"alerts", "GTK", ui});
-    services.push_back({"panels", "GTK", ui});
+    // The session's services, each over its own mechanism. GTK and the accessibility client share
+    // the one thread that runs GLib's default context; it starts on their first use.
+    if (noDisplay) {
+        platform.accessibility = unavailableAccessibility(*noDisplay);
+        platform.alertPresenter = unavailableAlertPresenter(*noDisplay, loop);
+        platform.panelHost = unavailablePanelHost(*noDisplay);
+        services.push_back({"accessibility", "AT-SPI", *noDisplay});
+        services.push_back({"alerts", "GTK", *noDisplay});
+        services.push_back({"panels", "GTK", *noDisplay});
+    } else {
+        auto glibThread = std::make_shared<GlibLoopThread>();
+        // Not trusted until the bus answers; the service asks again on each check until it does.
+        platform.accessibility = std::make_shared<AtspiAccessibility>(glibThread);
+        services.push_back({"accessibility", "AT-SPI", accessibilityBusProblem()});
+        platform.alertPresenter = std::make_shared<GtkAlertPresenter>(loop, glibThread);
+        platform.panelHost = std::make_shared<GtkPanelHost>(loop, glibThread);
+        services.push_back({"alerts", "GTK 3"});
+        services.push_back({"panels", "GTK 3"});
+    }
     // The machine's services that need no display: sleep and power-off from logind, network
     // changes from the kernel, speech, the journal, the preferences file.
     auto power = LogindPowerEvents::create(loop);

@@ -1,6 +1,7 @@
 // Windows, applications, screens, interface elements, alerts and panels of a machine without a
 // desktop to drive.
 #include "platform/Accessibility.h"
+#include "platform/AlertButtons.h"
 #include "platform/AlertPresenter.h"
 #include "platform/PanelHost.h"
 #include "platform/ScreenCapture.h"
@@ -92,18 +93,22 @@ class UnavailableAccessibility final : public Accessibility {
     std::string reason_;
 };
 
-// Nobody can answer: each alert is answered on the main loop as closed without a button, which
-// every asker already treats as "not confirmed".
+// Nobody can answer: each alert is answered on the main loop with its cancel button (or closed
+// without a button when it has none), which every asker already treats as "not confirmed", and
+// the log says why nobody saw it.
 class UnavailableAlertPresenter final : public AlertPresenter {
   public:
-    explicit UnavailableAlertPresenter(Executor& mainLoop) : mainLoop_(mainLoop) {}
-    void present(const AlertRequest&,
+    UnavailableAlertPresenter(std::string reason, Executor& mainLoop)
+        : reason_(std::move(reason)), mainLoop_(mainLoop) {}
+    void present(const AlertRequest& request,
                  std::function<void(const AlertResponse&)> onAnswered) override {
-        mainLoop_.post([onAnswered = std::move(onAnswered)] { onAnswered(AlertResponse{}); });
+        const AlertResponse answer = answerUnseen(request, reason_);
+        mainLoop_.post([answer, onAnswered = std::move(onAnswered)] { onAnswered(answer); });
     }
     bool canAsk() const override { return false; }
 
   private:
+    std::string reason_;
     Executor& mainLoop_;
 };
 
@@ -143,8 +148,8 @@ std::shared_ptr<Accessibility> unavailableAccessibility(std::string reason) {
     return std::make_shared<UnavailableAccessibility>(std::move(reason));
 }
 
-std::shared_ptr<AlertPresenter> unavailableAlertPresenter(std::string, Executor& mainLoop) {
-    return std::make_shared<UnavailableAlertPresenter>(mainLoop);
+std::shared_ptr<AlertPresenter> unavailableAlertPresenter(std::string reason, Executor& mainLoop) {
+    return std::make_shared<UnavailableAlertPresenter>(std::move(reason), mainLoop);
 }
 
 std::shared_ptr<PanelHost> unavailablePanelHost(std::string) {

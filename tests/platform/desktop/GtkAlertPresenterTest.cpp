@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "OnScreenButtons.h"
+#include "base/RunLoop.h"
+#include "platform/linux/glib/GlibLoopThread.h"
+#include "platform/linux/gtk/GtkAlertPresenter.h"
+#include "support/DesktopSession.h"
+#include "support/LoopWait.h"
+
+namespace orvex {
+namespace {
+
+using testing::DesktopSession;
+using testing::runLoopUntil;
+
+Point centre(const Rect& rect) {
+    return {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2};
+}
+
+class GtkAlertPresenterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const auto missing = DesktopSession::missingTool(true)) {
+            GTEST_SKIP() << *missing;
+        }
+        session = std::make_unique<DesktopSession>(true);
+        presenter = std::make_shared<GtkAlertPresenter>(loop, loopThread);
+    }
+
+    // Runs the main loop until the alert is on screen with the keyboard focus, and says where
+    // its button is.
+    std::optional<Rect> waitForButton(const std::string& message, const std::string& label) {
+        std::optional<Rect> where;
+        runLoopUntil(loop, [&] {
+            where = loopThread->sync([&]() -> std::optional<Rect> {
+                return testing::windowIsActive(message) ? testing::buttonOnScreen(message, label)
+                                                        : std::nullopt;
+            });
+            return where.has_value();
+        });
+        return where;
+    }
+
+    void click(Point point) {
+        session->run("xdotool mousemove " + std::to_string(static_cast<int>(point.x)) + " " +
+                     std::to_string(static_cast<int>(point.y)) + " click 1");
+    }
+
+    // Through XTest to the focused window, as a user's key would arrive.
+    void press(const std::string& key) { session->run("xdotool key " + key); }
+
+    std::unique_ptr<DesktopSession> session;
+    RunLoop loop;
+    std::shared_ptr<GlibLoopThread> loopThread = std::make_shared<GlibLoopThread>();
+    std::shared_ptr<GtkAlertPresenter> presenter;
+};
+
+TEST_F(GtkAlertPresenterTest, ReturnAnswersTheDefaultButtonAndAClickTheButtonClicked) {
+    const struct {
+        const char* key;  // nothing: click the button instead
+        const char* click;
+        std::optional<size_t> expected;
+    } cases[] = {
+        {"Return", nullptr, 0},
+        {nullptr, "Always Allow", 1},
+        {"Escape", nullptr, 2},  // the refusal, last
+    };
+    for (const auto& c : cases) {
+        const std::string message = std::string("Allow MCP tool ") + (c.key ? c.key : c.click);
+        std::optional<AlertResponse> answer;
+        presenter->present({message,
+                            "An agent wants to run this tool.",
+                            {"Allow Once", "Always Allow", "Deny"},
+                            AlertStyle::warning},
+                           [&](const AlertResponse& response) { answer = response; });
+        EXPECT_FALSE(answer);
+        const std::optional<Rect> button = waitForButton(message, c.click ? c.click : "Deny");
+        ASSERT_TRUE(button) << message;
+        if (c.key) {
+            press(c.key);
+        } else {
+            click(centre(*button));
+        }
+        ASSERT_TRUE(runLoopUntil(loop, [&] { return answer.has_value(); })) << message;
+        EXPECT_EQ(answer->buttonIndex, c.expected) << message;
+    }
+}
+
+TEST_F(GtkAlertPresenterTest, AlertsComeOneAtATimeAndAWaitingOrShownOneCanBeTakenBack) {
+    std::vector<std::pair<std::string, AlertResponse>> answers;
+    auto record = [&](std::string name) {
+        return [&answers, name](const AlertResponse& response) {
+            answers.emplace_back(name, response);
+        };
+    };
+    presenter->present({"First question", "", {"Allow", "Deny"}}, record("first"));
+    const auto second =
+        presenter->presentDismissible({"Second question", "", {"Yes", "No"}}, record("second"));
+    const auto third =
+        presenter->presentDismissible({"Third question", "", {"OK"}}, record("third"));
+    ASSERT_TRUE(second && third);
+    ASSERT_TRUE(waitForButton("First question", "Allow"));
+    EXPECT_FALSE(loopThread->sync([] { return testing::windowOrigin("Second question"); }));
+
+    presenter->dismiss(*third);  // still waiting: it never shows
+    click(centre(*waitForButton("First question", "Deny")));
+    ASSERT_TRUE(waitForButton("Second question", "Yes"));
+    presenter->dismiss(*second);
+    ASSERT_TRUE(runLoopUntil(loop, [&] { return answers.size() == 3; }));
+    EXPECT_EQ(answers[0], std::make_pair(std::string("third"), AlertResponse{}));
+    EXPECT_EQ(answers[1], std::make_pair(std::string("first"), AlertResponse{1}));
+    EXPECT_EQ(answers[2], std::make_pair(std::string("second"), AlertResponse{}));
+    EXPECT_TRUE(runLoopUntil(loop, [&] {
+        return !loopThread->sync([] { return testing::windowOrigin("Second question"); });
+    }));
+}
+
+}  // namespace
+}  // namespace orvex

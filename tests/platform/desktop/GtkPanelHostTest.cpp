@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "OnScreenButtons.h"
+#include "base/RunLoop.h"
+#include "platform/linux/glib/GlibLoopThread.h"
+#include "platform/linux/gtk/GtkPanelHost.h"
+#include "support/DesktopSession.h"
+#include "support/LoopWait.h"
+
+namespace orvex {
+namespace {
+
+using testing::DesktopSession;
+using testing::runLoopUntil;
+
+class GtkPanelHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const auto missing = DesktopSession::missingTool(true)) {
+            GTEST_SKIP() << *missing;
+        }
+        session = std::make_unique<DesktopSession>(true);
+        host = std::make_shared<GtkPanelHost>(loop, loopThread);
+    }
+
+    std::string activeWindowName() const {
+        return session->run("xdotool getactivewindow getwindowname 2>/dev/null");
+    }
+
+    std::optional<Rect> waitForButton(const std::string& title, const std::string& label) {
+        std::optional<Rect> where;
+        runLoopUntil(loop, [&] {
+            where = loopThread->sync([&] { return testing::buttonOnScreen(title, label); });
+            return where.has_value();
+        });
+        return where;
+    }
+
+    void click(const Rect& rect) {
+        session->run("xdotool mousemove " +
+                     std::to_string(static_cast<int>(rect.origin.x + rect.size.width / 2)) + " " +
+                     std::to_string(static_cast<int>(rect.origin.y + rect.size.height / 2)) +
+                     " click 1");
+    }
+
+    std::unique_ptr<DesktopSession> session;
+    RunLoop loop;
+    std::shared_ptr<GlibLoopThread> loopThread = std::make_shared<GlibLoopThread>();
+    std::shared_ptr<GtkPanelHost> host;
+};
+
+TEST_F(GtkPanelHostTest, APaletteShowsWhereAskedAndItsClickReachesTheEngineWithoutTakingFocus) {
+    const auto app = session->startTestApp("Editor");
+    ASSERT_TRUE(runLoopUntil(loop, [&] { return activeWindowName() == "Editor\n"; }));
+
+    std::vector<PanelButtonClick> clicks;
+    const Subscription subscription =
+        host->onButtonClicked.subscribe([&](const PanelButtonClick& click) {
+            EXPECT_TRUE(loop.isCurrent());
+            clicks.push_back(click);
+        });
+    PanelOptions options;
+    options.title = "Tools";
+    options.frame = makeRect(0, 0, 200, 120);
+    const PanelId panel = host->createPanel(options);
+    host->setContent(panel, {{120, 62}, {{"s-7", "Run", "Run it", makeRect(8, 30, 104, 24), 42}}});
+    host->setFrame(panel, makeRect(300, 200, 120, 62));
+    EXPECT_FALSE(host->isVisible(panel));
+    host->show(panel);
+    EXPECT_TRUE(host->isVisible(panel));
+    EXPECT_EQ(host->frame(panel), makeRect(300, 200, 120, 62));
+
+    // The window manager places the window a moment after it maps.
+    ASSERT_TRUE(waitForButton("Tools", "Run"));
+    EXPECT_TRUE(runLoopUntil(loop, [&] {
+        return loopThread->sync([] { return testing::windowOrigin("Tools"); }) == Point{300, 200};
+    }));
+    const std::optional<Rect> run = waitForButton("Tools", "Run");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(*run, makeRect(308, 230, 104, 24));
+    click(*run);
+    ASSERT_TRUE(runLoopUntil(loop, [&] { return !clicks.empty(); }));
+    EXPECT_EQ(clicks, (std::vector<PanelButtonClick>{{panel, "s-7", 42}}));
+    EXPECT_EQ(activeWindowName(), "Editor\n");
+
+    // Its close button hides it and tells the owner; it comes back on the next show.
+    std::vector<PanelId> closed;
+    const Subscription closing =
+        host->onPanelClosedByUser.subscribe([&](PanelId id) { closed.push_back(id); });
+    click(*waitForButton("Tools", "×"));
+    ASSERT_TRUE(runLoopUntil(loop, [&] { return !closed.empty(); }));
+    EXPECT_EQ(closed, std::vector<PanelId>{panel});
+    EXPECT_FALSE(host->isVisible(panel));
+    host->show(panel);
+    EXPECT_TRUE(waitForButton("Tools", "Run"));
+}
+
+TEST_F(GtkPanelHostTest, ScreensComeFromTheDisplayTheMainOneFirst) {
+    const std::vector<ScreenInfo> screens = host->screens();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_TRUE(screens.front().isMain);
+    EXPECT_EQ(screens.front().frame, makeRect(0, 0, 1280, 800));
+    EXPECT_FALSE(screens.front().visibleFrame.isEmpty());
+}
+
+}  // namespace
+}  // namespace orvex
