@@ -8,6 +8,7 @@
 #include "plugins/PluginClassNames.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
+#include "plugins/actions/ShellCommandPlugin.h"
 #include "plugins/actions/TypeTextPlugin.h"
 #include "plugins/actions/UnavailablePlugin.h"
 
@@ -47,7 +48,7 @@ constexpr Entry kEntries[] = {
     {plugin_class::appleScript, &unavailable},
     {plugin_class::application, &unavailable},
     {plugin_class::clipboard, &unavailable},
-    {plugin_class::shellCommand, &unavailable},
+    {ShellCommandPlugin::pluginClass, &make<ShellCommandPlugin>},
     {plugin_class::document, &unavailable},
     {plugin_class::finderWindow, &unavailable},
     {plugin_class::folder, &unavailable},

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <csignal>
 
+#include "base/ProcessSupport.h"
 #include "mcp/server/MCPToolResult.h"
 #include "mcp/server/tools/MCPToolArguments.h"
-#include "mcp/server/tools/ProcessSupport.h"
 #include "platform/Workspace.h"
 
 namespace orvex::mcp {

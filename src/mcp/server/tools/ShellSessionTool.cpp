@@ -19,10 +19,10 @@
 #include <thread>
 #include <variant>
 
+#include "base/ChildEnvironment.h"
+#include "base/ProcessSupport.h"
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/ChildEnvironment.h"
 #include "mcp/server/tools/MCPToolArguments.h"
-#include "mcp/server/tools/ProcessSupport.h"
 
 namespace orvex::mcp {
 
