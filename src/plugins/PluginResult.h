@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <variant>
 
@@ -52,5 +53,10 @@ struct PluginResult {
 
     bool operator==(const PluginResult&) const = default;
 };
+
+// Test frameworks print a result by its description.
+inline void PrintTo(const PluginResult& result, std::ostream* stream) {
+    *stream << result.description();
+}
 
 }  // namespace orvex

@@ -6,9 +6,11 @@
 #include <type_traits>
 
 #include "plugins/PluginClassNames.h"
+#include "plugins/actions/FileOperationPlugin.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
 #include "plugins/actions/ShellCommandPlugin.h"
+#include "plugins/actions/TextTransformPlugin.h"
 #include "plugins/actions/TypeTextPlugin.h"
 #include "plugins/actions/UnavailablePlugin.h"
 
@@ -68,8 +70,8 @@ constexpr Entry kEntries[] = {
     {plugin_class::webAPI, &unavailable},
     {plugin_class::aiAction, &unavailable},
     {plugin_class::focusMode, &unavailable},
-    {plugin_class::textTransform, &unavailable},
-    {plugin_class::fileOperation, &unavailable},
+    {TextTransformPlugin::pluginClass, &make<TextTransformPlugin>},
+    {FileOperationPlugin::pluginClass, &make<FileOperationPlugin>},
     {plugin_class::conditional, &unavailable},
     {plugin_class::javaScript, &unavailable},
     {plugin_class::speech, &unavailable},
