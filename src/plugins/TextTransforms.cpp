@@ -48,6 +48,26 @@ std::string pcre2Message(int code) {
     return reinterpret_cast<const char*>(buffer.data());
 }
 
+std::unique_ptr<pcre2_code, CodeDeleter> compile(const std::string& pattern, bool regex,
+                                                 bool caseSensitive) {
+    // Unicode properties give \w, \b and \s their meaning beyond ASCII; a literal search has
+    // no such classes, and the library refuses the option there.
+    uint32_t options = PCRE2_UTF | (regex ? PCRE2_UCP : PCRE2_LITERAL);
+    if (!caseSensitive) {
+        options |= PCRE2_CASELESS;
+    }
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    std::unique_ptr<pcre2_code, CodeDeleter> code(
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                      &errorCode, &errorOffset, nullptr));
+    if (!code) {
+        throw TextTransformError("The expression does not compile at offset " +
+                                 std::to_string(errorOffset) + ": " + pcre2Message(errorCode));
+    }
+    return code;
+}
+
 size_t countSegments(std::string_view text, bool words) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> iterator(
@@ -98,21 +118,7 @@ std::string replace(std::string_view text, const Replacement& replacement) {
     if (replacement.find.empty()) {
         throw TextTransformError("There is nothing to find");
     }
-    // Unicode properties give \w, \b and \s their meaning beyond ASCII; a literal search has
-    // no such classes, and the library refuses the option there.
-    uint32_t options = PCRE2_UTF | (replacement.regex ? PCRE2_UCP : PCRE2_LITERAL);
-    if (!replacement.caseSensitive) {
-        options |= PCRE2_CASELESS;
-    }
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    std::unique_ptr<pcre2_code, CodeDeleter> code(
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(replacement.find.data()),
-                      replacement.find.size(), options, &errorCode, &errorOffset, nullptr));
-    if (!code) {
-        throw TextTransformError("The expression does not compile at offset " +
-                                 std::to_string(errorOffset) + ": " + pcre2Message(errorCode));
-    }
+    const auto code = compile(replacement.find, replacement.regex, replacement.caseSensitive);
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
         pcre2_match_data_create_from_pattern(code.get(), nullptr));
     uint32_t substituteOptions = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
@@ -140,6 +146,27 @@ std::string replace(std::string_view text, const Replacement& replacement) {
         return result;
     }
     throw TextTransformError("The replacement cannot be made");
+}
+
+bool matches(std::string_view text, const std::string& expression, bool caseSensitive) {
+    const auto code = compile(expression, true, caseSensitive);
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+        pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                               0, 0, data.get(), nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH) {
+        return false;
+    }
+    if (rc < 0) {
+        throw TextTransformError("The expression cannot be matched: " + pcre2Message(rc));
+    }
+    return true;
+}
+
+std::string foldCase(std::string_view text) {
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+    return toUtf8(unicode.foldCase());
 }
 
 std::string urlEncode(std::string_view text) {

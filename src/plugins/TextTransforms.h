@@ -36,6 +36,13 @@ struct Replacement {
 // that names a group the expression lacks.
 std::string replace(std::string_view text, const Replacement& replacement);
 
+// Whether the PCRE2 expression matches somewhere in `text`. Throws for an expression that does
+// not compile.
+bool matches(std::string_view text, const std::string& expression, bool caseSensitive);
+
+// Unicode case folding, for comparisons that ignore case ("Straße" and "STRASSE" fold alike).
+std::string foldCase(std::string_view text);
+
 // Percent-encoding of every byte but the unreserved characters of RFC 3986.
 std::string urlEncode(std::string_view text);
 // Throws for a "%" without two hexadecimal digits and for bytes that are not UTF-8 text.

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "plugins/PluginClassNames.h"
+#include "plugins/actions/ConditionalPlugin.h"
 #include "plugins/actions/FileOperationPlugin.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
@@ -72,7 +73,7 @@ constexpr Entry kEntries[] = {
     {plugin_class::focusMode, &unavailable},
     {TextTransformPlugin::pluginClass, &make<TextTransformPlugin>},
     {FileOperationPlugin::pluginClass, &make<FileOperationPlugin>},
-    {plugin_class::conditional, &unavailable},
+    {ConditionalPlugin::pluginClass, &make<ConditionalPlugin>},
     {plugin_class::javaScript, &unavailable},
     {plugin_class::speech, &unavailable},
     {OrvexPlugin::pluginClass, &orvexControl},
