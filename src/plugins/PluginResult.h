@@ -1,6 +1,5 @@
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <variant>
 
@@ -53,10 +52,5 @@ struct PluginResult {
 
     bool operator==(const PluginResult&) const = default;
 };
-
-// Test frameworks print a result by its description.
-inline void PrintTo(const PluginResult& result, std::ostream* stream) {
-    *stream << result.description();
-}
 
 }  // namespace orvex

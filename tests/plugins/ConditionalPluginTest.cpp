@@ -6,6 +6,7 @@
 #include "base/LoopDriver.h"
 #include "platform/fake/FakeDesktop.h"
 #include "plugins/actions/ConditionalPlugin.h"
+#include "support/PluginResultPrinting.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -120,10 +121,12 @@ TEST_F(ConditionalPluginTest, AFalseAnswerCanStopTheShortcutAndBadParametersFail
     EXPECT_EQ(run({{"value", "yes"}, {"whenFalse", "stop"}}, "yes"), PluginResult::condition(true));
     const std::pair<Parameters, std::string> cases[] = {
         {{{"subject", "weather"}},
-         "The parameter \"subject\" must be one of: previousResult, clipboard, frontApplication, "
+         "The parameter \"subject\" must be one of: previousResult, clipboard, "
+         "frontApplication, "
          "fileExists, time"},
         {{{"test", "sounds like"}},
-         "The parameter \"test\" must be one of: equals, contains, beginsWith, endsWith, matches, "
+         "The parameter \"test\" must be one of: equals, contains, beginsWith, endsWith, "
+         "matches, "
          "isEmpty"},
         {{{"subject", "time"}, {"time", "25:00"}},
          "The parameter \"time\" must be a time of day as HH:mm or HH:mm:ss"},
@@ -133,7 +136,8 @@ TEST_F(ConditionalPluginTest, AFalseAnswerCanStopTheShortcutAndBadParametersFail
          "The parameter \"path\" must be an absolute path or start with \"~\""},
         {{{"subject", "frontApplication"}}, "The parameter \"value\" is missing"},
         {{{"test", "matches"}, {"value", "(["}},
-         "The expression does not compile at offset 2: missing terminating ] for character class"},
+         "The expression does not compile at offset 2: missing terminating ] for character "
+         "class"},
         {{{"whenFalse", "cry"}}, "The parameter \"whenFalse\" must be one of: skipNext, stop"},
     };
     for (const auto& [params, message] : cases) {

@@ -9,6 +9,7 @@
 
 #include "base/AtomicFile.h"
 #include "plugins/actions/FileOperationPlugin.h"
+#include "support/PluginResultPrinting.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {

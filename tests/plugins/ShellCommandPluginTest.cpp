@@ -10,6 +10,7 @@
 #include "base/LoopDriver.h"
 #include "base/ProcessSupport.h"
 #include "plugins/actions/ShellCommandPlugin.h"
+#include "support/PluginResultPrinting.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -37,8 +38,8 @@ class ShellCommandPluginTest : public ::testing::Test {
     }
 
     // Feeds the loop the kernel's events until the step has completed, moving the manual clock
-    // a little each turn so that short waits of the loop (the drain after an exit) come due; the
-    // real-time bound only matters when the step never ends.
+    // a little each turn so that short waits of the loop (the drain after an exit) come due;
+    // the real-time bound only matters when the step never ends.
     PluginResult runToEnd() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (results.empty() && std::chrono::steady_clock::now() < deadline) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/actions/TextTransformPlugin.h"
+#include "support/PluginResultPrinting.h"
 
 namespace orvex {
 namespace {

@@ -6,14 +6,17 @@
 #include <type_traits>
 
 #include "plugins/PluginClassNames.h"
+#include "plugins/actions/AIActionPlugin.h"
 #include "plugins/actions/ConditionalPlugin.h"
 #include "plugins/actions/FileOperationPlugin.h"
+#include "plugins/actions/JavaScriptPlugin.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
 #include "plugins/actions/ShellCommandPlugin.h"
 #include "plugins/actions/TextTransformPlugin.h"
 #include "plugins/actions/TypeTextPlugin.h"
 #include "plugins/actions/UnavailablePlugin.h"
+#include "plugins/actions/WebAPIPlugin.h"
 
 namespace orvex {
 namespace {
@@ -68,13 +71,13 @@ constexpr Entry kEntries[] = {
     {plugin_class::window, &unavailable},
     {plugin_class::print, &unavailable},
     {plugin_class::shortcutsApp, &unavailable},
-    {plugin_class::webAPI, &unavailable},
-    {plugin_class::aiAction, &unavailable},
+    {WebAPIPlugin::pluginClass, &make<WebAPIPlugin>},
+    {AIActionPlugin::pluginClass, &make<AIActionPlugin>},
     {plugin_class::focusMode, &unavailable},
     {TextTransformPlugin::pluginClass, &make<TextTransformPlugin>},
     {FileOperationPlugin::pluginClass, &make<FileOperationPlugin>},
     {ConditionalPlugin::pluginClass, &make<ConditionalPlugin>},
-    {plugin_class::javaScript, &unavailable},
+    {JavaScriptPlugin::pluginClass, &make<JavaScriptPlugin>},
     {plugin_class::speech, &unavailable},
     {OrvexPlugin::pluginClass, &orvexControl},
 };

@@ -8,6 +8,7 @@
 #include "base/ChildEnvironment.h"
 #include "base/ProcessSupport.h"
 #include "base/Utf8.h"
+#include "plugins/ActionChildProcess.h"
 #include "plugins/ParameterReader.h"
 
 namespace orvex {
@@ -126,22 +127,17 @@ void ShellCommandPlugin::start(const Parameters& params, const ActionContext& co
     }
     const std::string program = request.options.request.arguments.front();
     const double timeoutSeconds = request.timeoutSeconds;
-    std::shared_ptr<ChildProcessRun> run;
     try {
-        run = ChildProcessRun::start(*context.loop, std::move(request.options),
-                                     [completion, timeoutSeconds](ChildProcessOutcome outcome) {
-                                         completion(resultOf(outcome, timeoutSeconds));
-                                     });
+        runChildForAction(
+            context, std::move(request.options),
+            [timeoutSeconds](const ChildProcessOutcome& outcome) {
+                return resultOf(outcome, timeoutSeconds);
+            },
+            completion);
     } catch (const std::system_error& error) {
         completion(PluginResult::failure("The interpreter \"" + program +
                                          "\" could not start: " + error.code().message()));
-        return;
     }
-    context.stop->onStop([weak = std::weak_ptr<ChildProcessRun>(run)] {
-        if (auto run = weak.lock()) {
-            run->cancel();
-        }
-    });
 }
 
 }  // namespace orvex
