@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "base/ChildProcessRun.h"
 #include "plugins/ActionContext.h"
@@ -8,10 +9,10 @@
 namespace orvex {
 
 // Runs a program for an action on the action's loop: its end is turned into the step's result
-// by `interpret`, and a stop of the run ends its process group. Throws std::system_error when
-// the program cannot start (the completion is then not called).
+// by `interpret`, and a stop of the run ends its process group. A program that cannot start
+// fails the step with `what` ("The interpreter \"/bin/zsh\"") and the system's reason.
 void runChildForAction(const ActionContext& context, ChildProcessRun::Options options,
                        std::function<PluginResult(const ChildProcessOutcome&)> interpret,
-                       ActionCompletion completion);
+                       const std::string& what, ActionCompletion completion);
 
 }  // namespace orvex

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
 #include "base/ChildProcessRun.h"
 #include "plugins/ActionChildProcess.h"
@@ -83,17 +82,12 @@ void JavaScriptPlugin::start(const Parameters& params, const ActionContext& cont
     options.request.directory = "/";
     options.timeout = durationFromSeconds(timeoutSeconds);
     options.maxOutputBytes = (16 << 20) + 1024;
-    try {
-        runChildForAction(
-            context, std::move(options),
-            [timeoutSeconds](const ChildProcessOutcome& outcome) {
-                return resultOf(outcome, timeoutSeconds);
-            },
-            completion);
-    } catch (const std::system_error& error) {
-        completion(PluginResult::failure("The script engine \"" + runner_ +
-                                         "\" could not start: " + error.code().message()));
-    }
+    runChildForAction(
+        context, std::move(options),
+        [timeoutSeconds](const ChildProcessOutcome& outcome) {
+            return resultOf(outcome, timeoutSeconds);
+        },
+        "The script engine \"" + runner_ + "\"", std::move(completion));
 }
 
 }  // namespace orvex

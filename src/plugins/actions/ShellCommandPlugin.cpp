@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <system_error>
 
 #include "base/ChildEnvironment.h"
 #include "base/ProcessSupport.h"
@@ -127,17 +126,12 @@ void ShellCommandPlugin::start(const Parameters& params, const ActionContext& co
     }
     const std::string program = request.options.request.arguments.front();
     const double timeoutSeconds = request.timeoutSeconds;
-    try {
-        runChildForAction(
-            context, std::move(request.options),
-            [timeoutSeconds](const ChildProcessOutcome& outcome) {
-                return resultOf(outcome, timeoutSeconds);
-            },
-            completion);
-    } catch (const std::system_error& error) {
-        completion(PluginResult::failure("The interpreter \"" + program +
-                                         "\" could not start: " + error.code().message()));
-    }
+    runChildForAction(
+        context, std::move(request.options),
+        [timeoutSeconds](const ChildProcessOutcome& outcome) {
+            return resultOf(outcome, timeoutSeconds);
+        },
+        "The interpreter \"" + program + "\"", std::move(completion));
 }
 
 }  // namespace orvex
