@@ -15,7 +15,7 @@ struct ActionPluginHost {
     // Carries out the engine-control plug-in's commands (see OrvexPlugin::ControlHandler).
     OrvexPlugin::ControlHandler orvexControl{};
     // The program that runs JavaScript actions' scripts; empty means "orvex-javascript" beside
-    // the running program.
+    // the running program (or in the build tree's folder for it), else as PATH finds it.
     std::string javaScriptRunner{};
 };
 

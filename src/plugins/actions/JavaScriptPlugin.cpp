@@ -1,6 +1,7 @@
 #include "plugins/actions/JavaScriptPlugin.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -13,13 +14,21 @@ namespace orvex {
 
 namespace {
 
-using Plugin = JavaScriptPlugin;
-
-std::string besideThisProgram() {
+// The helper beside the running program (as installed), else in its own folder of the build
+// tree beside the program's, else whichever PATH finds.
+std::string defaultRunner() {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string("orvex-javascript")
-                 : (self.parent_path() / "orvex-javascript").string();
+    if (!error) {
+        for (const auto& candidate :
+             {self.parent_path() / "orvex-javascript",
+              self.parent_path().parent_path() / "orvex-javascript" / "orvex-javascript"}) {
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                return candidate.string();
+            }
+        }
+    }
+    return "orvex-javascript";
 }
 
 PluginResult resultOf(const ChildProcessOutcome& outcome, double timeoutSeconds) {
@@ -53,7 +62,7 @@ JavaScriptPlugin::JavaScriptPlugin(const ActionPluginHost& host)
     : JavaScriptPlugin(host.javaScriptRunner) {}
 
 JavaScriptPlugin::JavaScriptPlugin(std::string runner)
-    : runner_(runner.empty() ? besideThisProgram() : std::move(runner)) {}
+    : runner_(runner.empty() ? defaultRunner() : std::move(runner)) {}
 
 void JavaScriptPlugin::start(const Parameters& params, const ActionContext& context,
                              ActionCompletion completion) {
