@@ -12,6 +12,8 @@ packages=(
   # Libraries the engine is built on.
   nlohmann-json3-dev libasio-dev libfmt-dev libpcre2-dev libicu-dev
   libcurl4-openssl-dev libplist-dev libcli11-dev
+  # The JavaScript action's engine.
+  duktape-dev
   # Tests and benchmarks.
   libgtest-dev libgmock-dev libbenchmark-dev
   # Real desktop backends.

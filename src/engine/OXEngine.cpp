@@ -21,6 +21,7 @@
 #include "plugins/SecretBackend.h"
 #include "plugins/SecretMarker.h"
 #include "plugins/actions/ActionPluginRegistry.h"
+#include "plugins/actions/WebAPIPlugin.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/PaletteManager.h"
 
@@ -41,6 +42,8 @@ constexpr CredentialField kCredentialFields[] = {
     {plugin_class::aiAction, AIActionKeyStore::apiKeyParameter, AIActionKeyStore::accountPrefix},
     {plugin_class::network, NetworkCredentialStore::passwordParameter,
      NetworkCredentialStore::accountPrefix},
+    {plugin_class::webAPI, WebAPIPlugin::credentialParameter,
+     WebAPIPlugin::credentialAccountPrefix},
 };
 
 // Calls `visit` with the text of every credential parameter of `store`.
@@ -200,6 +203,11 @@ bool OXEngine::migrateSecretsToKeychain(DataStore& store) {
             changed = AIActionKeyStore::migrate(action.params) || changed;
         } else if (action.pluginClass == plugin_class::network) {
             changed = NetworkCredentialStore::migrate(action.params) || changed;
+        } else if (action.pluginClass == plugin_class::webAPI) {
+            changed = CredentialParameters::migrate(
+                          action.params, WebAPIPlugin::credentialParameter,
+                          WebAPIPlugin::credentialAccountPrefix, *SecretBackend::shared()) ||
+                      changed;
         }
     }
     return changed;

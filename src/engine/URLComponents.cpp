@@ -1,5 +1,7 @@
 #include "engine/URLComponents.h"
 
+#include "base/PercentEncoding.h"
+
 namespace orvex {
 namespace {
 
@@ -9,19 +11,6 @@ bool isAsciiLetter(char c) {
 
 bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c) {
-    if (isAsciiDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Characters outside printable ASCII other than UTF-8 bytes, and the ones RFC 3986 never allows
@@ -45,28 +34,6 @@ bool isForbidden(char c) {
         default:
             return false;
     }
-}
-
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            result.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        result.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return result;
 }
 
 }  // namespace
@@ -113,14 +80,14 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text) {
             portColon != std::string_view::npos && authority.find(']') == std::string_view::npos) {
             authority = authority.substr(0, portColon);
         }
-        auto host = percentDecoded(authority);
+        auto host = PercentEncoding::decode(authority);
         if (!host) {
             return std::nullopt;
         }
         components.host = std::move(*host);
     }
 
-    auto path = percentDecoded(rest);
+    auto path = PercentEncoding::decode(rest);
     if (!path) {
         return std::nullopt;
     }
@@ -136,13 +103,13 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text) {
                 amp == std::string_view::npos ? std::string_view{} : remaining.substr(amp + 1);
             QueryItem item;
             const size_t equals = part.find('=');
-            auto name = percentDecoded(part.substr(0, equals));
+            auto name = PercentEncoding::decode(part.substr(0, equals));
             if (!name) {
                 return std::nullopt;
             }
             item.name = std::move(*name);
             if (equals != std::string_view::npos) {
-                auto value = percentDecoded(part.substr(equals + 1));
+                auto value = PercentEncoding::decode(part.substr(equals + 1));
                 if (!value) {
                     return std::nullopt;
                 }

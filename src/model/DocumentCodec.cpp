@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/Base64.h"
 #include "base/DateFormats.h"
 #include "model/ChannelMessage.h"
 #include "model/ChannelStore.h"
@@ -212,65 +213,20 @@ Enum readRawEnum(Value value, const Path& path) {
 // ---------------------------------------------------------------------------------------------
 // Base64, for image bytes
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 std::string encodeBase64(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t chunk = uint32_t{bytes[i]} << 16;
-        if (i + 1 < bytes.size()) {
-            chunk |= uint32_t{bytes[i + 1]} << 8;
-        }
-        if (i + 2 < bytes.size()) {
-            chunk |= bytes[i + 2];
-        }
-        text += kBase64[(chunk >> 18) & 0x3F];
-        text += kBase64[(chunk >> 12) & 0x3F];
-        text += i + 1 < bytes.size() ? kBase64[(chunk >> 6) & 0x3F] : '=';
-        text += i + 2 < bytes.size() ? kBase64[chunk & 0x3F] : '=';
-    }
-    return text;
+    return Base64::encode(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<uint8_t> readBase64(Value value, const Path& path) {
-    std::string text = readString(value, path);
-    auto digit = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
-    while (!text.empty() && text.back() == '=') {
-        text.pop_back();
+    const std::string text = readString(value, path);
+    std::string bytes;
+    try {
+        bytes = Base64::decode(text);
+    } catch (const Base64Error& error) {
+        fail(path, std::string("expected base64 text, found ") + error.what());
     }
-    if (text.size() % 4 == 1) {
-        fail(path, "expected base64 text, found text of an impossible length");
-    }
-    std::vector<uint8_t> bytes;
-    bytes.reserve(text.size() * 3 / 4);
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        int d = digit(c);
-        if (d < 0) {
-            fail(path, "expected base64 text, found a character outside its alphabet");
-        }
-        buffer = (buffer << 6) | static_cast<uint32_t>(d);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<uint8_t>((buffer >> bits) & 0xFF));
-        }
-    }
-    return bytes;
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // ---------------------------------------------------------------------------------------------

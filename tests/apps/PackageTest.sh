@@ -10,7 +10,7 @@ trap 'rm -rf "$out"' EXIT
 deb="$out/orvex_${version}_amd64.deb"
 listing="$(dpkg -c "$deb")"
 status=0
-for file in ./usr/bin/orvex ./usr/bin/orvexd ./usr/lib/systemd/user/orvexd.service \
+for file in ./usr/bin/orvex ./usr/bin/orvexd ./usr/bin/orvex-javascript ./usr/lib/systemd/user/orvexd.service \
             ./usr/share/applications/orvex-url.desktop ./usr/share/man/man1/orvex.1 \
             ./usr/share/man/man1/orvexd.1; do
     if ! grep -q " $file\$" <<<"$listing"; then
@@ -19,7 +19,7 @@ for file in ./usr/bin/orvex ./usr/bin/orvexd ./usr/lib/systemd/user/orvexd.servi
     fi
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libsecret-1-0 libsystemd0 libcurl4; do
+for library in libsecret-1-0 libsystemd0 libcurl4 libduktape; do
     if ! grep -q "$library" <<<"$depends"; then
         echo "not declared: $library (Depends: $depends)"
         status=1

@@ -360,6 +360,7 @@ TEST_F(OXEngineTest, ConstructionMovesPlaintextCredentialsIntoTheKeychainAndSave
     auto backend = std::make_shared<InMemorySecretBackend>();
     SecretBackend::setShared(backend);
     addAction("ask", std::string(plugin_class::aiAction), Parameters{{"apiKey", "sk-live-123"}});
+    addAction("call", std::string(plugin_class::webAPI), Parameters{{"credential", "tok-web-9"}});
     makeEngine();
     SecretBackend::setShared(nullptr);
 
@@ -367,10 +368,13 @@ TEST_F(OXEngineTest, ConstructionMovesPlaintextCredentialsIntoTheKeychainAndSave
     const std::string* key = saved[0].actions[0].params.at("apiKey").stringValue();
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(SecretMarker::isMarker(*key));
+    const std::string* credential = saved[0].actions[1].params.at("credential").stringValue();
+    ASSERT_NE(credential, nullptr);
+    EXPECT_TRUE(SecretMarker::isMarker(*credential));
     EXPECT_EQ(engine->dataStore(), saved[0]);
     EXPECT_THAT(debugLines(),
                 Contains("Migrated action credentials from DataStore.json into the Keychain"));
-    EXPECT_EQ(backend->contents().size(), 1u);
+    EXPECT_EQ(backend->contents().size(), 2u);
 }
 
 // A stored file that follows the saves, as the real one does, and can be changed "elsewhere".

@@ -168,17 +168,20 @@ TEST_F(MCPBridgeIntegrationTest, RunningAShortcutWaitsForItsOutcome) {
     writePolicy({{"globalLevel", "permissive"}, {"tools", json::object()}});
     startDaemon();
     startServer();
-    const json shortcut = callForValue("orvex_create_shortcut", {{"name", "Unavailable step"}});
+    // A shell step without its command fails at once, which the run reports.
+    const json shortcut = callForValue("orvex_create_shortcut", {{"name", "Failing step"}});
     const json action = callForValue("orvex_create_action",
                                      {{"name", "Shell"}, {"pluginClass", "CommandShortcut"}});
     callForValue("orvex_add_action_to_shortcut",
                  {{"shortcutId", shortcut["id"]}, {"actionId", action["id"]}});
 
-    const json waited = callForValue("orvex_run_shortcut", {{"name", "unavailable"}});
+    const json waited = callForValue("orvex_run_shortcut", {{"name", "failing"}});
     EXPECT_EQ(waited["status"], "completed");
-    EXPECT_EQ(waited["shortcut"], "Unavailable step");
+    EXPECT_EQ(waited["shortcut"], "Failing step");
     EXPECT_EQ(waited["outputTruncated"], false);
-    EXPECT_NE(waited["errorMessage"].get<std::string>().find("CommandShortcut"), std::string::npos);
+    EXPECT_NE(
+        waited["errorMessage"].get<std::string>().find("The parameter \"command\" is missing"),
+        std::string::npos);
 
     const json started =
         callForValue("orvex_run_shortcut", {{"id", shortcut["id"]}, {"waitForCompletion", false}});

@@ -6,10 +6,17 @@
 #include <type_traits>
 
 #include "plugins/PluginClassNames.h"
+#include "plugins/actions/AIActionPlugin.h"
+#include "plugins/actions/ConditionalPlugin.h"
+#include "plugins/actions/FileOperationPlugin.h"
+#include "plugins/actions/JavaScriptPlugin.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
+#include "plugins/actions/ShellCommandPlugin.h"
+#include "plugins/actions/TextTransformPlugin.h"
 #include "plugins/actions/TypeTextPlugin.h"
 #include "plugins/actions/UnavailablePlugin.h"
+#include "plugins/actions/WebAPIPlugin.h"
 
 namespace orvex {
 namespace {
@@ -47,7 +54,7 @@ constexpr Entry kEntries[] = {
     {plugin_class::appleScript, &unavailable},
     {plugin_class::application, &unavailable},
     {plugin_class::clipboard, &unavailable},
-    {plugin_class::shellCommand, &unavailable},
+    {ShellCommandPlugin::pluginClass, &make<ShellCommandPlugin>},
     {plugin_class::document, &unavailable},
     {plugin_class::finderWindow, &unavailable},
     {plugin_class::folder, &unavailable},
@@ -64,13 +71,13 @@ constexpr Entry kEntries[] = {
     {plugin_class::window, &unavailable},
     {plugin_class::print, &unavailable},
     {plugin_class::shortcutsApp, &unavailable},
-    {plugin_class::webAPI, &unavailable},
-    {plugin_class::aiAction, &unavailable},
+    {WebAPIPlugin::pluginClass, &make<WebAPIPlugin>},
+    {AIActionPlugin::pluginClass, &make<AIActionPlugin>},
     {plugin_class::focusMode, &unavailable},
-    {plugin_class::textTransform, &unavailable},
-    {plugin_class::fileOperation, &unavailable},
-    {plugin_class::conditional, &unavailable},
-    {plugin_class::javaScript, &unavailable},
+    {TextTransformPlugin::pluginClass, &make<TextTransformPlugin>},
+    {FileOperationPlugin::pluginClass, &make<FileOperationPlugin>},
+    {ConditionalPlugin::pluginClass, &make<ConditionalPlugin>},
+    {JavaScriptPlugin::pluginClass, &make<JavaScriptPlugin>},
     {plugin_class::speech, &unavailable},
     {OrvexPlugin::pluginClass, &orvexControl},
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace orvex {
 struct ActionPluginHost {
     // Carries out the engine-control plug-in's commands (see OrvexPlugin::ControlHandler).
     OrvexPlugin::ControlHandler orvexControl{};
+    // The program that runs JavaScript actions' scripts; empty means "orvex-javascript" beside
+    // the running program (or in the build tree's folder for it), else as PATH finds it.
+    std::string javaScriptRunner{};
 };
 
 struct RegisteredActionPlugin {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "base/ChildEnvironment.h"
 #include "base/RunLoop.h"
-#include "mcp/server/tools/ChildEnvironment.h"
 #include "mcp/server/tools/ShellTool.h"
 #include "mcp/tools/ToolTestSupport.h"
 #include "platform/fake/FakeDesktop.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "base/ProcessSupport.h"
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/ProcessSupport.h"
 
 namespace orvex::mcp::testing {
 

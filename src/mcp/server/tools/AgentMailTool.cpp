@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/DateFormats.h"
-#include "mcp/server/MCPToolResult.h"
 #include "mcp/protocol/MCPToolArguments.h"
+#include "mcp/server/MCPToolResult.h"
 
 namespace orvex::mcp {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <csignal>
 
-#include "mcp/server/MCPToolResult.h"
+#include "base/ProcessSupport.h"
 #include "mcp/protocol/MCPToolArguments.h"
-#include "mcp/server/tools/ProcessSupport.h"
+#include "mcp/server/MCPToolResult.h"
 #include "platform/Workspace.h"
 
 namespace orvex::mcp {

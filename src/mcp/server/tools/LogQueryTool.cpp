@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/DateFormats.h"
+#include "base/ProcessSupport.h"
+#include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/MCPText.h"
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/protocol/MCPToolArguments.h"
-#include "mcp/server/tools/ProcessSupport.h"
 #include "platform/LogStore.h"
 
 namespace orvex::mcp {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "mcp/server/MCPToolResult.h"
 #include "mcp/protocol/MCPToolArguments.h"
+#include "mcp/server/MCPToolResult.h"
 #include "platform/Accessibility.h"
 #include "platform/ScreenCapture.h"
 #include "platform/SpeechRecognizer.h"

@@ -19,10 +19,10 @@
 #include <thread>
 #include <variant>
 
-#include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/ChildEnvironment.h"
+#include "base/ChildEnvironment.h"
+#include "base/ProcessSupport.h"
 #include "mcp/protocol/MCPToolArguments.h"
-#include "mcp/server/tools/ProcessSupport.h"
+#include "mcp/server/MCPToolResult.h"
 
 namespace orvex::mcp {
 

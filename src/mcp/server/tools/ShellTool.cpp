@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,13 +13,15 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 
+#include "base/ChildEnvironment.h"
+#include "base/ProcessSpawn.h"
+#include "base/ProcessSupport.h"
 #include "base/Utf8.h"
-#include "mcp/server/MCPToolResult.h"
-#include "mcp/server/tools/ChildEnvironment.h"
 #include "mcp/protocol/MCPToolArguments.h"
-#include "mcp/server/tools/ProcessSupport.h"
+#include "mcp/server/MCPToolResult.h"
 #include "platform/Workspace.h"
 
 namespace orvex::mcp {
@@ -147,12 +147,7 @@ ShellTool::ShellTool(std::string shell, std::shared_ptr<Workspace> workspace)
     : shell_(shell.empty() ? defaultShell() : std::move(shell)), workspace_(std::move(workspace)) {}
 
 std::string ShellTool::defaultShell() {
-    if (const passwd* entry = ::getpwuid(::getuid());
-        entry != nullptr && entry->pw_shell != nullptr && entry->pw_shell[0] == '/' &&
-        ::access(entry->pw_shell, X_OK) == 0) {
-        return entry->pw_shell;
-    }
-    return "/bin/sh";
+    return ProcessSupport::userShell();
 }
 
 nlohmann::json ShellTool::runShell(const nlohmann::json& arguments) const {
@@ -177,41 +172,21 @@ nlohmann::json ShellTool::runShell(const nlohmann::json& arguments) const {
         return MCPToolResult::failure("TOOL_FAILED", "Failed to start process: " + reason);
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The command never reads the protocol stream this server is served on.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group, so a time-out ends everything the command started; and the
-    // signal dispositions of a fresh process, not this server's ignored SIGPIPE.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-    std::vector<std::string> environment = ChildEnvironment::current();
-    std::vector<char*> environmentPointers = ChildEnvironment::pointers(environment);
-    std::string shell = shell_;
-    std::string flag = "-c";
-    std::string text = *command;
-    std::array<char*, 4> argv{shell.data(), flag.data(), text.data(), nullptr};
-
+    SpawnRequest request;
+    request.arguments = {shell_, "-c", *command};
+    request.environment = ChildEnvironment::current();
+    request.directory = directory;
+    // The command never reads the protocol stream this server is served on: its input is
+    // /dev/null.
+    request.standardOutput = outPipe[1];
+    request.standardError = errPipe[1];
     pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, shell.c_str(), &actions, &attributes, argv.data(),
-                                         environmentPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int spawnError = 0;
+    try {
+        pid = spawnInOwnGroup(request);
+    } catch (const std::system_error& error) {
+        spawnError = error.code().value();
+    }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     Stream out(outPipe[0]);

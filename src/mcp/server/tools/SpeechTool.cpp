@@ -6,10 +6,10 @@
 #include <future>
 #include <sstream>
 
+#include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/MCPLog.h"
 #include "mcp/server/MCPText.h"
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/protocol/MCPToolArguments.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/SpeechSynthesizer.h"
 

@@ -1,4 +1,4 @@
-#include "mcp/server/tools/ProcessSupport.h"
+#include "base/ProcessSupport.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -13,7 +13,7 @@
 
 #include "base/Utf8.h"
 
-namespace orvex::mcp::ProcessSupport {
+namespace orvex::ProcessSupport {
 
 namespace {
 
@@ -43,6 +43,15 @@ std::string homeDirectory() {
         return entry->pw_dir;
     }
     return "/";
+}
+
+std::string userShell() {
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry != nullptr && entry->pw_shell != nullptr && entry->pw_shell[0] == '/' &&
+        ::access(entry->pw_shell, X_OK) == 0) {
+        return entry->pw_shell;
+    }
+    return "/bin/sh";
 }
 
 std::string expandTilde(const std::string& path) {
@@ -139,4 +148,4 @@ std::string sanitizedUtf8(std::string_view bytes) {
     return result;
 }
 
-}  // namespace orvex::mcp::ProcessSupport
+}  // namespace orvex::ProcessSupport

@@ -1,11 +1,11 @@
-#include "mcp/server/tools/ChildEnvironment.h"
+#include "base/ChildEnvironment.h"
 
 #include <algorithm>
 #include <cctype>
 
 extern char** environ;
 
-namespace orvex::mcp::ChildEnvironment {
+namespace orvex::ChildEnvironment {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::vector<char*> pointers(std::vector<std::string>& entries) {
     return result;
 }
 
-}  // namespace orvex::mcp::ChildEnvironment
+}  // namespace orvex::ChildEnvironment

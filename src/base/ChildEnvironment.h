@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvex::mcp {
+namespace orvex {
 
 // The environment the agent's commands run in: this process's own, without the MCP access
 // token or anything that looks like another Orvex or MCP secret, since a command can print
@@ -29,4 +29,4 @@ std::vector<char*> pointers(std::vector<std::string>& entries);
 
 }  // namespace ChildEnvironment
 
-}  // namespace orvex::mcp
+}  // namespace orvex

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
-namespace orvex::mcp {
+namespace orvex {
 
 // Small process and text helpers shared by the tools that start or signal other processes.
 namespace ProcessSupport {
 
 // $HOME, else the password database's home of this user, else "/".
 std::string homeDirectory();
+// The user's login shell when it is an executable absolute path, else /bin/sh.
+std::string userShell();
 // "~" and "~/..." become the home directory; anything else is returned as it is.
 std::string expandTilde(const std::string& path);
 
@@ -36,4 +38,4 @@ std::string sanitizedUtf8(std::string_view bytes);
 
 }  // namespace ProcessSupport
 
-}  // namespace orvex::mcp
+}  // namespace orvex
