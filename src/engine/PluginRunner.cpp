@@ -69,8 +69,25 @@ std::string formatDate(const std::string& pattern, WallTime instant,
 // placeholder brings in (a clipboard, a previous result, a formatted date) is never searched for
 // placeholders itself: outside text such as a copied page or a command's output must not pull
 // the clipboard or other values into a step.
+// One POSIX shell word that stands for exactly `text`: single quotes, each quote inside closed,
+// escaped and reopened.
+std::string shellWord(std::string_view text) {
+    std::string word = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            word += "'\\''";
+        } else {
+            word += c;
+        }
+    }
+    return word + "'";
+}
+
+// Thrown when a placeholder is found where none may go.
+struct RefusedPlaceholder {};
+
 std::string resolveText(std::string_view text, const std::string& previousResult,
-                        const TemplateSources& sources) {
+                        const TemplateSources& sources, PlaceholderQuoting quoting) {
     std::string clipboard;
     if (sources.pasteboard) {
         clipboard = sources.pasteboard->readString().value_or("");
@@ -102,8 +119,11 @@ std::string resolveText(std::string_view text, const std::string& previousResult
             position = text.find("{{", position + 1);
             continue;
         }
+        if (quoting == PlaceholderQuoting::refused) {
+            throw RefusedPlaceholder{};
+        }
         result.append(text.substr(copied, position - copied));
-        result += *replacement;
+        result += quoting == PlaceholderQuoting::shellWord ? shellWord(*replacement) : *replacement;
         copied = end;
         position = text.find("{{", end);
     }
@@ -164,32 +184,45 @@ void PluginRunner::startRaw(const Action& action, const ActionContext& context,
 void PluginRunner::start(const Action& action, const ActionContext& context,
                          ActionCompletion completion) const {
     const std::string& previous = context.previousResult;
+    const auto found = plugins_.find(action.pluginClass);
+    const ActionPlugin* plugin = found != plugins_.end() ? found->second.get() : nullptr;
     Action prepared = action;
     prepared.params[kPreviousResultKey] = previous;
     for (auto& [key, value] : prepared.params) {
-        value = resolveTemplates(value, previous, sources_);
+        const PlaceholderQuoting quoting =
+            plugin ? plugin->placeholderQuoting(key, action.params) : PlaceholderQuoting::none;
+        try {
+            value = resolveTemplates(value, previous, sources_, quoting);
+        } catch (const RefusedPlaceholder&) {
+            completion(PluginResult::failure(
+                "The parameter \"" + key +
+                "\" cannot hold placeholders for this interpreter, where their text could run "
+                "as code; pass the value as the step's input instead"));
+            return;
+        }
     }
     startRaw(prepared, context, std::move(completion));
 }
 
 AnyCodable PluginRunner::resolveTemplates(const AnyCodable& value,
                                           const std::string& previousResult,
-                                          const TemplateSources& sources) {
+                                          const TemplateSources& sources,
+                                          PlaceholderQuoting quoting) {
     if (const std::string* text = value.stringValue()) {
-        return resolveText(*text, previousResult, sources);
+        return resolveText(*text, previousResult, sources, quoting);
     }
     if (const AnyCodable::Array* array = value.arrayValue()) {
         AnyCodable::Array resolved;
         resolved.reserve(array->size());
         for (const AnyCodable& element : *array) {
-            resolved.push_back(resolveTemplates(element, previousResult, sources));
+            resolved.push_back(resolveTemplates(element, previousResult, sources, quoting));
         }
         return resolved;
     }
     if (const AnyCodable::Map* map = value.mapValue()) {
         AnyCodable::Map resolved;
         for (const auto& [key, element] : *map) {
-            resolved.emplace(key, resolveTemplates(element, previousResult, sources));
+            resolved.emplace(key, resolveTemplates(element, previousResult, sources, quoting));
         }
         return resolved;
     }

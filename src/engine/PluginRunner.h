@@ -62,9 +62,11 @@ class PluginRunner {
 
     // Fills the placeholders of one parameter value: texts have "{{clipboard}}",
     // "{{previousResult}}" and "{{date:PATTERN}}" replaced, arrays and maps are filled element
-    // by element, every other value comes back unchanged.
+    // by element, every other value comes back unchanged. With `quoting` shellWord each
+    // placeholder's text goes in as one quoted shell word.
     static AnyCodable resolveTemplates(const AnyCodable& value, const std::string& previousResult,
-                                       const TemplateSources& sources);
+                                       const TemplateSources& sources,
+                                       PlaceholderQuoting quoting = PlaceholderQuoting::none);
     AnyCodable resolveTemplates(const AnyCodable& value, const std::string& previousResult) const {
         return resolveTemplates(value, previousResult, sources_);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "model/AnyCodable.h"
 #include "plugins/ActionContext.h"
 #include "plugins/PluginResult.h"
@@ -11,9 +13,23 @@ namespace orvex {
 // The engine keeps one instance of each class for its whole life and starts it from the
 // executor's worker threads, several runs at once when shortcuts overlap, so implementations
 // keep no unguarded state between calls.
+// How the text a placeholder brings in ("{{clipboard}}", "{{previousResult}}", a date) goes into
+// a parameter. Outside text (a copied page, a web reply) must never become code: in a parameter
+// that a shell runs it goes in as one quoted word; in one that a program other than a shell runs,
+// where no quoting is known to be safe, a placeholder is refused.
+enum class PlaceholderQuoting { none, shellWord, refused };
+
 class ActionPlugin {
   public:
     virtual ~ActionPlugin() = default;
+
+    // How placeholders go into `parameter`, given all the action's parameters as stored.
+    virtual PlaceholderQuoting placeholderQuoting(std::string_view parameter,
+                                                  const Parameters& params) const {
+        (void)parameter;
+        (void)params;
+        return PlaceholderQuoting::none;
+    }
 
     // Starts the action with its parameters and returns without waiting for it. The action calls
     // `completion` exactly once with its outcome, failures included (it never throws them): from

@@ -162,7 +162,10 @@ TEST_F(OrvexCommandsTest, LogPrintsTheNewestEntriesAndFollowsNewOnes) {
     ASSERT_EQ(last.out.find('\n'), std::string::npos) << last.out;
     EXPECT_EQ(nlohmann::json::parse(last.out)["name"], "Hello");
 
-    PipedProcess follower(ORVEX_PATH, {"log", "-f", "-n", "0"}, environmentFor(home_));
+    // The follower prints the newest entry once it has asked the daemon; from then on every new
+    // entry is its to print, so the run that follows cannot slip in before it looks.
+    PipedProcess follower(ORVEX_PATH, {"log", "-f", "-n", "1"}, environmentFor(home_));
+    ASSERT_TRUE(follower.readStdoutLine());
     ASSERT_EQ(orvex(home_, {"run", "Broken"}).status, 1);
     std::optional<std::string> line;
     do {

@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/LoopDriver.h"
 #include "base/RunLoop.h"
 #include "engine/PluginRunner.h"
 #include "platform/fake/FakeDesktop.h"
 #include "plugins/StopSignal.h"
+#include "plugins/actions/ShellCommandPlugin.h"
+#include "support/TemporaryHome.h"
 
 namespace orvex {
 namespace {
@@ -309,6 +314,70 @@ TEST_F(PluginRunnerTest, StopHandlersOfAnActionGoWhenItCompletes) {
     runner.start(action("Later"), ActionContext{.loop = &loop}, [](PluginResult) {});
     ASSERT_NE(later->stop, nullptr);
     EXPECT_FALSE(later->stop->stopRequested());
+}
+
+}  // namespace
+}  // namespace orvex
+
+namespace orvex {
+namespace {
+
+// The shell command step's own rule, on the real plug-in: outside text that a placeholder brings
+// into a command is one quoted word for a shell, and refused where no quoting is known.
+TEST_F(PluginRunnerTest, PlaceholdersInAShellCommandAreQuotedWordsAndNeverCode) {
+    PluginRunner runner(sources());
+    auto shell = std::make_shared<ShellCommandPlugin>();
+    runner.registerPlugin(shell, std::string(ShellCommandPlugin::pluginClass));
+    const std::string hostile = "it's $(touch pwned); `id` \"x\" \\ \n$HOME";
+
+    struct Case {
+        const char* interpreter;
+        const char* parameter;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"/bin/sh", "command", false},         {"/usr/bin/bash", "command", false},
+        {"/usr/bin/python3", "command", true}, {"/bin/sh", "interpreter", true},
+        {"/bin/sh", "scriptFlag", true},
+    };
+    for (const Case& c : cases) {
+        Parameters params{{"command", "printf %s {{previousResult}}"},
+                          {"interpreter", c.interpreter}};
+        if (std::string_view(c.parameter) != "command") {
+            params[c.parameter] = "{{previousResult}}";
+        }
+        EXPECT_EQ(shell->placeholderQuoting(c.parameter, params),
+                  c.refused ? PlaceholderQuoting::refused : PlaceholderQuoting::shellWord)
+            << c.interpreter << " " << c.parameter;
+    }
+
+    // The quoted word, run by a real shell, prints the text exactly and runs none of it.
+    testing::TemporaryHome home;
+    std::vector<PluginResult> results;
+    runner.start(action(std::string(ShellCommandPlugin::pluginClass),
+                        {{"command", "printf %s {{previousResult}}"},
+                         {"interpreter", "/bin/sh"},
+                         {"workingDirectory", home.root().string()}}),
+                 ActionContext{.previousResult = hostile, .loop = &loop},
+                 [&results](PluginResult result) { results.push_back(std::move(result)); });
+    LoopDriver driver(loop, clock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (results.empty() && std::chrono::steady_clock::now() < deadline) {
+        loop.pollDescriptors(std::chrono::milliseconds(5));
+        driver.advance(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], PluginResult::success(hostile));
+    EXPECT_FALSE(std::filesystem::exists(home / "pwned"));
+
+    EXPECT_EQ(
+        run(runner,
+            action(std::string(ShellCommandPlugin::pluginClass),
+                   {{"command", "print({{previousResult}})"}, {"interpreter", "/usr/bin/python3"}}),
+            hostile),
+        PluginResult::failure("The parameter \"command\" cannot hold placeholders for this "
+                              "interpreter, where their text could run as code; pass the "
+                              "value as the step's input instead"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/ChildEnvironment.h"
@@ -18,6 +19,15 @@ struct ShellCommandRequest {
     ChildProcessRun::Options options;
     double timeoutSeconds = 0;
 };
+
+// Shells whose single quotes keep every character as it is, newlines included, and where
+// 'it'\''s' stands for it's.
+bool quotesLikePosixShell(const std::string& interpreter) {
+    static const std::string_view kShells[] = {"sh",   "bash", "dash", "zsh", "ksh",
+                                               "mksh", "ash",  "yash", "fish"};
+    const std::string name = std::filesystem::path(interpreter).filename().string();
+    return std::find(std::begin(kShells), std::end(kShells), name) != std::end(kShells);
+}
 
 ShellCommandRequest readRequest(const Parameters& params, const ActionContext& context) {
     const ParameterReader reader(params);
@@ -109,6 +119,25 @@ PluginResult ShellCommandPlugin::resultOf(const ChildProcessOutcome& outcome,
         output.remove_suffix(1);
     }
     return PluginResult::success(ProcessSupport::sanitizedUtf8(output));
+}
+
+PlaceholderQuoting ShellCommandPlugin::placeholderQuoting(std::string_view parameter,
+                                                          const Parameters& params) const {
+    if (parameter == interpreterParameter || parameter == scriptFlagParameter) {
+        return PlaceholderQuoting::refused;
+    }
+    if (parameter != commandParameter) {
+        return PlaceholderQuoting::none;
+    }
+    try {
+        const auto interpreter = ParameterReader(params).text(interpreterParameter);
+        return quotesLikePosixShell(interpreter.value_or(ProcessSupport::userShell()))
+                   ? PlaceholderQuoting::shellWord
+                   : PlaceholderQuoting::refused;
+    } catch (const std::exception&) {
+        // An interpreter of the wrong type fails the step on its own when it starts.
+        return PlaceholderQuoting::refused;
+    }
 }
 
 void ShellCommandPlugin::start(const Parameters& params, const ActionContext& context,

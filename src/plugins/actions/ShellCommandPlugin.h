@@ -36,6 +36,10 @@ class ShellCommandPlugin final : public ActionPlugin {
 
     void start(const Parameters& params, const ActionContext& context,
                ActionCompletion completion) override;
+    // Placeholders in the command go in as quoted words when a POSIX-style shell runs it, and are
+    // refused for other interpreters and in the interpreter and its flag.
+    PlaceholderQuoting placeholderQuoting(std::string_view parameter,
+                                          const Parameters& params) const override;
 
     // The step's result for a command that has ended; `timeoutSeconds` is named in the text of
     // a time-out.
