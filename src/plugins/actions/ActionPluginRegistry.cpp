@@ -6,10 +6,18 @@
 #include <type_traits>
 
 #include "plugins/PluginClassNames.h"
+#include "plugins/actions/ApplicationPlugin.h"
+#include "plugins/actions/ClipboardPlugin.h"
+#include "plugins/actions/DocumentPlugin.h"
+#include "plugins/actions/FolderPlugin.h"
+#include "plugins/actions/KeyShortcutPlugin.h"
+#include "plugins/actions/MousePlugin.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
 #include "plugins/actions/TypeTextPlugin.h"
+#include "plugins/actions/URLPlugin.h"
 #include "plugins/actions/UnavailablePlugin.h"
+#include "plugins/actions/WindowPlugin.h"
 
 namespace orvex {
 namespace {
@@ -43,25 +51,25 @@ std::shared_ptr<ActionPlugin> orvexControl(const ActionPluginHost& host, std::st
 
 constexpr Entry kEntries[] = {
     {TypeTextPlugin::pluginClass, &make<TypeTextPlugin>},
-    {plugin_class::keyShortcut, &unavailable},
+    {KeyShortcutPlugin::pluginClass, &make<KeyShortcutPlugin>},
     {plugin_class::appleScript, &unavailable},
-    {plugin_class::application, &unavailable},
-    {plugin_class::clipboard, &unavailable},
+    {ApplicationPlugin::pluginClass, &make<ApplicationPlugin>},
+    {ClipboardPlugin::pluginClass, &make<ClipboardPlugin>},
     {plugin_class::shellCommand, &unavailable},
-    {plugin_class::document, &unavailable},
-    {plugin_class::finderWindow, &unavailable},
-    {plugin_class::folder, &unavailable},
+    {DocumentPlugin::pluginClass, &make<DocumentPlugin>},
+    {FinderWindowPlugin::pluginClass, &make<FinderWindowPlugin>},
+    {FolderPlugin::pluginClass, &make<FolderPlugin>},
     {plugin_class::interface, &unavailable},
     {plugin_class::menu, &unavailable},
     {plugin_class::message, &unavailable},
-    {plugin_class::mouse, &unavailable},
+    {MousePlugin::pluginClass, &make<MousePlugin>},
     {plugin_class::network, &unavailable},
     {PausePlugin::pluginClass, &make<PausePlugin>},
     {plugin_class::preference, &unavailable},
     {plugin_class::sound, &unavailable},
     {plugin_class::system, &unavailable},
-    {plugin_class::url, &unavailable},
-    {plugin_class::window, &unavailable},
+    {URLPlugin::pluginClass, &make<URLPlugin>},
+    {WindowPlugin::pluginClass, &make<WindowPlugin>},
     {plugin_class::print, &unavailable},
     {plugin_class::shortcutsApp, &unavailable},
     {plugin_class::webAPI, &unavailable},

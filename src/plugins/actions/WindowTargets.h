@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/WindowServer.h"
+
+namespace orvex {
+
+// The ordinary window an action acts on: the front one of the front application (the front
+// ordinary window at all when that application shows none), or the front one whose title
+// contains `title`, ignoring letter case. Throws WindowServerError windowNotFound when there is
+// none, naming the title looked for.
+WindowInfo targetWindow(const Platform& desktop, const std::optional<std::string>& title);
+
+// The screen that holds the centre of `frame`, else the main screen.
+ScreenInfo screenOf(const Platform& desktop, const Rect& frame);
+
+}  // namespace orvex
