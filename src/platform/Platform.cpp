@@ -6,7 +6,7 @@ bool Platform::isComplete() const {
     return keyboardTap && inputSynthesizer && workspace && powerEvents && clockEvents &&
            networkEvents && pasteboard && alertPresenter && panelHost && accessibility &&
            screenCapture && windowServer && speechSynthesizer && speechRecognizer && secretStore &&
-           cloudContainer && logStore && scriptRunner && userDefaults;
+           cloudContainer && logStore && scriptRunner && userDefaults && notifier && soundPlayer;
 }
 
 }  // namespace orvex

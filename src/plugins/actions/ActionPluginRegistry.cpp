@@ -10,10 +10,16 @@
 #include "plugins/actions/ClipboardPlugin.h"
 #include "plugins/actions/DocumentPlugin.h"
 #include "plugins/actions/FolderPlugin.h"
+#include "plugins/actions/InterfacePlugin.h"
 #include "plugins/actions/KeyShortcutPlugin.h"
+#include "plugins/actions/MenuPlugin.h"
+#include "plugins/actions/MessagePlugin.h"
 #include "plugins/actions/MousePlugin.h"
+#include "plugins/actions/NotOnThisSystemPlugins.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
+#include "plugins/actions/SoundPlugin.h"
+#include "plugins/actions/SpeechPlugin.h"
 #include "plugins/actions/TypeTextPlugin.h"
 #include "plugins/actions/URLPlugin.h"
 #include "plugins/actions/UnavailablePlugin.h"
@@ -52,34 +58,34 @@ std::shared_ptr<ActionPlugin> orvexControl(const ActionPluginHost& host, std::st
 constexpr Entry kEntries[] = {
     {TypeTextPlugin::pluginClass, &make<TypeTextPlugin>},
     {KeyShortcutPlugin::pluginClass, &make<KeyShortcutPlugin>},
-    {plugin_class::appleScript, &unavailable},
+    {AppleScriptPlugin::pluginClass, &make<AppleScriptPlugin>},
     {ApplicationPlugin::pluginClass, &make<ApplicationPlugin>},
     {ClipboardPlugin::pluginClass, &make<ClipboardPlugin>},
     {plugin_class::shellCommand, &unavailable},
     {DocumentPlugin::pluginClass, &make<DocumentPlugin>},
     {FinderWindowPlugin::pluginClass, &make<FinderWindowPlugin>},
     {FolderPlugin::pluginClass, &make<FolderPlugin>},
-    {plugin_class::interface, &unavailable},
-    {plugin_class::menu, &unavailable},
-    {plugin_class::message, &unavailable},
+    {InterfacePlugin::pluginClass, &make<InterfacePlugin>},
+    {MenuPlugin::pluginClass, &make<MenuPlugin>},
+    {MessagePlugin::pluginClass, &make<MessagePlugin>},
     {MousePlugin::pluginClass, &make<MousePlugin>},
     {plugin_class::network, &unavailable},
     {PausePlugin::pluginClass, &make<PausePlugin>},
     {plugin_class::preference, &unavailable},
-    {plugin_class::sound, &unavailable},
+    {SoundPlugin::pluginClass, &make<SoundPlugin>},
     {plugin_class::system, &unavailable},
     {URLPlugin::pluginClass, &make<URLPlugin>},
     {WindowPlugin::pluginClass, &make<WindowPlugin>},
     {plugin_class::print, &unavailable},
-    {plugin_class::shortcutsApp, &unavailable},
+    {ShortcutsAppPlugin::pluginClass, &make<ShortcutsAppPlugin>},
     {plugin_class::webAPI, &unavailable},
     {plugin_class::aiAction, &unavailable},
-    {plugin_class::focusMode, &unavailable},
+    {FocusModePlugin::pluginClass, &make<FocusModePlugin>},
     {plugin_class::textTransform, &unavailable},
     {plugin_class::fileOperation, &unavailable},
     {plugin_class::conditional, &unavailable},
     {plugin_class::javaScript, &unavailable},
-    {plugin_class::speech, &unavailable},
+    {SpeechPlugin::pluginClass, &make<SpeechPlugin>},
     {OrvexPlugin::pluginClass, &orvexControl},
 };
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/InputSynthesizer.h"
-#include "plugins/actions/WindowTargets.h"
+#include "plugins/actions/DesktopTargets.h"
 
 namespace orvex {
 namespace {

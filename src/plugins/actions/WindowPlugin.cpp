@@ -7,7 +7,7 @@
 #include "platform/InputSynthesizer.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
-#include "plugins/actions/WindowTargets.h"
+#include "plugins/actions/DesktopTargets.h"
 
 namespace orvex {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 #include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 
 namespace orvex {
 
@@ -13,6 +14,11 @@ namespace orvex {
 // contains `title`, ignoring letter case. Throws WindowServerError windowNotFound when there is
 // none, naming the title looked for.
 WindowInfo targetWindow(const Platform& desktop, const std::optional<std::string>& title);
+
+// The running application whose name is `name` (ignoring letter case), or the front application
+// when no name is given. Throws WorkspaceError applicationNotFound when there is none.
+RunningApplication targetApplication(const Platform& desktop,
+                                     const std::optional<std::string>& name);
 
 // The screen that holds the centre of `frame`, else the main screen.
 ScreenInfo screenOf(const Platform& desktop, const Rect& frame);

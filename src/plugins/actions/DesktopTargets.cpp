@@ -1,4 +1,4 @@
-#include "plugins/actions/WindowTargets.h"
+#include "plugins/actions/DesktopTargets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +15,25 @@ std::string lowered(std::string text) {
 }
 
 }  // namespace
+
+RunningApplication targetApplication(const Platform& desktop,
+                                     const std::optional<std::string>& name) {
+    if (!name) {
+        if (auto front = desktop.workspace->frontmostApplication()) {
+            return *front;
+        }
+        throw WorkspaceError(WorkspaceError::Kind::applicationNotFound,
+                             "No application is in front");
+    }
+    const std::string wanted = lowered(*name);
+    for (const RunningApplication& app : desktop.workspace->runningApplications()) {
+        if (app.name && lowered(*app.name) == wanted) {
+            return app;
+        }
+    }
+    throw WorkspaceError(WorkspaceError::Kind::applicationNotFound,
+                         "No application named \"" + *name + "\" is running");
+}
 
 WindowInfo targetWindow(const Platform& desktop, const std::optional<std::string>& title) {
     const auto windows = desktop.windowServer->windows(true);
