@@ -22,6 +22,7 @@ class PowerEvents;
 class ScreenCapture;
 class ScriptRunner;
 class SecretStore;
+class SessionControl;
 class SoundPlayer;
 class SpeechRecognizer;
 class SpeechSynthesizer;
@@ -57,6 +58,7 @@ struct Platform {
     std::shared_ptr<UserDefaults> userDefaults;
     std::shared_ptr<Notifier> notifier;
     std::shared_ptr<SoundPlayer> soundPlayer;
+    std::shared_ptr<SessionControl> sessionControl;
 
     const std::string& name() const { return backendName; }
     // True when every service is set, as the engine expects.

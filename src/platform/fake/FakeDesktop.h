@@ -337,6 +337,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
         std::weak_ptr<UserDefaults> userDefaults;
         std::weak_ptr<Notifier> notifier;
         std::weak_ptr<SoundPlayer> soundPlayer;
+        std::weak_ptr<SessionControl> sessionControl;
     };
 
     // Queues `deliver` for the service on the loop; nothing happens when the service is gone by

@@ -362,6 +362,9 @@ Platform FakeDesktop::platform() {
     s.notifier = platform.notifier;
     platform.soundPlayer = s.soundPlayer.lock() ? s.soundPlayer.lock() : makeFakeSoundPlayer(self);
     s.soundPlayer = platform.soundPlayer;
+    platform.sessionControl =
+        s.sessionControl.lock() ? s.sessionControl.lock() : makeFakeSessionControl(self);
+    s.sessionControl = platform.sessionControl;
     return platform;
 }
 

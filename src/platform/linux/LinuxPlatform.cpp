@@ -9,6 +9,7 @@
 #include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/dbus/DBusNotifier.h"
 #include "platform/linux/dbus/LogindPowerEvents.h"
+#include "platform/linux/dbus/LogindSessionControl.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
 #include "platform/linux/journal/JournalLogStore.h"
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
@@ -128,6 +129,8 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     auto sounds = CanberraSoundPlayer::create();
     platform.soundPlayer = sounds;
     services.push_back({"sounds", "libcanberra", sounds->unavailableReason()});
+    platform.sessionControl = std::make_shared<LogindSessionControl>();
+    services.push_back({"session control", "logind"});
     return connected;
 }
 

@@ -18,8 +18,10 @@
 #include "plugins/actions/NotOnThisSystemPlugins.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
+#include "plugins/actions/PreferencePlugin.h"
 #include "plugins/actions/SoundPlugin.h"
 #include "plugins/actions/SpeechPlugin.h"
+#include "plugins/actions/SystemPlugin.h"
 #include "plugins/actions/TypeTextPlugin.h"
 #include "plugins/actions/URLPlugin.h"
 #include "plugins/actions/UnavailablePlugin.h"
@@ -71,9 +73,9 @@ constexpr Entry kEntries[] = {
     {MousePlugin::pluginClass, &make<MousePlugin>},
     {plugin_class::network, &unavailable},
     {PausePlugin::pluginClass, &make<PausePlugin>},
-    {plugin_class::preference, &unavailable},
+    {PreferencePlugin::pluginClass, &make<PreferencePlugin>},
     {SoundPlugin::pluginClass, &make<SoundPlugin>},
-    {plugin_class::system, &unavailable},
+    {SystemPlugin::pluginClass, &make<SystemPlugin>},
     {URLPlugin::pluginClass, &make<URLPlugin>},
     {WindowPlugin::pluginClass, &make<WindowPlugin>},
     {plugin_class::print, &unavailable},

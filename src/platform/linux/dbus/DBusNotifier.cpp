@@ -27,8 +27,8 @@ void DBusNotifier::post(const NotificationRequest& request) {
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout).
     const int result = sd_bus_call_method(
         bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-        "org.freedesktop.Notifications", "Notify", &error, &reply, "susssasa{sv}i", "Orvex", 0u,
-        "", request.title.c_str(), request.body.c_str(), 0, 0, -1);
+        "org.freedesktop.Notifications", "Notify", &error, &reply, "susssasa{sv}i", "Orvex", 0u, "",
+        request.title.c_str(), request.body.c_str(), 0, 0, -1);
     const std::string failure = result < 0 ? busErrorText(result, &error) : "";
     sd_bus_error_free(&error);
     sd_bus_message_unref(reply);

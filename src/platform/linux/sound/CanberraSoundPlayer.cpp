@@ -36,8 +36,7 @@ void CanberraSoundPlayer::play(const SoundRequest& request) {
                                      nullptr);
             break;
         case SoundRequest::Kind::themeSound:
-            played =
-                ca_context_play(context_, id, CA_PROP_EVENT_ID, request.name.c_str(), nullptr);
+            played = ca_context_play(context_, id, CA_PROP_EVENT_ID, request.name.c_str(), nullptr);
             break;
         case SoundRequest::Kind::beep:
             played = ca_context_play(context_, id, CA_PROP_EVENT_ID, "bell", nullptr);
