@@ -20,7 +20,7 @@ packages=(
   libx11-dev libxtst-dev libxi-dev libxfixes-dev libxrandr-dev libxres-dev libxext-dev
   libglib2.0-dev libatspi2.0-dev libgtk-3-dev
   libsystemd-dev libsecret-1-dev libturbojpeg0-dev libpng-dev
-  libespeak-ng-dev libpulse-dev libpocketsphinx-dev pocketsphinx-en-us
+  libespeak-ng-dev libpulse-dev libpocketsphinx-dev pocketsphinx-en-us libcanberra-dev
   # Tools the tests drive: the desktop (with a window manager and the accessibility bus), the time-zone database, the service manager's unit
   # checker and the Debian packaging tools; a bus daemon for the fake logind and notification
   # server, the journal's import tool, and the kernel's network tools for the netlink tests.

@@ -6,7 +6,8 @@ bool Platform::isComplete() const {
     return keyboardTap && inputSynthesizer && workspace && powerEvents && clockEvents &&
            networkEvents && pasteboard && alertPresenter && panelHost && accessibility &&
            screenCapture && windowServer && speechSynthesizer && speechRecognizer && secretStore &&
-           cloudContainer && logStore && scriptRunner && userDefaults;
+           cloudContainer && logStore && scriptRunner && userDefaults && notifier && soundPlayer &&
+           sessionControl;
 }
 
 }  // namespace orvex

@@ -15,12 +15,15 @@ class InputSynthesizer;
 class KeyboardTap;
 class LogStore;
 class NetworkEvents;
+class Notifier;
 class PanelHost;
 class Pasteboard;
 class PowerEvents;
 class ScreenCapture;
 class ScriptRunner;
 class SecretStore;
+class SessionControl;
+class SoundPlayer;
 class SpeechRecognizer;
 class SpeechSynthesizer;
 class UserDefaults;
@@ -53,6 +56,9 @@ struct Platform {
     std::shared_ptr<LogStore> logStore;
     std::shared_ptr<ScriptRunner> scriptRunner;
     std::shared_ptr<UserDefaults> userDefaults;
+    std::shared_ptr<Notifier> notifier;
+    std::shared_ptr<SoundPlayer> soundPlayer;
+    std::shared_ptr<SessionControl> sessionControl;
 
     const std::string& name() const { return backendName; }
     // True when every service is set, as the engine expects.

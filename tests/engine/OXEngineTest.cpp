@@ -78,14 +78,16 @@ TEST_F(OXEngineTest, ConstructionGivesTheDocumentAMainMenuAndRegistersEveryActio
     for (std::string_view name : actionPluginClasses()) {
         EXPECT_TRUE(engine->pluginRunner()->plugins().contains(std::string(name))) << name;
     }
-    // Kinds without a real plug-in fail and say why; they never pretend to have worked.
+    // Kinds this desktop has no counterpart for fail and say why; they never pretend to have
+    // worked.
     std::optional<PluginResult> result;
     engine->testSingleAction(
-        Action{.id = 9, .name = "Press", .pluginClass = std::string(plugin_class::keyShortcut)},
+        Action{.id = 9, .name = "Script", .pluginClass = std::string(plugin_class::appleScript)},
         [&result](const PluginResult& answer) { result = answer; });
     ASSERT_TRUE(result && result->is<PluginResult::Failure>());
     EXPECT_EQ(result->as<PluginResult::Failure>()->message,
-              "The action kind \"KeyShortcut\" is not available on this system yet");
+              "AppleScript is not available on this system; a shell command or JavaScript action "
+              "can do the work instead");
 }
 
 TEST_F(OXEngineTest, TapFailureIsLoggedAndRecoveryIsAnnouncedOnceAccessibilityIsGranted) {

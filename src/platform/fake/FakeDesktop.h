@@ -335,6 +335,9 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
         std::weak_ptr<LogStore> logStore;
         std::weak_ptr<ScriptRunner> scriptRunner;
         std::weak_ptr<UserDefaults> userDefaults;
+        std::weak_ptr<Notifier> notifier;
+        std::weak_ptr<SoundPlayer> soundPlayer;
+        std::weak_ptr<SessionControl> sessionControl;
     };
 
     // Queues `deliver` for the service on the loop; nothing happens when the service is gone by

@@ -137,6 +137,7 @@ std::string describe(const JournalEntry& entry) {
                 return std::string(r.monitoring ? "cloud-monitoring-started"
                                                 : "cloud-monitoring-stopped");
             },
+            [](const SessionRequest& r) { return r.request + " " + r.details.dump(); },
         },
         entry);
 }

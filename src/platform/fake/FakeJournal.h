@@ -145,6 +145,12 @@ struct PreferenceWritten {
 struct CloudMonitoringChanged {
     bool monitoring;
 };
+// A request to one of the session's smaller services (notifications, sounds, the file manager,
+// the session's power and lock): the request's name ("notificationPosted") and its fields.
+struct SessionRequest {
+    std::string request;
+    nlohmann::json details;
+};
 
 }  // namespace journal
 
@@ -159,7 +165,7 @@ using JournalEntry = std::variant<
     journal::ElementActionPerformed, journal::ElementAttributeSet, journal::ScreenCaptured,
     journal::WindowFrameSet, journal::WindowRaised, journal::WindowMinimized,
     journal::SpeechStarted, journal::SpeechEnded, journal::RecognitionStarted, journal::ScriptRun,
-    journal::PreferenceWritten, journal::CloudMonitoringChanged>;
+    journal::PreferenceWritten, journal::CloudMonitoringChanged, journal::SessionRequest>;
 
 const char* toString(KeyOutcome outcome);
 // One line per record ("key keyDown 40 flags=0x100000 swallowed", "open-url https://x.org"),

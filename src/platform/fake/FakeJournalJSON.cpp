@@ -176,6 +176,7 @@ nlohmann::json toJSON(const JournalEntry& entry) {
             [](const CloudMonitoringChanged& r) {
                 return request("cloudMonitoring", {{"monitoring", r.monitoring}});
             },
+            [](const SessionRequest& r) { return request(r.request.c_str(), r.details); },
         },
         entry);
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/fake/FakeDesktop.h"
+#include "platform/fake/FakeSessionServices.h"
 #include "platform/fake/MemorySecretStore.h"
 
 namespace orvex::fake {
@@ -357,6 +358,13 @@ Platform FakeDesktop::platform() {
     platform.logStore = reuseOrMake<LogStore, FakeLogStore>(s.logStore, self);
     platform.scriptRunner = reuseOrMake<ScriptRunner, FakeScriptRunner>(s.scriptRunner, self);
     platform.userDefaults = reuseOrMake<UserDefaults, FakeUserDefaults>(s.userDefaults, self);
+    platform.notifier = s.notifier.lock() ? s.notifier.lock() : makeFakeNotifier(self);
+    s.notifier = platform.notifier;
+    platform.soundPlayer = s.soundPlayer.lock() ? s.soundPlayer.lock() : makeFakeSoundPlayer(self);
+    s.soundPlayer = platform.soundPlayer;
+    platform.sessionControl =
+        s.sessionControl.lock() ? s.sessionControl.lock() : makeFakeSessionControl(self);
+    s.sessionControl = platform.sessionControl;
     return platform;
 }
 

@@ -8,13 +8,16 @@
 #include "platform/linux/LinuxCloudContainer.h"
 #include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/dbus/DBusNotifier.h"
 #include "platform/linux/dbus/LogindPowerEvents.h"
+#include "platform/linux/dbus/LogindSessionControl.h"
 #include "platform/linux/glib/GlibLoopThread.h"
 #include "platform/linux/gtk/GtkAlertPresenter.h"
 #include "platform/linux/gtk/GtkPanelHost.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
 #include "platform/linux/journal/JournalLogStore.h"
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
+#include "platform/linux/sound/CanberraSoundPlayer.h"
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
 #include "platform/linux/x11/X11Desktop.h"
@@ -152,6 +155,13 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     services.push_back({"scripts", "interpreters", "scripts " + kNotBuilt});
     platform.userDefaults = std::make_shared<FileUserDefaults>(settings.paths.userDefaultsFile());
     services.push_back({"preferences", settings.paths.userDefaultsFile().string()});
+    platform.notifier = std::make_shared<DBusNotifier>();
+    services.push_back({"notifications", "org.freedesktop.Notifications"});
+    auto sounds = CanberraSoundPlayer::create();
+    platform.soundPlayer = sounds;
+    services.push_back({"sounds", "libcanberra", sounds->unavailableReason()});
+    platform.sessionControl = std::make_shared<LogindSessionControl>();
+    services.push_back({"session control", "logind"});
     return connected;
 }
 

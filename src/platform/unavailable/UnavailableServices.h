@@ -33,5 +33,8 @@ std::shared_ptr<SpeechRecognizer> unavailableSpeechRecognizer(std::string reason
 std::shared_ptr<LogStore> unavailableLogStore(std::string reason);
 std::shared_ptr<ScriptRunner> unavailableScriptRunner(std::string reason);
 std::shared_ptr<UserDefaults> unavailableUserDefaults(std::string reason);
+std::shared_ptr<Notifier> unavailableNotifier(std::string reason);
+std::shared_ptr<SoundPlayer> unavailableSoundPlayer(std::string reason);
+std::shared_ptr<SessionControl> unavailableSessionControl(std::string reason);
 
 }  // namespace orvex

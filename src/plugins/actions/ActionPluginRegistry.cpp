@@ -7,16 +7,32 @@
 
 #include "plugins/PluginClassNames.h"
 #include "plugins/actions/AIActionPlugin.h"
+#include "plugins/actions/ApplicationPlugin.h"
+#include "plugins/actions/ClipboardPlugin.h"
 #include "plugins/actions/ConditionalPlugin.h"
+#include "plugins/actions/DocumentPlugin.h"
 #include "plugins/actions/FileOperationPlugin.h"
+#include "plugins/actions/FolderPlugin.h"
+#include "plugins/actions/InterfacePlugin.h"
 #include "plugins/actions/JavaScriptPlugin.h"
+#include "plugins/actions/KeyShortcutPlugin.h"
+#include "plugins/actions/MenuPlugin.h"
+#include "plugins/actions/MessagePlugin.h"
+#include "plugins/actions/MousePlugin.h"
+#include "plugins/actions/NotOnThisSystemPlugins.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
+#include "plugins/actions/PreferencePlugin.h"
 #include "plugins/actions/ShellCommandPlugin.h"
+#include "plugins/actions/SoundPlugin.h"
+#include "plugins/actions/SpeechPlugin.h"
+#include "plugins/actions/SystemPlugin.h"
 #include "plugins/actions/TextTransformPlugin.h"
 #include "plugins/actions/TypeTextPlugin.h"
+#include "plugins/actions/URLPlugin.h"
 #include "plugins/actions/UnavailablePlugin.h"
 #include "plugins/actions/WebAPIPlugin.h"
+#include "plugins/actions/WindowPlugin.h"
 
 namespace orvex {
 namespace {
@@ -50,35 +66,35 @@ std::shared_ptr<ActionPlugin> orvexControl(const ActionPluginHost& host, std::st
 
 constexpr Entry kEntries[] = {
     {TypeTextPlugin::pluginClass, &make<TypeTextPlugin>},
-    {plugin_class::keyShortcut, &unavailable},
-    {plugin_class::appleScript, &unavailable},
-    {plugin_class::application, &unavailable},
-    {plugin_class::clipboard, &unavailable},
+    {KeyShortcutPlugin::pluginClass, &make<KeyShortcutPlugin>},
+    {AppleScriptPlugin::pluginClass, &make<AppleScriptPlugin>},
+    {ApplicationPlugin::pluginClass, &make<ApplicationPlugin>},
+    {ClipboardPlugin::pluginClass, &make<ClipboardPlugin>},
     {ShellCommandPlugin::pluginClass, &make<ShellCommandPlugin>},
-    {plugin_class::document, &unavailable},
-    {plugin_class::finderWindow, &unavailable},
-    {plugin_class::folder, &unavailable},
-    {plugin_class::interface, &unavailable},
-    {plugin_class::menu, &unavailable},
-    {plugin_class::message, &unavailable},
-    {plugin_class::mouse, &unavailable},
+    {DocumentPlugin::pluginClass, &make<DocumentPlugin>},
+    {FinderWindowPlugin::pluginClass, &make<FinderWindowPlugin>},
+    {FolderPlugin::pluginClass, &make<FolderPlugin>},
+    {InterfacePlugin::pluginClass, &make<InterfacePlugin>},
+    {MenuPlugin::pluginClass, &make<MenuPlugin>},
+    {MessagePlugin::pluginClass, &make<MessagePlugin>},
+    {MousePlugin::pluginClass, &make<MousePlugin>},
     {plugin_class::network, &unavailable},
     {PausePlugin::pluginClass, &make<PausePlugin>},
-    {plugin_class::preference, &unavailable},
-    {plugin_class::sound, &unavailable},
-    {plugin_class::system, &unavailable},
-    {plugin_class::url, &unavailable},
-    {plugin_class::window, &unavailable},
+    {PreferencePlugin::pluginClass, &make<PreferencePlugin>},
+    {SoundPlugin::pluginClass, &make<SoundPlugin>},
+    {SystemPlugin::pluginClass, &make<SystemPlugin>},
+    {URLPlugin::pluginClass, &make<URLPlugin>},
+    {WindowPlugin::pluginClass, &make<WindowPlugin>},
     {plugin_class::print, &unavailable},
-    {plugin_class::shortcutsApp, &unavailable},
+    {ShortcutsAppPlugin::pluginClass, &make<ShortcutsAppPlugin>},
     {WebAPIPlugin::pluginClass, &make<WebAPIPlugin>},
     {AIActionPlugin::pluginClass, &make<AIActionPlugin>},
-    {plugin_class::focusMode, &unavailable},
+    {FocusModePlugin::pluginClass, &make<FocusModePlugin>},
     {TextTransformPlugin::pluginClass, &make<TextTransformPlugin>},
     {FileOperationPlugin::pluginClass, &make<FileOperationPlugin>},
     {ConditionalPlugin::pluginClass, &make<ConditionalPlugin>},
     {JavaScriptPlugin::pluginClass, &make<JavaScriptPlugin>},
-    {plugin_class::speech, &unavailable},
+    {SpeechPlugin::pluginClass, &make<SpeechPlugin>},
     {OrvexPlugin::pluginClass, &orvexControl},
 };
 

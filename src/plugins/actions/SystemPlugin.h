@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+#include "plugins/PluginClassNames.h"
+#include "plugins/actions/DesktopActionPlugin.h"
+
+namespace orvex {
+
+// Locks the screen, suspends the machine or logs out through the session manager, and empties
+// the user's trash.
+class SystemPlugin final : public DesktopActionPlugin {
+  public:
+    static constexpr std::string_view pluginClass = plugin_class::system;
+    // "lockScreen", "suspend", "logOut", "emptyTrash", "setVolume", "mute" or "unmute".
+    static constexpr std::string_view actionParameter = "action";
+
+    // Removes everything in the trash folder `trash` (its "files" and "info" and the size cache),
+    // never following a link out of it; returns how many items were in it.
+    static size_t emptyTrash(const std::filesystem::path& trash);
+
+  protected:
+    PluginResult perform(const ActionParameters& params, const ActionContext& context) override;
+};
+
+}  // namespace orvex
