@@ -55,6 +55,15 @@ std::string platformBanner(const Platform& platform) {
     return "Running on the " + platform.name() + " desktop";
 }
 
+std::string platformServicesLine(const ConnectedPlatform& connected) {
+    std::string services;
+    for (const ServiceStatus& status : connected.services) {
+        services += (services.empty() ? "" : "; ") + status.service + ": " + status.mechanism +
+                    (status.unavailableReason ? " (unavailable)" : "");
+    }
+    return platformBanner(connected.platform) + " (" + services + ")";
+}
+
 std::vector<std::string> unavailableServiceLines(const ConnectedPlatform& connected) {
     std::vector<std::string> lines;
     for (const ServiceStatus& status : connected.services) {

@@ -13,6 +13,7 @@
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
+#include "platform/linux/x11/X11KeyboardTap.h"
 #include "platform/linux/x11/X11Services.h"
 #include "platform/unavailable/UnavailableServices.h"
 
@@ -53,8 +54,8 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     platform.clockEvents = clock;
     services.push_back({"clock", "timerfd and inotify", clock->unavailableReason()});
 
-    // The display's services. Input synthesis (XTest) and the clipboard speak X11 already; the
-    // keyboard tap, applications, windows and screens wait for their backends.
+    // The display's services. The keyboard tap, input synthesis (XTest) and the clipboard speak
+    // X11 already; applications, windows and screens wait for their backends.
     std::optional<std::string> x11Problem = noDisplay;
     x11::X11Services x11;
     if (!noDisplay) {
@@ -82,12 +83,20 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
         platform.pasteboard = unavailablePasteboard(x11Missing);
         services.push_back({"pasteboard", "X11 CLIPBOARD", x11Missing});
     }
+    if (auto tap =
+            x11Problem ? nullptr : x11::X11KeyboardTap::connect(loop, x11.display, x11.sentKeys)) {
+        platform.keyboardTap = tap;
+        services.push_back({"keyboard tap", "X11 grabs and XInput2"});
+    } else {
+        const std::string tapMissing = x11Problem.value_or("the X server lacks XInput 2.2");
+        platform.keyboardTap = unavailableKeyboardTap(tapMissing);
+        services.push_back({"keyboard tap", "X11 grabs and XInput2", tapMissing});
+    }
     const std::string notBuilt = x11Problem.value_or("X11 " + kNotBuilt);
-    platform.keyboardTap = unavailableKeyboardTap(notBuilt);
     platform.workspace = unavailableWorkspace(notBuilt);
     platform.windowServer = unavailableWindowServer(notBuilt);
     platform.screenCapture = unavailableScreenCapture(notBuilt);
-    for (const char* service : {"keyboard tap", "workspace", "windows", "screen capture"}) {
+    for (const char* service : {"workspace", "windows", "screen capture"}) {
         services.push_back({service, "X11", notBuilt});
     }
 
