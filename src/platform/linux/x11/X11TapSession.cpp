@@ -160,7 +160,7 @@ void X11TapSession::handle(XEvent& event) {
         return;
     }
     if ((event.type == KeyPress || event.type == KeyRelease) && event.xkey.window == root_) {
-        handleGrabbedKey(event.xkey.keycode, event.type == KeyPress);
+        handleGrabbedKey(event.xkey.keycode, event.type == KeyPress, event.xkey.state);
         return;
     }
     if (event.type == MappingNotify) {
@@ -239,23 +239,41 @@ void X11TapSession::handleRaw(const void* data) {
     }
 }
 
-void X11TapSession::handleGrabbedKey(unsigned keycode, bool down) {
+void X11TapSession::handleGrabbedKey(unsigned keycode, bool down, unsigned state) {
     // Keys reach the grab in the order of their raw events, which come first; raw events passed
     // over belong to keys that went elsewhere.
-    while (!seen_.empty() && (seen_.front().keycode != keycode || seen_.front().down != down)) {
-        seen_.pop_front();
-    }
-    if (seen_.empty()) {
+    const auto match = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& seen) {
+        return seen.keycode == keycode && seen.down == down;
+    });
+    if (match == seen_.end()) {
+        const auto virtualKey = virtualKeyCodeOf(keycode);
+        if (down && enabled_ && virtualKey && modifierOfKey_[keycode] == 0) {
+            // The server's repeats of a held key may come without a raw event of their own.
+            frozen_ = Frozen{nextId_++, keycode, down};
+            KeyEvent event;
+            event.keyCode = *virtualKey;
+            event.flags = flagsOf(state);
+            event.isAutorepeat = true;
+            if (callbacks_.onKeyEvent) {
+                callbacks_.onKeyEvent(frozen_->id, event);
+            }
+            boundFrozenKey();
+            return;
+        }
         frozen_ = Frozen{0, keycode, down};
         apply({Decision::pass, std::nullopt});
         return;
     }
-    frozen_ = Frozen{seen_.front().id, keycode, down};
-    seen_.pop_front();
+    frozen_ = Frozen{match->id, keycode, down};
+    seen_.erase(seen_.begin(), std::next(match));
     if (const auto found = decisions_.find(frozen_->id); found != decisions_.end()) {
         apply(found->second);
         return;
     }
+    boundFrozenKey();
+}
+
+void X11TapSession::boundFrozenKey() {
     boundTimer_ = thread_->setTimer(X11EventThread::Clock::now() + decisionBound, [this] {
         boundTimer_.reset();
         if (frozen_) {

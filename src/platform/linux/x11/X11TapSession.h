@@ -85,7 +85,9 @@ class X11TapSession {
                   Callbacks callbacks);
     void handle(union _XEvent& event);
     void handleRaw(const void* rawEvent);
-    void handleGrabbedKey(unsigned keycode, bool down);
+    void handleGrabbedKey(unsigned keycode, bool down, unsigned state);
+    // Passes the frozen key on if the engine has not answered within decisionBound.
+    void boundFrozenKey();
     void apply(Verdict verdict);
     void holdKeyboardIfWanted();
     void releaseKeyboard();
