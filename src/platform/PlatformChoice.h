@@ -73,7 +73,7 @@ ConnectedPlatform connectPlatform(std::string_view name, RunLoop& loop,
 // simulated desktop for the real one.
 std::string platformBanner(const Platform& platform);
 // The banner followed by each service's mechanism, for the first log line of the daemon:
-// "Running on the linux desktop (keyboard tap: X11 grabs and XInput2; input: XTest; ...)", a
+// "Running on the linux desktop: keyboard tap (X11 grabs and XInput2), input (XTest), ...", a
 // service that could not start marked "unavailable".
 std::string platformServicesLine(const ConnectedPlatform& connected);
 // One line per service that is not available, with its reason, for the log at start.

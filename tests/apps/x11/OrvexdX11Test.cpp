@@ -68,9 +68,9 @@ TEST(OrvexdX11Test, RunsOnTheDisplayByDefaultAndOutlivesItsXServer) {
 
     const auto first = daemon.readStderrLine();
     ASSERT_TRUE(first);
-    EXPECT_NE(first->find("Running on the linux desktop ("), std::string::npos) << *first;
-    EXPECT_NE(first->find("keyboard tap: X11 grabs and XInput2;"), std::string::npos) << *first;
-    EXPECT_NE(first->find("input: XTest;"), std::string::npos) << *first;
+    EXPECT_NE(first->find("Running on the linux desktop: "), std::string::npos) << *first;
+    EXPECT_NE(first->find("keyboard tap (X11 grabs and XInput2),"), std::string::npos) << *first;
+    EXPECT_NE(first->find("input (XTest),"), std::string::npos) << *first;
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
     pressChord(server->display());
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Chord: Triggered"));
