@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     const Platform& platform = connected.platform;
 
     const Logger log("orvexd");
-    log.log(platformBanner(platform));
+    log.log(platformServicesLine(connected));
     for (const std::string& line : unavailableServiceLines(connected)) {
         log.log(line);
     }

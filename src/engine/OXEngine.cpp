@@ -228,6 +228,7 @@ void OXEngine::start() {
         return;
     }
 
+    reportKeyboardTapTrouble();
     const bool tapStarted =
         hotkeyManager_->start([weak = weak_from_this()](int64_t keycode, uint64_t flags,
                                                         bool isKeyUp, bool isAutorepeat) {

@@ -211,6 +211,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // (the first strokes), and after every key (the continuations of the stroke buffer).
     void publishFirstStrokes();
     void publishSwallowableStrokes();
+    // Puts what the keyboard tap reports about itself (a hotkey another program holds, a lost
+    // keyboard session) into the activity log.
+    void reportKeyboardTapTrouble();
     void noteRecentApp(const std::optional<std::string>& bundleID);
     // Adds an entry to the activity log on the main loop. Safe from any thread; the entry is
     // dated when this is called.

@@ -1,5 +1,6 @@
 // The engine's answer to key events from the keyboard tap.
 #include "engine/OXEngine.h"
+#include "model/KeyCodeMap.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/HotkeyMatcher.h"
 
@@ -23,6 +24,27 @@ void OXEngine::publishFirstStrokes() {
 void OXEngine::publishSwallowableStrokes() {
     hotkeyManager_->publishSwallowableStrokes(
         hotkeyHandler_.swallowableStrokes(liveFirstStrokes_, hotkeyPolicy_));
+}
+
+void OXEngine::reportKeyboardTapTrouble() {
+    hotkeyManager_->onHotkeyUnavailable = [weak = weak_from_this()](const KeyStroke& stroke) {
+        if (auto engine = weak.lock()) {
+            engine->appendLog(kEngineLogName,
+                              "The hotkey " +
+                                  KeyCodeMap::displayString(stroke.keyCode, stroke.modifiers) +
+                                  " is taken by another application, so it cannot fire",
+                              true);
+        }
+    };
+    hotkeyManager_->onKeyboardSessionChanged = [weak = weak_from_this()](
+                                                   const std::optional<std::string>& lost) {
+        if (auto engine = weak.lock()) {
+            engine->appendLog(kEngineLogName,
+                              lost ? "Hotkeys are off: " + *lost + "; trying again every 3 seconds"
+                                   : "The keyboard is back: hotkeys are active again",
+                              lost.has_value());
+        }
+    };
 }
 
 }  // namespace orvex

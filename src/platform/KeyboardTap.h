@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/KeyEvent.h"
@@ -52,6 +54,12 @@ struct KeyboardTapHandlers {
     // Called on the main loop when the system has disabled the tap. Until the consumer calls
     // setEnabled(true), key events go to applications without passing through the tap.
     std::function<void(TapDisabledReason)> onTapDisabled;
+    // Called on the main loop for a first stroke the tap cannot take because another program
+    // holds that key combination; the other strokes keep working.
+    std::function<void(const KeyStroke&)> onStrokeUnavailable{};
+    // Called on the main loop when the keyboard session goes away (with why) and when the tap
+    // is back (with nothing). Meanwhile no key reaches the handler, and the tap stays installed.
+    std::function<void(const std::optional<std::string>& lost)> onSessionChanged{};
 };
 
 // A session-wide keyboard filter placed at the head of the event stream, ahead of every

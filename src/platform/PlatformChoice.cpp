@@ -55,6 +55,17 @@ std::string platformBanner(const Platform& platform) {
     return "Running on the " + platform.name() + " desktop";
 }
 
+std::string platformServicesLine(const ConnectedPlatform& connected) {
+    // "name (mechanism)" rather than "name: mechanism", which the log's redaction would take for
+    // a secret when the name is "secrets".
+    std::string services;
+    for (const ServiceStatus& status : connected.services) {
+        services += (services.empty() ? "" : ", ") + status.service + " (" + status.mechanism +
+                    (status.unavailableReason ? ", unavailable" : "") + ")";
+    }
+    return platformBanner(connected.platform) + ": " + services;
+}
+
 std::vector<std::string> unavailableServiceLines(const ConnectedPlatform& connected) {
     std::vector<std::string> lines;
     for (const ServiceStatus& status : connected.services) {

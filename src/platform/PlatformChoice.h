@@ -54,10 +54,10 @@ struct PlatformBackend {
 
 // The name that lets the machine choose: the first automatic backend that starts.
 inline constexpr std::string_view kAutomaticPlatform = "auto";
-// What orvexd and `orvex mcp` run on when no backend is named. The simulated desktop until the
-// real desktop services are built, since the automatic choice gives a desktop whose keyboard,
-// screen and applications are all unavailable.
-inline constexpr std::string_view kDefaultPlatform = "fake";
+// What orvexd runs on when no backend is named: the real desktop, which comes up on a headless
+// machine too, with the services it cannot reach reported unavailable. The simulated desktop is
+// only ever named.
+inline constexpr std::string_view kDefaultPlatform = kAutomaticPlatform;
 
 const std::vector<PlatformBackend>& platformBackends();
 // "auto, linux, fake": what --platform accepts.
@@ -72,6 +72,10 @@ ConnectedPlatform connectPlatform(std::string_view name, RunLoop& loop,
 // The first log line of a process that drives a desktop: which one, so that nobody mistakes the
 // simulated desktop for the real one.
 std::string platformBanner(const Platform& platform);
+// The banner followed by each service's mechanism, for the first log line of the daemon:
+// "Running on the linux desktop: keyboard tap (X11 grabs and XInput2), input (XTest), ...", a
+// service that could not start marked "unavailable".
+std::string platformServicesLine(const ConnectedPlatform& connected);
 // One line per service that is not available, with its reason, for the log at start.
 std::vector<std::string> unavailableServiceLines(const ConnectedPlatform& connected);
 

@@ -80,6 +80,18 @@ bool HotkeyManager::installTap() {
                                      if (auto self = weak.lock()) {
                                          self->tapWasDisabled();
                                      }
+                                 },
+                                 [weak](const KeyStroke& stroke) {
+                                     auto self = weak.lock();
+                                     if (self && self->onHotkeyUnavailable) {
+                                         self->onHotkeyUnavailable(stroke);
+                                     }
+                                 },
+                                 [weak](const std::optional<std::string>& lost) {
+                                     auto self = weak.lock();
+                                     if (self && self->onKeyboardSessionChanged) {
+                                         self->onKeyboardSessionChanged(lost);
+                                     }
                                  }};
     if (!keyboardTap_->install(std::move(handlers))) {
         return false;

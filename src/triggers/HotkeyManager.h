@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +73,10 @@ class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
 
     // Called once the permission poll has installed the tap.
     std::function<void()> onRecoveredAfterAccessibilityGrant;
+    // Called when the tap cannot take a hotkey's first stroke: another program holds it.
+    std::function<void(const KeyStroke&)> onHotkeyUnavailable;
+    // Called when the keyboard session goes away (with why) and when it is back (nothing).
+    std::function<void(const std::optional<std::string>& lost)> onKeyboardSessionChanged;
 
     // True when strokes are buffered and at least `timeout` seconds (the default sequence
     // time-out when none is given) have passed since the last one was appended.

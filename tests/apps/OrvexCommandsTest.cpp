@@ -68,7 +68,8 @@ nlohmann::json jsonOf(const CommandResult& result) {
 
 class OrvexCommandsTest : public ::testing::Test {
   protected:
-    void startDaemon(const std::vector<std::string>& arguments = {}) {
+    void startDaemon(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), {"--platform", "fake"});
         daemon_.emplace(ORVEXD_PATH, arguments, environmentFor(home_));
         ASSERT_TRUE(daemon_->waitForStderrContaining("[Activity] Engine: Started"));
     }
@@ -213,7 +214,7 @@ TEST_F(OrvexCommandsTest, FirstLinesNameTheDocumentOrWhereToPutOne) {
     startDaemon();
     stopDaemon();
     writeDocument(home_, kDocument);
-    PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home_));
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home_));
     EXPECT_TRUE(daemon.waitForStderrContaining("Document: " + documentFile(home_).string() +
                                                " (2 shortcuts, 1 launchers)"));
     EXPECT_TRUE(daemon.waitForStderrContaining(
@@ -222,7 +223,7 @@ TEST_F(OrvexCommandsTest, FirstLinesNameTheDocumentOrWhereToPutOne) {
     EXPECT_EQ(daemon.wait(), 0);
 
     TemporaryHome empty;
-    PipedProcess fresh(ORVEXD_PATH, {}, environmentFor(empty));
+    PipedProcess fresh(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(empty));
     const auto line = fresh.waitForStderrContaining("No document yet: write one at ");
     ASSERT_TRUE(line);
     EXPECT_NE(line->find(documentFile(empty).string()), std::string::npos) << *line;
@@ -342,7 +343,7 @@ TEST_F(OrvexCommandsTest, DaemonTellsTheServiceManagerItIsReadyReloadingAndStopp
 
     auto environment = environmentFor(home_);
     environment["NOTIFY_SOCKET"] = socketPath.string();
-    PipedProcess daemon(ORVEXD_PATH, {}, environment);
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environment);
     EXPECT_EQ(nextMessage(), "READY=1");
     daemon.sendSignal(SIGHUP);
     EXPECT_EQ(nextMessage(), "RELOADING=1");

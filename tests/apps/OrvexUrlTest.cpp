@@ -41,7 +41,7 @@ TEST(OrvexUrlTest, LinksReachTheRunningDaemonThroughItsControlSocket) {
     FileSecretStore secrets(FileSecretStore::defaultFile(home.paths()));
     OrvexKeychain::save(secrets, OrvexKeychain::Account::urlSchemeRunToken, kToken);
 
-    PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
     const auto socket = ControlSocketServer::defaultPath(home.paths());
     ASSERT_TRUE(daemon.waitForStderrContaining("Links are taken on " + socket.string()));
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
@@ -90,7 +90,7 @@ TEST(OrvexUrlTest, LinksReachTheRunningDaemonThroughItsControlSocket) {
 
 TEST(OrvexUrlTest, StopRequestsReachTheDaemonWhoseActivityLinesKeepNoSecret) {
     TemporaryHome home;
-    PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
 
     auto result = orvexCommand(home, {"stop"});

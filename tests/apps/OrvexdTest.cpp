@@ -21,7 +21,7 @@ TEST(OrvexdTest, SaysItRunsOnTheSimulatedDesktopStartsTheEngineAndStopsCleanlyOn
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         TemporaryHome home;
-        PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+        PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
         const auto first = daemon.readStderrLine();
         ASSERT_TRUE(first);
         EXPECT_NE(first->find("[orvexd] Running on the simulated desktop"), std::string::npos)
@@ -45,7 +45,7 @@ TEST(OrvexdTest, PlansDateLaunchersAgainWhenTheZoneOrTheClockChanges) {
     testing::linkZone(home / "localtime", "Europe/Berlin");
     auto environment = environmentFor(home);
     environment["TZ"] = ":" + (home / "localtime").string();
-    PipedProcess daemon(ORVEXD_PATH, {}, environment);
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environment);
     ASSERT_TRUE(daemon.waitForStderrContaining(
         "The time zone is Europe/Berlin; clock and zone changes are watched"));
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
@@ -67,7 +67,8 @@ TEST(OrvexdTest, PlansDateLaunchersAgainWhenTheZoneOrTheClockChanges) {
 
 TEST(OrvexdTest, DataHomeOptionWinsOverTheEnvironment) {
     TemporaryHome home;
-    PipedProcess daemon(ORVEXD_PATH, {"--data-home", (home / "elsewhere").string()},
+    PipedProcess daemon(ORVEXD_PATH,
+                        {"--platform", "fake", "--data-home", (home / "elsewhere").string()},
                         environmentFor(home));
     EXPECT_TRUE(daemon.waitForStderrContaining("Data home: " + (home / "elsewhere").string()));
     daemon.sendSignal(SIGTERM);
@@ -90,7 +91,7 @@ TEST(OrvexdTest, LoadsTheUsersDocumentAndKeepsADamagedOneAside) {
         std::filesystem::create_directories(folder);
         writeFileAtomically(folder / "DataStore.json", c.contents);
 
-        PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+        PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
         ASSERT_TRUE(daemon.waitForStderrContaining("Secrets are kept in the file store"));
         if (c.damaged) {
             // The user is told in the activity log, with the decoder's reason.
@@ -126,7 +127,7 @@ TEST(OrvexdTest, OwnFoldersAreTightenedAndFilesAreOwnerOnly) {
         std::filesystem::create_directories(folder);
         std::filesystem::permissions(folder, std::filesystem::perms(0755));
     }
-    PipedProcess daemon(ORVEXD_PATH, {}, environmentFor(home));
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
@@ -145,12 +146,12 @@ TEST(OrvexdTest, OwnFoldersAreTightenedAndFilesAreOwnerOnly) {
 
 TEST(OrvexdTest, ASecondDaemonOnTheSameDataHomeRefusesToStartAndLeavesTheFirstAlone) {
     TemporaryHome home;
-    PipedProcess first(ORVEXD_PATH, {}, environmentFor(home));
+    PipedProcess first(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
     ASSERT_TRUE(first.waitForStderrContaining("[Activity] Engine: Started"));
     const auto support = home / "data" / "OrvexPro";
     ASSERT_TRUE(std::filesystem::exists(support / "mcp-bridge.sock"));
 
-    PipedProcess second(ORVEXD_PATH, {}, environmentFor(home));
+    PipedProcess second(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
     const auto refusal = second.waitForStderrContaining("already serves this data home");
     ASSERT_TRUE(refusal);
     EXPECT_NE(refusal->find("another orvexd (pid " + std::to_string(first.pid()) + ")"),

@@ -69,6 +69,7 @@ class MCPBridgeIntegrationTest : public ::testing::Test {
 
     // orvexd on the simulated desktop, once its bridge listens.
     void startDaemon(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), {"--platform", "fake"});
         daemon.emplace(ORVEXD_PATH, arguments, environmentFor(home));
         ASSERT_TRUE(daemon->waitForStderrContaining("[MCPBridge] Shortcut bridge listening at " +
                                                     bridgeSocket().string()));
@@ -364,7 +365,8 @@ TEST_F(MCPBridgeIntegrationTest, UndecodableDocumentSurvivesABridgeEdit) {
 
     // The reason is logged as the document is read, before the bridge listens; the user is told
     // in the activity log once the daemon runs.
-    daemon.emplace(ORVEXD_PATH, std::vector<std::string>{}, environmentFor(home));
+    daemon.emplace(ORVEXD_PATH, std::vector<std::string>{"--platform", "fake"},
+                   environmentFor(home));
     ASSERT_TRUE(daemon->waitForStderrContaining((folder / "DataStore.json").string() +
                                                 " does not decode ("));
     ASSERT_TRUE(daemon->waitForStderrContaining("[MCPBridge] Shortcut bridge listening"));

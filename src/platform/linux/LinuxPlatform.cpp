@@ -21,6 +21,7 @@
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
 #include "platform/linux/x11/X11Desktop.h"
+#include "platform/linux/x11/X11KeyboardTap.h"
 #include "platform/linux/x11/X11Services.h"
 #include "platform/unavailable/UnavailableServices.h"
 
@@ -61,8 +62,8 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     platform.clockEvents = clock;
     services.push_back({"clock", "timerfd and inotify", clock->unavailableReason()});
 
-    // The display's services. Input synthesis (XTest) and the clipboard speak X11 already; the
-    // keyboard tap waits for its backend.
+    // The display's services: the keyboard tap, input synthesis (XTest) and the clipboard, then
+    // applications, windows and screen pixels.
     std::optional<std::string> x11Problem = noDisplay;
     x11::X11Services x11;
     if (!noDisplay) {
@@ -90,9 +91,15 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
         platform.pasteboard = unavailablePasteboard(x11Missing);
         services.push_back({"pasteboard", "X11 CLIPBOARD", x11Missing});
     }
-    const std::string notBuilt = x11Problem.value_or("X11 " + kNotBuilt);
-    platform.keyboardTap = unavailableKeyboardTap(notBuilt);
-    services.push_back({"keyboard tap", "X11", notBuilt});
+    if (auto tap =
+            x11Problem ? nullptr : x11::X11KeyboardTap::connect(loop, x11.display, x11.sentKeys)) {
+        platform.keyboardTap = tap;
+        services.push_back({"keyboard tap", "X11 grabs and XInput2"});
+    } else {
+        const std::string tapMissing = x11Problem.value_or("the X server lacks XInput 2.2");
+        platform.keyboardTap = unavailableKeyboardTap(tapMissing);
+        services.push_back({"keyboard tap", "X11 grabs and XInput2", tapMissing});
+    }
     // Applications, windows and screen pixels, each on a connection of its own.
     x11::X11Desktop desktop;
     if (!x11Problem) {

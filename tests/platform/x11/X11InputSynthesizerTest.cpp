@@ -41,17 +41,6 @@ class X11InputSynthesizerTest : public ::testing::Test {
         XTestFakeKeyEvent(user, XKeysymToKeycode(user, sym), down ? True : False, CurrentTime);
         XSync(user, False);
     }
-    bool anyModifierDown() {
-        char keys[32];
-        XQueryKeymap(user, keys);
-        for (KeySym sym : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L}) {
-            const unsigned code = XKeysymToKeycode(user, sym);
-            if ((keys[code / 8] & (1 << (code % 8))) != 0) {
-                return true;
-            }
-        }
-        return false;
-    }
 
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<X11KeyRecorder> recorder;
@@ -84,7 +73,7 @@ TEST_F(X11InputSynthesizerTest, TextTypedWhileTheUserHoldsControlAndAltArrivesUn
             EXPECT_EQ(key.state & (ControlMask | Mod1Mask), 0u) << key.text;
         }
     }
-    EXPECT_FALSE(anyModifierDown());
+    EXPECT_FALSE(testing::anyModifierDown(user));
 }
 
 TEST_F(X11InputSynthesizerTest, KeyCombinationsCarryExactlyTheirModifiersAndReleaseThem) {
@@ -104,7 +93,7 @@ TEST_F(X11InputSynthesizerTest, KeyCombinationsCarryExactlyTheirModifiersAndRele
                       unsigned{ShiftMask | Mod4Mask});
         }
     }
-    EXPECT_FALSE(anyModifierDown());
+    EXPECT_FALSE(testing::anyModifierDown(user));
 }
 
 TEST_F(X11InputSynthesizerTest, EveryKeySentIsEnteredForTheTapToRecognise) {

@@ -147,4 +147,16 @@ bool X11KeyRecorder::waitForText(const std::string& expected,
         bound);
 }
 
+bool anyModifierDown(Display* display) {
+    char keys[32];
+    XQueryKeymap(display, keys);
+    for (KeySym sym : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L}) {
+        const unsigned code = XKeysymToKeycode(display, sym);
+        if ((keys[code / 8] & (1 << (code % 8))) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace orvex::testing

@@ -47,4 +47,7 @@ class X11KeyRecorder {
     std::thread thread_;
 };
 
+// Whether Shift, Control, Alt or Super is down on the server, as `display` sees it.
+bool anyModifierDown(_XDisplay* display);
+
 }  // namespace orvex::testing
