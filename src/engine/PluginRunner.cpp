@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -83,6 +84,34 @@ std::string shellWord(std::string_view text) {
     return word + "'";
 }
 
+// One JavaScript string literal that stands for exactly `text`: JSON's escaping, plus the two
+// line separators that older engines do not take inside a literal.
+std::string javaScriptString(std::string_view text) {
+    std::string literal = nlohmann::json(std::string(text))
+                              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (const auto& [separator, escaped] :
+         {std::pair{"\xE2\x80\xA8", "\\u2028"}, std::pair{"\xE2\x80\xA9", "\\u2029"}}) {
+        for (size_t at = literal.find(separator); at != std::string::npos;
+             at = literal.find(separator, at)) {
+            literal.replace(at, 3, escaped);
+        }
+    }
+    return literal;
+}
+
+std::string quoted(const std::string& text, PlaceholderQuoting quoting) {
+    switch (quoting) {
+        case PlaceholderQuoting::shellWord:
+            return shellWord(text);
+        case PlaceholderQuoting::javaScriptString:
+            return javaScriptString(text);
+        case PlaceholderQuoting::none:
+        case PlaceholderQuoting::refused:
+            break;
+    }
+    return text;
+}
+
 // Thrown when a placeholder is found where none may go.
 struct RefusedPlaceholder {};
 
@@ -123,7 +152,7 @@ std::string resolveText(std::string_view text, const std::string& previousResult
             throw RefusedPlaceholder{};
         }
         result.append(text.substr(copied, position - copied));
-        result += quoting == PlaceholderQuoting::shellWord ? shellWord(*replacement) : *replacement;
+        result += quoted(*replacement, quoting);
         copied = end;
         position = text.find("{{", end);
     }

@@ -15,9 +15,9 @@ namespace orvex {
 // keep no unguarded state between calls.
 // How the text a placeholder brings in ("{{clipboard}}", "{{previousResult}}", a date) goes into
 // a parameter. Outside text (a copied page, a web reply) must never become code: in a parameter
-// that a shell runs it goes in as one quoted word; in one that a program other than a shell runs,
-// where no quoting is known to be safe, a placeholder is refused.
-enum class PlaceholderQuoting { none, shellWord, refused };
+// that a shell runs it goes in as one quoted word, in a script as one string literal; in one that
+// another program runs, where no quoting is known to be safe, a placeholder is refused.
+enum class PlaceholderQuoting { none, shellWord, javaScriptString, refused };
 
 class ActionPlugin {
   public:

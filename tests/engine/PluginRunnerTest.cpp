@@ -382,3 +382,39 @@ TEST_F(PluginRunnerTest, PlaceholdersInAShellCommandAreQuotedWordsAndNeverCode) 
 
 }  // namespace
 }  // namespace orvex
+
+namespace orvex {
+namespace {
+
+class ScriptPlugin final : public InstantActionPlugin {
+  public:
+    PlaceholderQuoting placeholderQuoting(std::string_view parameter,
+                                          const Parameters&) const override {
+        return parameter == "script" ? PlaceholderQuoting::javaScriptString
+                                     : PlaceholderQuoting::none;
+    }
+    PluginResult execute(const Parameters& params) override {
+        received.push_back(params);
+        return PluginResult::done();
+    }
+    std::vector<Parameters> received;
+};
+
+TEST_F(PluginRunnerTest, PlaceholdersInAScriptAreStringLiterals) {
+    PluginRunner runner(sources());
+    auto plugin = std::make_shared<ScriptPlugin>();
+    runner.registerPlugin(plugin, "Script");
+
+    run(runner,
+        action("Script",
+               {{"script", "return {{previousResult}}.length"}, {"title", "{{previousResult}}"}}),
+        "\"); x(\"\\\n\xE2\x80\xA8");
+
+    ASSERT_EQ(plugin->received.size(), 1u);
+    EXPECT_EQ(*plugin->received[0].at("script").stringValue(),
+              R"(return "\"); x(\"\\\n\u2028".length)");
+    EXPECT_EQ(*plugin->received[0].at("title").stringValue(), "\"); x(\"\\\n\xE2\x80\xA8");
+}
+
+}  // namespace
+}  // namespace orvex

@@ -31,6 +31,12 @@ class JavaScriptPlugin final : public ActionPlugin {
 
     void start(const Parameters& params, const ActionContext& context,
                ActionCompletion completion) override;
+    // Placeholders in the script go in as string literals, so that outside text stays text.
+    PlaceholderQuoting placeholderQuoting(std::string_view parameter,
+                                          const Parameters&) const override {
+        return parameter == scriptParameter ? PlaceholderQuoting::javaScriptString
+                                            : PlaceholderQuoting::none;
+    }
 
   private:
     std::string runner_;
