@@ -151,26 +151,26 @@ class GtkPanelHost::Windows {
                 [](gpointer data, GClosure*) { delete static_cast<Place*>(data); },
                 GConnectFlags{});
         }
-        for (const PanelButton& spec : content.buttons) {
-            GtkWidget* button = gtk_button_new_with_label(spec.title.c_str());
+        for (const PanelButton& shown : content.buttons) {
+            GtkWidget* button = gtk_button_new_with_label(shown.title.c_str());
             gtk_style_context_add_class(gtk_widget_get_style_context(button), "orvex-palette");
             gtk_widget_set_can_focus(button, FALSE);
-            if (!spec.toolTip.empty()) {
-                gtk_widget_set_tooltip_text(button, spec.toolTip.c_str());
+            if (!shown.toolTip.empty()) {
+                gtk_widget_set_tooltip_text(button, shown.toolTip.c_str());
             }
-            gtk_widget_set_size_request(button, pixels(spec.frame.size.width),
-                                        pixels(spec.frame.size.height));
+            gtk_widget_set_size_request(button, pixels(shown.frame.size.width),
+                                        pixels(shown.frame.size.height));
             if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button)); GTK_IS_LABEL(label)) {
                 gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
                 PangoAttrList* attributes = pango_attr_list_new();
                 pango_attr_list_insert(attributes,
-                                       pango_attr_size_new(pixels(spec.fontSize) * PANGO_SCALE));
+                                       pango_attr_size_new(pixels(shown.fontSize) * PANGO_SCALE));
                 gtk_label_set_attributes(GTK_LABEL(label), attributes);
                 pango_attr_list_unref(attributes);
             }
-            gtk_fixed_put(GTK_FIXED(window->fixed), button, pixels(spec.frame.origin.x),
-                          pixels(spec.frame.origin.y));
-            auto* click = new Click{this, id, spec.identifier, spec.tag};
+            gtk_fixed_put(GTK_FIXED(window->fixed), button, pixels(shown.frame.origin.x),
+                          pixels(shown.frame.origin.y));
+            auto* click = new Click{this, id, shown.identifier, shown.tag};
             g_signal_connect_data(
                 button, "clicked", G_CALLBACK(onClicked), click,
                 [](gpointer data, GClosure*) { delete static_cast<Click*>(data); },

@@ -124,11 +124,11 @@ int32_t windowPid(Display* display, XWindowId window) {
         return 0;
     }
     ErrorTrap trap(display);
-    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec wanted{window, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* values = nullptr;
     int32_t pid = 0;
-    if (XResQueryClientIds(display, 1, &spec, &count, &values) == Success) {
+    if (XResQueryClientIds(display, 1, &wanted, &count, &values) == Success) {
         for (long index = 0; index < count; ++index) {
             if (XResGetClientIdType(&values[index]) == XRES_CLIENT_ID_PID) {
                 pid = XResGetClientPid(&values[index]);
