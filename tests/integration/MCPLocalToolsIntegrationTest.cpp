@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "support/PipedProcess.h"
+#include "support/MCPToolServer.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -15,59 +15,10 @@ namespace {
 using nlohmann::json;
 
 // `orvex mcp` in a temporary home whose policy lets every tool run without asking.
-class ToolServer {
+class ToolServer : public testing::MCPToolServer {
   public:
-    ToolServer(const testing::TemporaryHome& home, const std::string& agent) {
-        const auto support = home / "data" / "OrvexPro";
-        std::filesystem::create_directories(support);
-        std::ofstream(support / "mcp-policy.json")
-            << R"({"globalLevel": "permissive", "tools": {}})";
-        process_.emplace(
-            ORVEX_BINARY, std::vector<std::string>{"mcp"},
-            std::map<std::string, std::string>{{"HOME", home.root().string()},
-                                               {"XDG_DATA_HOME", (home / "data").string()},
-                                               {"XDG_STATE_HOME", (home / "state").string()},
-                                               {"XDG_CONFIG_HOME", (home / "config").string()},
-                                               {"ORVEX_MCP_TOKEN", "0123456789abcdef"},
-                                               {"ORVEX_AGENT_NAME", agent}},
-            false);
-    }
-
-    // The result of one tools/call.
-    json call(const std::string& tool, const json& arguments) {
-        process_->writeToStdin(json{{"jsonrpc", "2.0"},
-                                    {"id", ++lastId_},
-                                    {"method", "tools/call"},
-                                    {"params", {{"name", tool}, {"arguments", arguments}}}}
-                                   .dump() +
-                               "\n");
-        const auto line = process_->readStdoutLine();
-        if (!line) {
-            ADD_FAILURE() << "no answer to " << tool;
-            return json();
-        }
-        return json::parse(*line)["result"];
-    }
-    // The JSON a successful result carries as its text.
-    json callForJson(const std::string& tool, const json& arguments) {
-        const json result = call(tool, arguments);
-        EXPECT_FALSE(result.value("isError", false)) << result.dump();
-        return json::parse(result["content"][0]["text"].get<std::string>());
-    }
-    std::string callForText(const std::string& tool, const json& arguments) {
-        return call(tool, arguments)["content"][0]["text"];
-    }
-
-    int finish() {
-        process_->closeStdin();
-        while (process_->readStdoutLine()) {
-        }
-        return process_->wait();
-    }
-
-  private:
-    std::optional<testing::PipedProcess> process_;
-    int lastId_ = 0;
+    ToolServer(const testing::TemporaryHome& home, const std::string& agent)
+        : MCPToolServer(ORVEX_BINARY, home, agent) {}
 };
 
 // True once the process is gone or a zombie: it runs no more. The kernel ends processes on its
