@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/InputSynthesizer.h"
-#include "platform/UserDefaults.h"
 #include "platform/ScreenCapture.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
 namespace orvex {

@@ -8,14 +8,14 @@ namespace orvex {
 
 // A secret could not be stored or removed; the message says why, never the secret.
 class SecretStoreError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The system's store of secrets (generic password items keyed by service and account).
 // Implementations are safe to call from any thread.
 class SecretStore {
-public:
+  public:
     virtual ~SecretStore() = default;
 
     // The stored value, or nothing when no item exists. Throws SecretStoreError when the store

@@ -1,8 +1,8 @@
-#include "base/Clock.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "base/Clock.h"
 
 namespace orvex {
 namespace {

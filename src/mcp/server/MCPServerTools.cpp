@@ -9,13 +9,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/MCPLog.h"
 #include "mcp/server/MCPServer.h"
 #include "mcp/server/MCPText.h"
 #include "mcp/server/MCPToolDescriptors.h"
 #include "mcp/server/MCPToolNames.h"
 #include "mcp/server/MCPToolResult.h"
-#include "mcp/protocol/MCPToolArguments.h"
 
 namespace orvex::mcp {
 

@@ -1,7 +1,6 @@
 // The simulated desktop's applications, windows, accessibility trees and screen images.
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/fake/FakeDesktop.h"

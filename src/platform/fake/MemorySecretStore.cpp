@@ -1,6 +1,6 @@
-#include <nlohmann/json.hpp>
-
 #include "platform/fake/MemorySecretStore.h"
+
+#include <nlohmann/json.hpp>
 
 namespace orvex::fake {
 
