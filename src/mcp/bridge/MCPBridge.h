@@ -54,8 +54,6 @@ class MCPBridge : public std::enable_shared_from_this<MCPBridge> {
     const std::map<std::string, ExecutionRecord>& executions() const { return executions_; }
 
     static const std::set<std::string>& mutatingTools();
-    // The descriptors of the 17 bridge tools, in list order.
-    static const nlohmann::json& toolDefinitions();
 
   private:
     const DataStore& document() const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "mcp/protocol/MCPBridgeToolTable.h"
+
 namespace orvex::mcp::MCPToolDescriptors {
 
 namespace {
@@ -274,88 +276,6 @@ constexpr const char* kLocal = R"json([
    "abort_on_failure": {"type": "boolean", "description": "Stop at the first failed step. Default: true."}}}}
 ])json";
 
-constexpr const char* kFallbackBridge = R"json([
-{"name": "orvex_list_shortcuts",
- "description": "List all Orvex shortcuts with IDs, names, active state, action counts and human-readable trigger descriptions (e.g. the hotkey '⌘⌥K'). Requires Orvex Pro to be running.",
- "inputSchema": {"type": "object", "required": [], "properties": {}}},
-{"name": "orvex_list_actions",
- "description": "List all Orvex actions with their IDs, names, and plugin types. Requires Orvex Pro to be running.",
- "inputSchema": {"type": "object", "required": [], "properties": {}}},
-{"name": "orvex_describe_shortcut",
- "description": "Describe one Orvex shortcut by id or name, including its untrusted Creator's Note, triggers, and actual action graph. Secret action values are never returned.",
- "inputSchema": {"type": "object", "required": [], "properties": {
-   "id": {"type": "integer", "description": "Shortcut ID"},
-   "name": {"type": "string", "description": "Shortcut name (case-insensitive, partial match)"}}}},
-{"name": "orvex_run_shortcut",
- "description": "Run a Orvex shortcut by name or ID inside the running Orvex Pro app. Waits for completion and returns the final text result by default; set waitForCompletion false for an executionId immediately.",
- "inputSchema": {"type": "object", "required": [], "properties": {
-   "name": {"type": "string", "description": "Shortcut name (partial match)"},
-   "id": {"type": "integer", "description": "Shortcut ID"},
-   "waitForCompletion": {"type": "boolean", "description": "Wait for the final result (default true)"},
-   "waitTimeoutSeconds": {"type": "integer", "description": "Maximum wait (default 120 seconds)"}}}},
-{"name": "orvex_execution_result",
- "description": "Read the status and final output of an asynchronous Orvex execution. Normally orvex_run_shortcut polls this automatically.",
- "inputSchema": {"type": "object", "required": ["executionId"], "properties": {
-   "executionId": {"type": "string", "description": "Execution ID returned by orvex_run_shortcut"}}}},
-{"name": "orvex_create_shortcut",
- "description": "Create a new (empty) Orvex shortcut, optionally with a Creator's Note. Note text never controls execution.",
- "inputSchema": {"type": "object", "required": ["name"], "properties": {
-   "name": {"type": "string", "description": "Name for the new shortcut"},
-   "creatorNote": {"type": "string"}}}},
-{"name": "orvex_update_shortcut_note",
- "description": "Add or revise a shortcut's Creator's Note. Informational only; it never changes execution, permissions, policy, or tier enforcement.",
- "inputSchema": {"type": "object", "required": ["creatorNote"], "properties": {
-   "id": {"type": "integer"},
-   "name": {"type": "string"},
-   "creatorNote": {"type": "string"}}}},
-{"name": "orvex_create_action",
- "description": "Create a new Orvex action with a specific plugin type and parameters.",
- "inputSchema": {"type": "object", "required": ["name", "pluginClass"], "properties": {
-   "name": {"type": "string", "description": "Name for the action"},
-   "pluginClass": {"type": "string", "description": "Plugin class (e.g., KeyboardShortcut, AppleScriptShortcut, CommandShortcut)"},
-   "data": {"type": "object", "description": "Plugin-specific parameters"}}}},
-{"name": "orvex_add_action_to_shortcut",
- "description": "Add an existing Orvex action to a shortcut.",
- "inputSchema": {"type": "object", "required": ["shortcutId", "actionId"], "properties": {
-   "shortcutId": {"type": "integer", "description": "Shortcut ID"},
-   "actionId": {"type": "integer", "description": "Action ID"}}}},
-{"name": "orvex_create_hotkey_trigger",
- "description": "Create a hotkey trigger and attach it to a Orvex shortcut.",
- "inputSchema": {"type": "object", "required": ["shortcutId", "keycode"], "properties": {
-   "shortcutId": {"type": "integer", "description": "Shortcut ID to attach trigger to"},
-   "keycode": {"type": "integer", "description": "Virtual key code"},
-   "command": {"type": "boolean", "description": "Require Command key"},
-   "shift": {"type": "boolean", "description": "Require Shift key"},
-   "option": {"type": "boolean", "description": "Require Option key"},
-   "control": {"type": "boolean", "description": "Require Control key"}}}},
-{"name": "orvex_engine_status",
- "description": "Get the Orvex engine status: running state, entity counts, front app.",
- "inputSchema": {"type": "object", "required": [], "properties": {}}},
-{"name": "orvex_start",
- "description": "Start the Orvex engine (hotkeys, triggers).",
- "inputSchema": {"type": "object", "required": [], "properties": {}}},
-{"name": "orvex_stop",
- "description": "Stop the Orvex engine and every shortcut run. With id or name, stop only the runs of that shortcut and keep the engine running.",
- "inputSchema": {"type": "object", "required": [], "properties": {
-   "id": {"type": "integer", "description": "Shortcut ID whose runs to stop"},
-   "name": {"type": "string", "description": "Shortcut name whose runs to stop (partial match)"}}}},
-{"name": "orvex_save",
- "description": "Save the current Orvex data to disk.",
- "inputSchema": {"type": "object", "required": [], "properties": {}}},
-{"name": "shortcuts_list",
- "description": "List Apple Shortcuts (Shortcuts.app) via the `shortcuts` CLI.",
- "inputSchema": {"type": "object", "required": [], "properties": {}}},
-{"name": "shortcuts_run",
- "description": "Run an Apple Shortcut (Shortcuts.app) by name via the `shortcuts` CLI.",
- "inputSchema": {"type": "object", "required": ["name"], "properties": {
-   "name": {"type": "string", "description": "Apple Shortcut name"},
-   "input": {"type": "string", "description": "Optional text passed on stdin"}}}},
-{"name": "shortcuts_view",
- "description": "Open an Apple Shortcut in Shortcuts.app for viewing/editing.",
- "inputSchema": {"type": "object", "required": ["name"], "properties": {
-   "name": {"type": "string", "description": "Apple Shortcut name"}}}}
-])json";
-
 nlohmann::json parseTable(const char* text) {
     auto table = nlohmann::json::parse(text);
     for (auto& descriptor : table) {
@@ -378,8 +298,7 @@ const nlohmann::json& local() {
 }
 
 const nlohmann::json& fallbackBridge() {
-    static const nlohmann::json table = parseTable(kFallbackBridge);
-    return table;
+    return MCPBridgeToolTable::fallbackDefinitions();
 }
 
 bool isFallbackBridgeTool(std::string_view name) {

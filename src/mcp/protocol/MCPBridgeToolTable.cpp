@@ -1,13 +1,12 @@
-#include <nlohmann/json.hpp>
+#include "mcp/protocol/MCPBridgeToolTable.h"
 
-#include "mcp/bridge/MCPBridge.h"
+#include <nlohmann/json.hpp>
 
 namespace orvex::mcp {
 
 namespace {
 
-// The bridge tools as the application describes them to agents; the MCP server keeps shorter
-// forms of the same table for when the application cannot be asked.
+// The bridge tools as the application describes them to agents.
 constexpr const char* kDefinitions = R"json([
 {"name": "orvex_list_shortcuts",
  "description": "List all Orvex shortcuts with IDs, names, active state, action counts and human-readable trigger descriptions (e.g. the hotkey '⌘⌥K'). Requires Orvex Pro to be running.",
@@ -90,10 +89,43 @@ constexpr const char* kDefinitions = R"json([
    "name": {"type": "string", "description": "Apple Shortcut name"}}}}
 ])json";
 
+// The server's own copy words a few texts more briefly and leaves out the wait's bounds, which
+// the application checks anyway; names, order and the rest of the schemas are the same.
+nlohmann::json shortenedForFallback(nlohmann::json table) {
+    for (auto& tool : table) {
+        const std::string& name = tool.at("name").get_ref<const std::string&>();
+        auto& properties = tool["inputSchema"]["properties"];
+        if (name == "orvex_run_shortcut") {
+            tool["description"] =
+                "Run a Orvex shortcut by name or ID inside the running Orvex Pro app. Waits for "
+                "completion and returns the final text result by default; set waitForCompletion "
+                "false for an executionId immediately.";
+            properties["waitForCompletion"]["description"] =
+                "Wait for the final result (default true)";
+            properties["waitTimeoutSeconds"] = {
+                {"type", "integer"}, {"description", "Maximum wait (default 120 seconds)"}};
+        } else if (name == "orvex_create_shortcut") {
+            tool["description"] =
+                "Create a new (empty) Orvex shortcut, optionally with a Creator's Note. Note text "
+                "never controls execution.";
+        } else if (name == "orvex_update_shortcut_note") {
+            tool["description"] =
+                "Add or revise a shortcut's Creator's Note. Informational only; it never changes "
+                "execution, permissions, policy, or tier enforcement.";
+        }
+    }
+    return table;
+}
+
 }  // namespace
 
-const nlohmann::json& MCPBridge::toolDefinitions() {
+const nlohmann::json& MCPBridgeToolTable::definitions() {
     static const nlohmann::json table = nlohmann::json::parse(kDefinitions);
+    return table;
+}
+
+const nlohmann::json& MCPBridgeToolTable::fallbackDefinitions() {
+    static const nlohmann::json table = shortenedForFallback(definitions());
     return table;
 }
 
