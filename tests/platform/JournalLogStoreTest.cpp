@@ -3,8 +3,10 @@
 #include <fstream>
 
 #include "base/DateFormats.h"
+#include "mcp/server/tools/LogQueryTool.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
 #include "platform/linux/journal/JournalLogStore.h"
+#include "support/JournalExport.h"
 #include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
 
@@ -21,37 +23,6 @@ WallTime at(int second) {
     return *parseISO8601("2026-12-13T10:00:00Z") + std::chrono::seconds(second);
 }
 
-struct Record {
-    int second;
-    const char* identifier;  // none: the entry names only its command
-    const char* command;
-    int priority;
-    const char* unit;
-    const char* message;
-};
-
-// Journal export text for the records, as journald would have written them.
-std::string exportText(const std::vector<Record>& records) {
-    std::string text;
-    int monotonic = 1000;
-    for (const Record& record : records) {
-        const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(
-            at(record.second).time_since_epoch());
-        text += "__REALTIME_TIMESTAMP=" + std::to_string(usec.count()) + "\n";
-        text += "__MONOTONIC_TIMESTAMP=" + std::to_string(monotonic += 1000) + "\n";
-        text += "_BOOT_ID=0123456789abcdef0123456789abcdef\n";
-        if (record.identifier != nullptr) {
-            text += std::string("SYSLOG_IDENTIFIER=") + record.identifier + "\n";
-        }
-        text += std::string("_COMM=") + record.command + "\n";
-        text += "_PID=" + std::to_string(100 + record.second) + "\n";
-        text += "PRIORITY=" + std::to_string(record.priority) + "\n";
-        text += std::string("_SYSTEMD_USER_UNIT=") + record.unit + "\n";
-        text += std::string("MESSAGE=") + record.message + "\n\n";
-    }
-    return text;
-}
-
 class JournalLogStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -60,13 +31,13 @@ class JournalLogStoreTest : public ::testing::Test {
                             "installed";
         }
         const fs::path exported = home / "export.txt";
-        std::ofstream(exported) << exportText({
-            {0, "orvexd", "orvexd", 6, "orvexd.service", "Started"},
-            {1, nullptr, "backup-tool", 3, "backup.service", "disk full"},
-            {2, "orvexd", "orvexd", 4, "orvexd.service", "network lost"},
-            {3, "orvexd", "orvexd", 2, "orvexd.service", "critical error in plug-in"},
-            {4, "other", "other", 7, "other.service", "debug chatter"},
-            {5, "orvexd", "orvexd", 6, "orvexd.service", "Stopped"},
+        std::ofstream(exported) << testing::journalExportText({
+            {at(0), "orvexd", "orvexd", 6, "orvexd.service", "Started"},
+            {at(1), nullptr, "backup-tool", 3, "backup.service", "disk full"},
+            {at(2), "orvexd", "orvexd", 4, "orvexd.service", "network lost"},
+            {at(3), "orvexd", "orvexd", 2, "orvexd.service", "critical error in plug-in"},
+            {at(4), "other", "other", 7, "other.service", "debug chatter"},
+            {at(5), "orvexd", "orvexd", 6, "orvexd.service", "Stopped"},
         });
         testing::PipedProcess tool(
             kJournalRemote,
@@ -161,6 +132,27 @@ TEST(DaemonLogFileStoreTest, WithoutAJournalTheDaemonsOwnLogAnswers) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0], (LogEntry{at(1), "orvexd", 0, "", "", "info", "Started"}));
     EXPECT_EQ(entries[1].message, "Triggered 'Backup'");
+}
+
+// The query_log tool over a real journal: the window runs back from the tool's clock, and the
+// process and text filters reach the journal's fields.
+TEST_F(JournalLogStoreTest, TheQueryLogToolFindsEntriesInTheJournal) {
+    ManualClock clock(at(6));
+    const mcp::LogQueryTool tool(std::make_shared<JournalLogStore>(std::vector<fs::path>{journal}),
+                                 clock);
+    const auto answer = tool.query(
+        {{"process", "orvexd"}, {"predicate", "message CONTAINS \"error\""}, {"last_s", 10}});
+    ASSERT_FALSE(answer.value("isError", false)) << answer.dump();
+    const auto found = nlohmann::json::parse(answer["content"][0]["text"].get<std::string>());
+    ASSERT_EQ(found["count"], 1) << found.dump();
+    EXPECT_EQ(found["entries"][0]["message"], "critical error in plug-in");
+    EXPECT_EQ(found["entries"][0]["process"], "orvexd");
+
+    // Two seconds back from the clock reaches only the daemon's last entry.
+    const auto recent = tool.query({{"last_s", 2}, {"process", "orvexd"}});
+    const auto recentFound = nlohmann::json::parse(recent["content"][0]["text"].get<std::string>());
+    ASSERT_EQ(recentFound["count"], 1) << recentFound.dump();
+    EXPECT_EQ(recentFound["entries"][0]["message"], "Stopped");
 }
 
 }  // namespace
