@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/AtomicFile.h"
 #include "base/DateFormats.h"
@@ -48,14 +50,82 @@ void writeAll(int descriptor, std::string_view line) {
     }
 }
 
+// The open debug files of this process, kept between lines so that a line costs a lock, two
+// stats and a write rather than a path walk to open and close the file as well. A handful of
+// files at most are written by one process; the least recently used is closed past that, which
+// also bounds what a process writing into many short-lived folders (tests) keeps open.
+class OpenFiles {
+  public:
+    // The descriptor for `file`, opened (and its folder created) when not open yet; -1 when it
+    // cannot be opened.
+    int descriptorFor(const std::filesystem::path& file, const std::filesystem::path& folder) {
+        for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+            if (entry->file == file) {
+                std::rotate(entries_.begin(), entry, entry + 1);
+                return entries_.front().descriptor;
+            }
+        }
+        int descriptor = open(file);
+        if (descriptor < 0) {
+            try {
+                createDirectories(folder);
+            } catch (const FileError&) {
+                return -1;
+            }
+            descriptor = open(file);
+        }
+        if (descriptor < 0) {
+            return -1;
+        }
+        if (entries_.size() == kLimit) {
+            ::close(entries_.back().descriptor);
+            entries_.pop_back();
+        }
+        entries_.insert(entries_.begin(), Entry{file, descriptor});
+        return descriptor;
+    }
+
+    // Forgets `file`'s descriptor after it was moved aside or replaced.
+    void close(const std::filesystem::path& file) {
+        for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+            if (entry->file == file) {
+                ::close(entry->descriptor);
+                entries_.erase(entry);
+                return;
+            }
+        }
+    }
+
+  private:
+    static constexpr size_t kLimit = 8;
+    struct Entry {
+        std::filesystem::path file;
+        int descriptor;
+    };
+
+    static int open(const std::filesystem::path& file) {
+        return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+
+    std::vector<Entry> entries_;
+};
+
+// Never destroyed: threads may still log while the process exits, and the kernel closes the
+// descriptors then.
+OpenFiles& openFiles() {
+    static auto* files = new OpenFiles;
+    return *files;
+}
+
 // One write call per line with O_APPEND: the kernel places each such write at the current end of
 // the file as a whole, so lines from other processes writing the same file do not tear. The file
 // is the user's alone (0600) whatever the folder's mode, as its lines describe what they do.
-void appendLine(const std::filesystem::path& file, std::string_view line) {
-    // A few attempts cover a rotation by another writer between the open and the lock.
+// Called under fileMutex().
+void appendLine(const std::filesystem::path& file, const std::filesystem::path& folder,
+                std::string_view line) {
+    // A few attempts cover a rotation by another writer, or a file removed, since the last line.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const int descriptor =
-            ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int descriptor = openFiles().descriptorFor(file, folder);
         if (descriptor < 0) {
             return;
         }
@@ -63,7 +133,7 @@ void appendLine(const std::filesystem::path& file, std::string_view line) {
         }
         struct stat opened {};
         if (!sameFile(descriptor, file, opened)) {
-            ::close(descriptor);
+            openFiles().close(file);
             continue;
         }
         if (static_cast<std::uintmax_t>(opened.st_size) > DebugLog::kRotationSize) {
@@ -72,7 +142,7 @@ void appendLine(const std::filesystem::path& file, std::string_view line) {
             std::error_code error;
             std::filesystem::remove(previous, error);
             std::filesystem::rename(file, previous, error);
-            ::close(descriptor);
+            openFiles().close(file);
             if (error) {
                 return;
             }
@@ -82,7 +152,7 @@ void appendLine(const std::filesystem::path& file, std::string_view line) {
             ::fchmod(descriptor, 0600);
         }
         writeAll(descriptor, line);
-        ::close(descriptor);
+        ::flock(descriptor, LOCK_UN);
         return;
     }
 }
@@ -112,12 +182,7 @@ void DebugLog::write(std::string_view message, std::string_view fileName) const 
         // Stamped under the lock, so that the stamps in the file never go backwards.
         const std::string line = "[" + formatISO8601(clock_->wallNow()) + "] " + redacted + "\n";
         if (writesFile_) {
-            try {
-                createDirectories(folder_);
-            } catch (const FileError&) {
-                // The append below fails on its own when the folder is really missing.
-            }
-            appendLine(file, line);
+            appendLine(file, folder_, line);
         }
         if (observer_) {
             observer_(std::string_view(line).substr(0, line.size() - 1));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -155,6 +156,31 @@ TEST_F(DebugLogFileTest, ObserversSeeTheLinesAsWrittenAndAFileLessLogWritesNothi
     EXPECT_EQ(seen, (std::vector<std::string>{"[2026-01-01T00:00:00Z] token=ab…56",
                                               "[2026-01-01T00:00:00Z] only shown"}));
     EXPECT_EQ(readFile(file()), "[2026-01-01T00:00:00Z] token=ab…56\n");
+}
+
+// The log keeps its file open between lines; a file moved away, deleted or replaced by someone
+// else, even with its folder, must not swallow the next line.
+TEST_F(DebugLogFileTest, TheNextLineFindsTheFileAfterItWasMovedDeletedOrReplaced) {
+    const std::filesystem::path aside = home / "aside.log";
+    const std::vector<std::pair<const char*, std::function<void()>>> cases{
+        {"moved", [&] { std::filesystem::rename(file(), aside); }},
+        {"deleted", [&] { std::filesystem::remove(file()); }},
+        {"folder deleted", [&] { std::filesystem::remove_all(file().parent_path()); }},
+        {"replaced",
+         [&] {
+             std::filesystem::remove(file());
+             std::ofstream(file()) << "someone else's\n";
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        log.write("before");
+        change();
+        log.write("after");
+        EXPECT_TRUE(readFile(file()).ends_with("[2026-01-01T00:00:00Z] after\n"));
+        EXPECT_EQ(readFile(file()).find("before"), std::string::npos);
+        std::filesystem::remove(file());
+    }
 }
 
 TEST_F(DebugLogFileTest, MovesAFileAboveTwoMillionBytesAsideBeforeWriting) {
