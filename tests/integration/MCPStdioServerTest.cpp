@@ -293,7 +293,8 @@ TEST_F(MCPStdioServerTest, ToolsCallParamsAreChecked) {
 
 TEST_F(MCPStdioServerTest, ToolCallsAreAuditedWithTheAgentInAnOwnerOnlyFile) {
     writePolicy({{"tools", {{"click", "always"}, {"kill_app", "deny"}}}});
-    McpServerProcess server(home);
+    // No X display, whatever desktop the suite runs under: the desktop tools fail alike.
+    McpServerProcess server(home, kToken16, {{"DISPLAY", ""}});
     server.request({{"jsonrpc", "2.0"},
                     {"id", 1},
                     {"method", "initialize"},
@@ -306,13 +307,13 @@ TEST_F(MCPStdioServerTest, ToolCallsAreAuditedWithTheAgentInAnOwnerOnlyFile) {
                         {"params", {{"name", name}, {"arguments", arguments}}}});
         return server.response()["result"];
     };
-    // click has no implementation here yet: it is allowed and audited, then fails honestly.
+    // There is no X display here: click is allowed and audited, then fails honestly.
     EXPECT_EQ(call(2, "click", {{"y", 2}, {"x", 1}})["code"], "TOOL_FAILED");
     EXPECT_EQ(call(3, "kill_app", {{"pid", 1}})["code"], "POLICY_DENIED");
     EXPECT_EQ(call(4, "type_text", {{"text", "hi"}})["code"],
               "APPROVAL_UNAVAILABLE_APP_NOT_RUNNING");
     // Reading tools and set_agent_identity leave no record.
-    EXPECT_EQ(call(5, "screenshot", json::object())["code"], "TOOL_FAILED");
+    EXPECT_EQ(call(5, "screenshot", json::object())["code"], "PERMISSION_MISSING");
     EXPECT_FALSE(call(6, "set_agent_identity", {{"name", "auditor"}}).contains("isError"));
     EXPECT_EQ(call(7, "orvex_run_shortcut", {{"name", "x"}})["code"],
               "APPROVAL_UNAVAILABLE_APP_NOT_RUNNING");

@@ -51,7 +51,8 @@ assert.equal(info.rate_limit_per_minute, 30);
 
 const missing = await client.callTool({ name: "screenshot", arguments: {} });
 assert.equal(missing.isError, true);
-assert.equal(missing.code, "TOOL_FAILED");
+// Without an X display to capture, the screen counts as not permitted.
+assert.equal(missing.code, "PERMISSION_MISSING");
 
 await client.close();
 console.log("1 passed, 0 failed");

@@ -25,4 +25,6 @@ fi
 home=$(mktemp -d "${TMPDIR:-/tmp}/orvex-sdk-test-XXXXXX")
 trap 'rm -rf "$home"' EXIT
 cd "$work"
+# No X display, whatever desktop the suite runs under: the screenshot it asks for fails alike.
+unset DISPLAY
 node client.mjs "$binary" "$home"

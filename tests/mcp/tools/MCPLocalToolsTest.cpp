@@ -12,8 +12,11 @@ using nlohmann::json;
 using testing::failureOf;
 
 const std::vector<std::string> kPlatformTools = {
-    "open_url",    "launch_app", "list_app_instances", "kill_app", "speak", "stop_speaking",
-    "list_voices", "listen",     "list_input_devices", "query_log"};
+    "open_url", "launch_app", "list_app_instances", "kill_app", "speak", "stop_speaking",
+    "list_voices", "listen", "list_input_devices", "query_log",
+    // The input, clipboard and capture tools.
+    "click", "mouse_move", "mouse_drag", "mouse_scroll", "type_text", "press_key", "get_clipboard",
+    "set_clipboard", "screenshot", "compare_screenshots"};
 const std::vector<std::string> kOwnTools = {"run_shell",          "shell_session",
                                             "send_agent_message", "read_agent_messages",
                                             "check_permissions",  "request_permission"};

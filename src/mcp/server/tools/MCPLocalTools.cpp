@@ -5,8 +5,13 @@
 #include "mcp/server/MCPToolRegistry.h"
 #include "mcp/server/tools/AgentMailTool.h"
 #include "mcp/server/tools/AppLifecycleTool.h"
+#include "mcp/server/tools/ClipboardTool.h"
+#include "mcp/server/tools/KeyboardTool.h"
 #include "mcp/server/tools/LogQueryTool.h"
+#include "mcp/server/tools/MouseTool.h"
 #include "mcp/server/tools/PermissionTool.h"
+#include "mcp/server/tools/ScreenCompareTool.h"
+#include "mcp/server/tools/ScreenshotTool.h"
 #include "mcp/server/tools/ShellSessionTool.h"
 #include "mcp/server/tools/ShellTool.h"
 #include "mcp/server/tools/SpeechTool.h"
@@ -15,8 +20,9 @@
 namespace orvex::mcp {
 
 MCPLocalToolServices MCPLocalToolServices::from(const Platform& platform) {
-    return {platform.workspace, platform.speechSynthesizer, platform.speechRecognizer,
-            platform.logStore,  platform.accessibility,     platform.screenCapture};
+    return {platform.workspace,        platform.speechSynthesizer, platform.speechRecognizer,
+            platform.logStore,         platform.accessibility,     platform.screenCapture,
+            platform.inputSynthesizer, platform.pasteboard,        platform.windowServer};
 }
 
 MCPLocalTools::MCPLocalTools(MCPLocalToolOptions options) : options_(std::move(options)) {
@@ -43,6 +49,21 @@ MCPLocalTools::MCPLocalTools(MCPLocalToolOptions options) : options_(std::move(o
     }
     if (services.logStore) {
         log_ = std::make_unique<LogQueryTool>(services.logStore, *options_.clock);
+    }
+    if (services.pasteboard) {
+        clipboard_ = std::make_unique<ClipboardTool>(services.pasteboard);
+    }
+    if (services.inputSynthesizer) {
+        mouse_ = std::make_unique<MouseTool>(services.inputSynthesizer, services.windowServer,
+                                             options_.sleep);
+    }
+    if (services.inputSynthesizer && services.pasteboard) {
+        keyboard_ = std::make_unique<KeyboardTool>(services.inputSynthesizer, services.pasteboard,
+                                                   options_.sleep);
+    }
+    if (services.screenCapture) {
+        screenshot_ = std::make_unique<ScreenshotTool>(services.screenCapture);
+        screenCompare_ = std::make_unique<ScreenCompareTool>(services.screenCapture);
     }
 }
 
@@ -83,6 +104,24 @@ void MCPLocalTools::registerInto(MCPToolRegistry& registry) {
     }
     if (log_) {
         add("query_log", log_.get(), &LogQueryTool::query);
+    }
+    if (clipboard_) {
+        add("get_clipboard", clipboard_.get(), &ClipboardTool::get);
+        add("set_clipboard", clipboard_.get(), &ClipboardTool::set);
+    }
+    if (mouse_) {
+        add("click", mouse_.get(), &MouseTool::click);
+        add("mouse_move", mouse_.get(), &MouseTool::move);
+        add("mouse_drag", mouse_.get(), &MouseTool::drag);
+        add("mouse_scroll", mouse_.get(), &MouseTool::scroll);
+    }
+    if (keyboard_) {
+        add("type_text", keyboard_.get(), &KeyboardTool::typeText);
+        add("press_key", keyboard_.get(), &KeyboardTool::pressKey);
+    }
+    if (screenshot_) {
+        add("screenshot", screenshot_.get(), &ScreenshotTool::screenshot);
+        add("compare_screenshots", screenCompare_.get(), &ScreenCompareTool::compare);
     }
 }
 

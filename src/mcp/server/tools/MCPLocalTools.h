@@ -9,10 +9,13 @@
 
 namespace orvex {
 class Accessibility;
+class InputSynthesizer;
 class LogStore;
+class Pasteboard;
 class ScreenCapture;
 class SpeechRecognizer;
 class SpeechSynthesizer;
+class WindowServer;
 class Workspace;
 struct Platform;
 }  // namespace orvex
@@ -21,10 +24,15 @@ namespace orvex::mcp {
 
 class AgentMailTool;
 class AppLifecycleTool;
+class ClipboardTool;
+class KeyboardTool;
 class LogQueryTool;
 class MCPToolRegistry;
+class MouseTool;
 class PermissionTool;
 class ShellSessionTool;
+class ScreenCompareTool;
+class ScreenshotTool;
 class ShellTool;
 class SpeechTool;
 
@@ -38,6 +46,10 @@ struct MCPLocalToolServices {
     std::shared_ptr<LogStore> logStore;
     std::shared_ptr<Accessibility> accessibility;
     std::shared_ptr<ScreenCapture> screenCapture;
+    // The input, clipboard and capture tools.
+    std::shared_ptr<InputSynthesizer> inputSynthesizer;
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<WindowServer> windowServer;
 
     static MCPLocalToolServices from(const Platform& platform);
 };
@@ -56,7 +68,8 @@ struct MCPLocalToolOptions {
 };
 
 // The tool classes of the shell, speech, application, permission, log and agent-message
-// families, created once per server process and added to its registry. Safe from any thread.
+// families and the input, clipboard and capture tools, created once per server process and added to
+// its registry. Safe from any thread.
 class MCPLocalTools {
   public:
     explicit MCPLocalTools(MCPLocalToolOptions options);
@@ -75,6 +88,11 @@ class MCPLocalTools {
     std::unique_ptr<AppLifecycleTool> apps_;
     std::unique_ptr<SpeechTool> speech_;
     std::unique_ptr<LogQueryTool> log_;
+    std::unique_ptr<ClipboardTool> clipboard_;
+    std::unique_ptr<KeyboardTool> keyboard_;
+    std::unique_ptr<MouseTool> mouse_;
+    std::unique_ptr<ScreenshotTool> screenshot_;
+    std::unique_ptr<ScreenCompareTool> screenCompare_;
 };
 
 }  // namespace orvex::mcp

@@ -4,6 +4,7 @@
 
 #include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/MCPToolResult.h"
+#include "mcp/server/tools/ScreenCaptureRequest.h"
 #include "platform/Accessibility.h"
 #include "platform/ScreenCapture.h"
 #include "platform/SpeechRecognizer.h"
@@ -40,8 +41,7 @@ const std::array<PermissionTool::Entry, 4>& entries() {
         {PermissionKind::screenRecording, "screen_recording", "Screen Recording",
          "Screenshots, screen capture",
          "System Settings → Privacy & Security → Screen Recording → Add this application",
-         "Run the server inside an X11 session this user may connect to (DISPLAY set and the "
-         "X authority file readable)."},
+         kScreenRecordingOnThisSystem},
         {PermissionKind::microphone, "microphone", "Microphone", "Speech-to-text (listen tool)",
          "System Settings → Privacy & Security → Microphone → Add this application",
          "Connect a microphone and let this user open it (a PulseAudio or PipeWire session, "

@@ -1,0 +1,138 @@
+#include "mcp/server/tools/KeyboardTool.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/Utf8.h"
+#include "mcp/protocol/MCPToolArguments.h"
+#include "mcp/server/MCPToolResult.h"
+#include "model/KeyCodeMap.h"
+#include "platform/InputSynthesizer.h"
+#include "platform/Pasteboard.h"
+#include "plugins/actions/DesktopChords.h"
+
+namespace orvex::mcp {
+namespace {
+
+constexpr auto kBeforePaste = std::chrono::milliseconds(50);
+constexpr auto kAfterPaste = std::chrono::milliseconds(100);
+
+constexpr const char* kValidKeys =
+    "a-z, 0-9, return, escape, tab, space, delete, up, down, left, right, f1-f20, home, end, "
+    "pageup, pagedown";
+
+// The keys named by words, as the document's key table names them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kWordKeys = {{
+    {"return", "↩"},
+    {"escape", "⎋"},
+    {"tab", "⇥"},
+    {"space", "Space"},
+    {"delete", "⌫"},
+    {"up", "↑"},
+    {"down", "↓"},
+    {"left", "←"},
+    {"right", "→"},
+    {"home", "↖"},
+    {"end", "↘"},
+    {"pageup", "⇞"},
+    {"pagedown", "⇟"},
+}};
+
+struct Modifier {
+    std::string_view name;
+    std::string_view canonicalName;
+    uint64_t flag;
+};
+// Command is the Super key on this desktop, as in stored hotkeys.
+constexpr std::array<Modifier, 7> kModifiers = {{
+    {"command", "command", KeyFlags::command},
+    {"cmd", "command", KeyFlags::command},
+    {"shift", "shift", KeyFlags::shift},
+    {"option", "option", KeyFlags::option},
+    {"alt", "option", KeyFlags::option},
+    {"control", "control", KeyFlags::control},
+    {"ctrl", "control", KeyFlags::control},
+}};
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Only the keys the tool names: letters, digits, f1 to f20 and the words above.
+std::optional<int64_t> keyCodeOf(const std::string& key) {
+    const bool letterOrDigit =
+        key.size() == 1 && (std::islower(static_cast<unsigned char>(key[0])) ||
+                            std::isdigit(static_cast<unsigned char>(key[0])));
+    const bool functionKey =
+        key.size() >= 2 && key.size() <= 3 && key[0] == 'f' &&
+        std::all_of(key.begin() + 1, key.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+        key[1] != '0' && std::stoi(key.substr(1)) <= 20;
+    if (letterOrDigit || functionKey) {
+        return KeyCodeMap::keyCode(key);
+    }
+    for (const auto& [word, name] : kWordKeys) {
+        if (key == word) {
+            return KeyCodeMap::keyCode(name);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+KeyboardTool::KeyboardTool(std::shared_ptr<InputSynthesizer> input,
+                           std::shared_ptr<Pasteboard> pasteboard,
+                           std::function<void(Duration)> sleep)
+    : input_(std::move(input)), pasteboard_(std::move(pasteboard)), sleep_(std::move(sleep)) {}
+
+nlohmann::json KeyboardTool::typeText(const nlohmann::json& arguments) const {
+    const auto text = MCPToolArguments::string(arguments, "text");
+    if (!text || text->empty()) {
+        return MCPToolResult::failure("TOOL_FAILED", "Required parameter: text (non-empty string)");
+    }
+    pasteboard_->writeString(*text);
+    sleep_(kBeforePaste);
+    input_->pressKey(desktop_chords::paste.keyCode, desktop_chords::paste.flags);
+    sleep_(kAfterPaste);
+    return MCPToolResult::text("Typed " + std::to_string(codePointCount(*text)) + " characters");
+}
+
+nlohmann::json KeyboardTool::pressKey(const nlohmann::json& arguments) const {
+    const auto key = MCPToolArguments::string(arguments, "key");
+    if (!key) {
+        return MCPToolResult::failure("INVALID_ARGS", "Required parameter: key");
+    }
+    const std::string name = lowercase(*key);
+    const auto keyCode = keyCodeOf(name);
+    if (!keyCode) {
+        return MCPToolResult::failure(
+            "INVALID_ARGS", "Unknown key: '" + *key + "'. Valid keys include: " + kValidKeys);
+    }
+    uint64_t flags = 0;
+    std::string combination;
+    for (const std::string& given : MCPToolArguments::strings(arguments, "modifiers")) {
+        const std::string modifier = lowercase(given);
+        const auto found =
+            std::find_if(kModifiers.begin(), kModifiers.end(),
+                         [&](const Modifier& candidate) { return candidate.name == modifier; });
+        if (found == kModifiers.end()) {
+            return MCPToolResult::failure(
+                "INVALID_ARGS",
+                "Unknown modifier: '" + given + "'. Valid: command, shift, option, control");
+        }
+        if ((flags & found->flag) == 0) {
+            combination += std::string(found->canonicalName) + "+";
+        }
+        flags |= found->flag;
+    }
+    input_->pressKey(*keyCode, flags);
+    return MCPToolResult::text("Pressed " + combination + name);
+}
+
+}  // namespace orvex::mcp

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/ScreenCapture.h"
+
+namespace orvex::mcp {
+
+// What screenshot and compare_screenshots capture: one window by id, else a region, else the
+// main screen, read from the same arguments (`window_id`, `region`) so that a baseline and its
+// comparison name their target alike.
+struct ScreenCaptureRequest {
+    std::optional<uint32_t> windowId;
+    std::optional<Rect> region;
+
+    // A `region` that is not an object of four numbers with a positive size is refused rather
+    // than silently widened to the whole screen. A `window_id` outside the range of window ids
+    // names no window; it is kept as given so the failure can name it.
+    struct Invalid {
+        std::string message;
+    };
+    struct WindowOutOfRange {
+        int64_t id;
+    };
+    using Reading = std::variant<ScreenCaptureRequest, Invalid, WindowOutOfRange>;
+    static Reading read(const nlohmann::json& arguments);
+
+    // Throws ScreenCaptureError.
+    CapturedImage capture(ScreenCapture& screenCapture) const;
+};
+
+// The MCP image content item: {"type": "image", "data": standard Base64, "mimeType": type}.
+nlohmann::json imageContentItem(const std::vector<uint8_t>& bytes, std::string_view mimeType);
+
+// The code of a failed capture: PERMISSION_MISSING without the permission, WINDOW_NOT_FOUND for a
+// window that is gone, TOOL_FAILED otherwise.
+const char* captureFailureCode(const ScreenCaptureError& error);
+
+// What grants the screen recording permission here, where no settings pane exists: said after
+// the messages that name the other system's place for it.
+inline constexpr const char* kScreenRecordingOnThisSystem =
+    "Run the server inside an X11 session this user may connect to (DISPLAY set and the X "
+    "authority file readable).";
+
+}  // namespace orvex::mcp
