@@ -284,8 +284,10 @@ TEST(LegacyEntityReadersTest, LegacyExportFilesImportInXmlAndBinaryForm) {
         EXPECT_EQ(store.shortcuts[0].actions[0].id, 5u);
     }
     LegacyMigrationCollector collector;
-    ASSERT_TRUE(readLegacyExportFile(xml, WallTime{}, &collector).has_value());
+    std::vector<std::string> paths;
+    ASSERT_TRUE(readLegacyExportFile(xml, WallTime{}, &collector, &paths).has_value());
     EXPECT_EQ(collector.skipped.size(), 1u);
+    EXPECT_THAT(paths, ElementsAre("exportedlaunchers[0]"));
     // A property list whose top level is not a dictionary is no export file.
     EXPECT_THROW(ImportExport::previewBundle(xmlPlist("<array/>")), ImportError);
 }
