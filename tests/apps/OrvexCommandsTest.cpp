@@ -552,5 +552,28 @@ TEST_F(OrvexCommandsTest, ExportAndImportGoThroughTheDaemonsDocument) {
     EXPECT_EQ(document["shortcuts"][2]["launchers"][0]["id"], 2);
 }
 
+TEST_F(OrvexCommandsTest, FirstStartTakesInTheEarlierApplicationsData) {
+    const auto legacy = home_ / "config" / "Preferences" / "Nebo";
+    std::filesystem::create_directories(legacy);
+    writeFileAtomically(legacy / "Actions.plist",
+                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>actionsarray"
+                        "</key><array><dict><key>actionID</key><integer>5</integer><key>"
+                        "actionclass</key><string>PauseShortcut</string></dict></array></dict>"
+                        "</plist>");
+    writeFileAtomically(legacy / "Shortcuts.plist",
+                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>shortcutsarray"
+                        "</key><array><dict><key>cutID</key><integer>2</integer><key>cutname"
+                        "</key><string>Old</string><key>cutactions</key><array><dict><key>"
+                        "cutactionID</key><integer>5</integer></dict></array></dict></array>"
+                        "</dict></plist>");
+    startDaemon();
+    const nlohmann::json list = jsonOf(orvex(home_, {"shortcuts", "--json"}));
+    ASSERT_EQ(list["shortcuts"].size(), 1u);
+    EXPECT_EQ(list["shortcuts"][0]["name"], "Old");
+    EXPECT_EQ(list["shortcuts"][0]["id"], 2);
+    stopDaemon();
+    EXPECT_TRUE(std::filesystem::exists(documentFile(home_)));
+}
+
 }  // namespace
 }  // namespace orvex
