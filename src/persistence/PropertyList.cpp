@@ -8,6 +8,7 @@
 
 #include "base/Base64.h"
 #include "base/DateFormats.h"
+#include "persistence/BinaryPropertyList.h"
 
 namespace orvex {
 namespace {
@@ -44,12 +45,10 @@ std::optional<PlistValue> convert(plist_t node, size_t depth) {
             plist_get_real_val(node, &value);
             return PlistValue(value);
         }
-        case PLIST_STRING:
-        case PLIST_KEY: {
-            char* raw = nullptr;
-            plist_get_string_val(node, &raw);
-            std::unique_ptr<char, MallocFree> owned(raw);
-            return PlistValue(std::string(raw ? raw : ""));
+        case PLIST_STRING: {
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return PlistValue(text ? std::string(text, length) : std::string());
         }
         case PLIST_DATA: {
             char* raw = nullptr;
@@ -142,8 +141,15 @@ std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > kMaxPropertyListBytes) {
         return std::nullopt;
     }
+    if (bytes.starts_with("bplist00")) {
+        return parseBinaryPropertyList(bytes);
+    }
+    // XML text never holds a NUL byte, and the library stops the process on texts that do.
+    if (bytes.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root) {
         return std::nullopt;
     }

@@ -53,9 +53,11 @@ class PlistValue {
 // exhausting memory or the stack.
 inline constexpr size_t kMaxPropertyListBytes = 64 * 1024 * 1024;
 inline constexpr size_t kMaxPropertyListDepth = 64;
+inline constexpr size_t kMaxPropertyListValues = 1000000;
 
 // Reads an XML or binary ("bplist00") property list; nothing when the bytes are neither, or
-// exceed the bounds above.
+// exceed the bounds above. XML goes through libplist; binary lists are read here
+// (BinaryPropertyList), as the library stops the process on some malformed ones.
 std::optional<PlistValue> parsePropertyList(std::string_view bytes);
 
 }  // namespace orvex

@@ -306,5 +306,69 @@ TEST(LegacyEntityReadersTest, PropertyListsNestedBeyondTheBoundAreRefused) {
     EXPECT_TRUE(parsePropertyList(xmlPlist("<array><array/></array>")).has_value());
 }
 
+// A binary property list of `objects` (each its marker and bytes), the first being the top one,
+// with two-byte offsets and one-byte references.
+std::string binaryPlist(const std::vector<std::string>& objects) {
+    std::string file = "bplist00";
+    std::string offsets;
+    for (const std::string& object : objects) {
+        offsets += static_cast<char>(file.size() >> 8);
+        offsets += static_cast<char>(file.size() & 0xFF);
+        file += object;
+    }
+    const size_t table = file.size();
+    file += offsets;
+    std::string trailer(32, '\0');
+    trailer[6] = 2;
+    trailer[7] = 1;
+    trailer[15] = static_cast<char>(objects.size());
+    trailer[30] = static_cast<char>(table >> 8);
+    trailer[31] = static_cast<char>(table & 0xFF);
+    return file + trailer;
+}
+
+TEST(LegacyEntityReadersTest, BinaryPropertyListsAreReadWithinTheirBounds) {
+    using namespace std::string_literals;
+    // {"a\0b": "c\0d", "é": [1]}, the last key in UTF-16.
+    const auto parsed = parsePropertyList(binaryPlist({"\xD2\x01\x02\x03\x04"s,
+                                                       "\x53"
+                                                       "a\0b"s,
+                                                       "\x61\x00\xE9"s,
+                                                       "\x53"
+                                                       "c\0d"s,
+                                                       "\xA1\x05"s, "\x10\x01"s}));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->toAnyCodable(),
+              AnyCodable(AnyCodable::Map{{"a\0b"s, AnyCodable("c\0d"s)},
+                                         {"\xC3\xA9", AnyCodable(AnyCodable::Array{1})}}));
+
+    std::string wide = "\xAF\x10\x80"s;  // an array of 128 references to the next object
+    const std::vector<std::string> refusedFiles[] = {
+        {"\xD1\x01\x02"s, "\x10\x05"s, "\x10\x06"s},  // a key that is a number
+        {"\xA1\x00"s},                                // an array holding itself
+        {"\xA1\x07"s},                                // a reference to no object
+        {"\x5F\x10\x40"
+         "abc"s},   // a text longer than the file
+        {"\x70"s},  // no such marker
+    };
+    for (const auto& objects : refusedFiles) {
+        EXPECT_FALSE(parsePropertyList(binaryPlist(objects)).has_value()) << objects[0];
+    }
+    // Levels of arrays of 128 references to the next level: three expand to two million
+    // values, beyond the bound; two are well within it.
+    const auto nested = [&](char levels) {
+        std::vector<std::string> objects;
+        for (char level = 1; level <= levels; ++level) {
+            objects.push_back(wide + std::string(128, level));
+        }
+        objects.push_back("\x00"s);
+        return binaryPlist(objects);
+    };
+    EXPECT_FALSE(parsePropertyList(nested(3)).has_value());
+    EXPECT_TRUE(parsePropertyList(nested(2)).has_value());
+    // XML never holds a NUL byte.
+    EXPECT_FALSE(parsePropertyList(xmlPlist("<string>a\0b</string>"s)).has_value());
+}
+
 }  // namespace
 }  // namespace orvex
