@@ -1,5 +1,7 @@
 #include "persistence/BinaryPropertyList.h"
 
+#include <unicode/unistr.h>
+
 #include <bit>
 #include <cstring>
 
@@ -91,39 +93,15 @@ class BinaryReader {
         return count;
     }
 
-    static void appendUtf8(std::string& out, char32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     // UTF-16 big-endian text as UTF-8; an unpaired surrogate becomes U+FFFD.
     std::string utf16Text(uint64_t at, uint64_t units) const {
-        std::string text;
+        std::u16string wide;
+        wide.reserve(units);
         for (uint64_t index = 0; index < units; ++index) {
-            char32_t unit = static_cast<char32_t>(unsignedAt(at + 2 * index, 2));
-            if (unit >= 0xD800 && unit < 0xDC00 && index + 1 < units) {
-                const auto low = static_cast<char32_t>(unsignedAt(at + 2 * (index + 1), 2));
-                if (low >= 0xDC00 && low < 0xE000) {
-                    appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                    ++index;
-                    continue;
-                }
-            }
-            appendUtf8(text, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+            wide += static_cast<char16_t>(unsignedAt(at + 2 * index, 2));
         }
+        std::string text;
+        icu::UnicodeString(wide.data(), static_cast<int32_t>(wide.size())).toUTF8String(text);
         return text;
     }
 

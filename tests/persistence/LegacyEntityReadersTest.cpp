@@ -342,6 +342,12 @@ TEST(LegacyEntityReadersTest, BinaryPropertyListsAreReadWithinTheirBounds) {
               AnyCodable(AnyCodable::Map{{"a\0b"s, AnyCodable("c\0d"s)},
                                          {"\xC3\xA9", AnyCodable(AnyCodable::Array{1})}}));
 
+    // An unpaired surrogate becomes U+FFFD; a pair becomes its one code point.
+    EXPECT_EQ(
+        parsePropertyList(binaryPlist({"\x64\xD8\x00\x00\x41\xD8\x3D\xDE\x00"s}))->toAnyCodable(),
+        AnyCodable("\xEF\xBF\xBD"
+                   "A\xF0\x9F\x98\x80"));
+
     std::string wide = "\xAF\x10\x80"s;  // an array of 128 references to the next object
     const std::vector<std::string> refusedFiles[] = {
         {"\xD1\x01\x02"s, "\x10\x05"s, "\x10\x06"s},  // a key that is a number
