@@ -122,7 +122,7 @@ class BinaryReader {
         if ((marker >> 4) == 0x5) {
             requireRoom(at, count, 1);
             spend(count);
-            return std::string(bytes_.substr(at, count));
+            return validUtf8(bytes_.substr(at, count));
         }
         if ((marker >> 4) == 0x6) {
             requireRoom(at, count, 2);

@@ -3,11 +3,13 @@
 #include <plist/plist.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 #include "base/Base64.h"
 #include "base/DateFormats.h"
+#include "base/Utf8.h"
 #include "persistence/BinaryPropertyList.h"
 
 namespace orvex {
@@ -48,7 +50,7 @@ std::optional<PlistValue> convert(plist_t node, size_t depth) {
         case PLIST_STRING: {
             uint64_t length = 0;
             const char* text = plist_get_string_ptr(node, &length);
-            return PlistValue(text ? std::string(text, length) : std::string());
+            return PlistValue(validUtf8(text ? std::string_view(text, length) : ""));
         }
         case PLIST_DATA: {
             char* raw = nullptr;
@@ -95,7 +97,7 @@ std::optional<PlistValue> convert(plist_t node, size_t depth) {
                     return std::nullopt;
                 }
                 // The first of two equal keys wins, as in the earlier application's reader.
-                dictionary.emplace(key, std::move(*converted));
+                dictionary.emplace(validUtf8(key), std::move(*converted));
             }
             return PlistValue(std::move(dictionary));
         }
@@ -107,6 +109,22 @@ std::optional<PlistValue> convert(plist_t node, size_t depth) {
 
 }  // namespace
 
+std::string validUtf8(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
+    size_t index = 0;
+    while (index < text.size()) {
+        if (const auto sequence = decodeUtf8At(text, index)) {
+            valid.append(text.substr(index, sequence->length));
+            index += sequence->length;
+        } else {
+            valid += "\xEF\xBF\xBD";
+            ++index;
+        }
+    }
+    return valid;
+}
+
 AnyCodable PlistValue::toAnyCodable() const {
     return std::visit(
         [](const auto& value) -> AnyCodable {
@@ -117,6 +135,11 @@ AnyCodable PlistValue::toAnyCodable() const {
                 return AnyCodable(Base64::encode(
                     std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
             } else if constexpr (std::is_same_v<T, Date>) {
+                // Wall time counts nanoseconds in 64 bits, which spans about 292 years either
+                // side of 1970; a date beyond that (or not a number) has no text.
+                if (!(std::abs(value.seconds) < 8e9)) {
+                    return AnyCodable();
+                }
                 return AnyCodable(formatISO8601(fromReferenceSeconds(value.seconds)));
             } else if constexpr (std::is_same_v<T, Array>) {
                 AnyCodable::Array array;

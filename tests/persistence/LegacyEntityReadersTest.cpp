@@ -342,6 +342,13 @@ TEST(LegacyEntityReadersTest, BinaryPropertyListsAreReadWithinTheirBounds) {
               AnyCodable(AnyCodable::Map{{"a\0b"s, AnyCodable("c\0d"s)},
                                          {"\xC3\xA9", AnyCodable(AnyCodable::Array{1})}}));
 
+    // Texts join documents, which hold UTF-8 only; dates beyond what wall time counts have no
+    // text.
+    EXPECT_EQ(parsePropertyList(binaryPlist({"\x52\x41\xFF"s}))->toAnyCodable(),
+              AnyCodable("A\xEF\xBF\xBD"));
+    EXPECT_EQ(
+        parsePropertyList(binaryPlist({"\x33\x7F\xEF\xFF\xFF\xFF\xFF\xFF\xFF"s}))->toAnyCodable(),
+        AnyCodable());
     // An unpaired surrogate becomes U+FFFD; a pair becomes its one code point.
     EXPECT_EQ(
         parsePropertyList(binaryPlist({"\x64\xD8\x00\x00\x41\xD8\x3D\xDE\x00"s}))->toAnyCodable(),
