@@ -1,9 +1,11 @@
 #include "persistence/LegacyEntityReaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
 
+#include "base/Clock.h"
 #include "persistence/LegacyDictionary.h"
 #include "persistence/LegacyPathResolver.h"
 #include "persistence/LegacyValues.h"
@@ -23,8 +25,7 @@ float legacyFloat(std::optional<double> seconds) {
     if (std::isnan(value)) {
         return 0;
     }
-    constexpr double largest = std::numeric_limits<float>::max();
-    return static_cast<float>(value > largest ? largest : value < -largest ? -largest : value);
+    return static_cast<float>(std::clamp(value, -kLongestDelaySeconds, kLongestDelaySeconds));
 }
 
 LegacyEntityStart startLegacyEntity(const PlistValue& entry, const char* category,

@@ -11,8 +11,8 @@ namespace orvex {
 
 // Helpers shared by the readers of the earlier application's entities.
 
-// Seconds as the model's 32-bit float: absent is 0, NaN is 0, and values beyond the float's
-// range are clamped to it.
+// Seconds as the model's 32-bit float: absent is 0, NaN is 0, and values beyond a hundred years
+// either way (the longest delay a timer is given) are clamped there.
 float legacyFloat(std::optional<double> seconds);
 
 // The part every entity shares: its dictionary, name ("Untitled" when absent) and identifier.

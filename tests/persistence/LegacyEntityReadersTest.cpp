@@ -3,9 +3,11 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/DateFormats.h"
+#include "model/DocumentCodec.h"
 #include "persistence/ImportExport.h"
 #include "persistence/LegacyEntityReaders.h"
 #include "persistence/LegacyExportFile.h"
@@ -174,6 +176,15 @@ TEST(LegacyEntityReadersTest, ShortcutStepsTakeTheirRunAndResultSettings) {
     EXPECT_EQ(shortcut->launchers, (std::vector<LauncherReference>{{4, true}}));
     EXPECT_EQ(shortcut->repeatCount, 2);
     EXPECT_TRUE(collector.skipped.empty());
+
+    // A pause beyond any timer's reach is clamped to one a document can hold and read back.
+    const auto endless = LegacyEntityReaders::shortcut(
+        plistOf("<dict><key>cutID</key><integer>3</integer><key>cutrunparams</key><dict>"
+                "<key>runrepeatpause</key><real>1e300</real></dict></dict>"),
+        collector);
+    ASSERT_TRUE(endless.has_value());
+    EXPECT_EQ(endless->repeatPause, static_cast<float>(kLongestDelaySeconds));
+    EXPECT_EQ(fromJson<Shortcut>(toJson(*endless)), *endless);
 }
 
 TEST(LegacyEntityReadersTest, ContextsMenusAndActions) {
