@@ -11,11 +11,14 @@ namespace orvex::cli {
 
 void addCheckCommand(CLI::App& app) {
     auto* command = app.add_subcommand(
-        "check", "Check a document written by hand and report every problem with its path");
+        "check",
+        "Check a document written by hand, or an export bundle, and report every problem with "
+        "its path");
     command->footer("Example: orvex check ~/.local/share/Orvex2/DataStore.json && orvex reload");
     auto file = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
-    command->add_option("DOCUMENT", *file, "The document file (DataStore.json)")->required();
+    command->add_option("DOCUMENT", *file, "The document file (DataStore.json) or an export bundle")
+        ->required();
     command->add_flag("--json", *json, "Print the problems as JSON");
     command->callback([file, json] {
         std::string text;

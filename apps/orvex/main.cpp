@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     addStopCommand(app);
     addTokenCommand(app);
     addServiceCommand(app);
+    addImportCommand(app);
+    addExportCommand(app);
     if (namesUnknownCommand(app, argc, argv)) {
         std::cerr << "orvex: unknown command '" << argv[1] << "'; `orvex --help` lists them\n";
         return kExitUsage;

@@ -8,6 +8,7 @@
 #include "engine/PersistedDocumentStorage.h"
 #include "persistence/CloudSyncManager.h"
 #include "persistence/DataPersistence.h"
+#include "persistence/LegacyPlistReader.h"
 
 namespace orvex {
 namespace {
@@ -50,8 +51,10 @@ DocumentHosting DocumentHosting::create(const Paths& paths, const Platform& plat
     const SecretMigration migrateSecrets = engineSecretMigration();
     hosting.cloud = CloudSyncManager::create(paths, platform.cloudContainer, loop, migrateSecrets);
     CloudSyncManager::setShared(hosting.cloud);
+    // A first start finds the earlier applications' data, when there is any, and takes it in.
     hosting.persistence =
-        std::make_shared<DataPersistence>(hosting.cloud->directoryProvider(), migrateSecrets);
+        std::make_shared<DataPersistence>(hosting.cloud->directoryProvider(), migrateSecrets,
+                                          std::make_shared<LegacyPlistReader>(paths));
     hosting.storage = persistedDocumentStorage(hosting.persistence);
 
     hosting.cloudEvents = std::make_shared<CloudSyncEventSource>(hosting.cloud);

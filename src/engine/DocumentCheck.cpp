@@ -6,6 +6,8 @@
 #include "base/JsonInput.h"
 #include "model/DataStore.h"
 #include "model/DocumentCodec.h"
+#include "persistence/ExportBundle.h"
+#include "persistence/LegacyExportFile.h"
 #include "plugins/actions/ActionPluginRegistry.h"
 #include "triggers/DateTriggerCalendar.h"
 
@@ -52,12 +54,9 @@ void checkReferences(const std::vector<Reference>& references, const std::string
     }
 }
 
-void warn(const DataStore& store, std::vector<DocumentProblem>& problems) {
-    const auto hasAction = [&](EntityID id) { return store.action(id) != nullptr; };
-    const auto hasLauncher = [&](EntityID id) { return store.launcher(id) != nullptr; };
-    const auto hasContext = [&](EntityID id) { return store.context(id) != nullptr; };
-    for (size_t index = 0; index < store.actions.size(); ++index) {
-        const std::string& kind = store.actions[index].pluginClass;
+void warnActionKinds(const std::vector<Action>& actions, std::vector<DocumentProblem>& problems) {
+    for (size_t index = 0; index < actions.size(); ++index) {
+        const std::string& kind = actions[index].pluginClass;
         const auto& kinds = actionPluginClasses();
         if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
             problems.push_back(
@@ -65,6 +64,27 @@ void warn(const DataStore& store, std::vector<DocumentProblem>& problems) {
                  "no action kind is named \"" + kind + "\"; the kinds are: " + validActionKinds()});
         }
     }
+}
+
+void warnLauncherTimes(const std::vector<Launcher>& launchers,
+                       std::vector<DocumentProblem>& problems) {
+    for (size_t index = 0; index < launchers.size(); ++index) {
+        const auto* date = std::get_if<DateTrigger>(&launchers[index].trigger);
+        if (date && !DateTriggerCalendar::parseTime(date->time)) {
+            problems.push_back({Severity::warning,
+                                "launchers[" + std::to_string(index) + "].trigger.time",
+                                "the time \"" + date->time +
+                                    "\" is not an hour and minute such as \"7:30\"; this "
+                                    "launcher never fires"});
+        }
+    }
+}
+
+void warn(const DataStore& store, std::vector<DocumentProblem>& problems) {
+    const auto hasAction = [&](EntityID id) { return store.action(id) != nullptr; };
+    const auto hasLauncher = [&](EntityID id) { return store.launcher(id) != nullptr; };
+    const auto hasContext = [&](EntityID id) { return store.context(id) != nullptr; };
+    warnActionKinds(store.actions, problems);
     for (size_t index = 0; index < store.shortcuts.size(); ++index) {
         const Shortcut& shortcut = store.shortcuts[index];
         const std::string path = "shortcuts[" + std::to_string(index) + "]";
@@ -79,21 +99,54 @@ void warn(const DataStore& store, std::vector<DocumentProblem>& problems) {
         checkReferences(store.palettes[index].contexts, path + ".contexts", "context", hasContext,
                         problems);
     }
-    for (size_t index = 0; index < store.launchers.size(); ++index) {
-        const auto* date = std::get_if<DateTrigger>(&store.launchers[index].trigger);
-        if (date && !DateTriggerCalendar::parseTime(date->time)) {
-            problems.push_back({Severity::warning,
-                                "launchers[" + std::to_string(index) + "].trigger.time",
-                                "the time \"" + date->time +
-                                    "\" is not an hour and minute such as \"7:30\"; this "
-                                    "launcher never fires"});
-        }
+    warnLauncherTimes(store.launchers, problems);
+}
+
+// A bundle's references may point outside it, into the document it is imported into, so only
+// what is wrong whatever the document holds is warned about.
+std::vector<DocumentProblem> checkBundle(const nlohmann::json& bundle) {
+    std::vector<BundleProblem> faults;
+    const ExportBundle decoded = readExportBundle(bundle, faults);
+    std::vector<DocumentProblem> problems;
+    for (const BundleProblem& fault : faults) {
+        problems.push_back({Severity::error, fault.path, fault.problem});
     }
+    if (problems.empty()) {
+        warnActionKinds(decoded.actions, problems);
+        warnLauncherTimes(decoded.launchers, problems);
+    }
+    return problems;
+}
+
+// The earlier application's export file: every entry that an import would leave out.
+std::optional<std::vector<DocumentProblem>> checkLegacyExport(std::string_view text) {
+    LegacyMigrationCollector collector;
+    std::vector<std::string> paths;
+    if (!readLegacyExportFile(text, WallTime{}, &collector, &paths)) {
+        return std::nullopt;
+    }
+    std::vector<DocumentProblem> problems;
+    for (size_t index = 0; index < collector.skipped.size(); ++index) {
+        const LegacySkippedItem& item = collector.skipped[index];
+        problems.push_back(
+            {Severity::warning, paths[index],
+             item.category + " '" + item.name + "'" +
+                 (item.legacyID ? " (id " + std::to_string(*item.legacyID) + ")" : "") +
+                 " is left out: " + item.reason});
+    }
+    return problems;
 }
 
 }  // namespace
 
 std::vector<DocumentProblem> checkDocument(std::string_view text) {
+    if (const nlohmann::json json = parseOutsideJson(text); looksLikeExportBundle(json)) {
+        return checkBundle(json);
+    } else if (json.is_discarded()) {
+        if (auto legacy = checkLegacyExport(text)) {
+            return std::move(*legacy);
+        }
+    }
     std::vector<DocumentProblem> problems;
     try {
         warn(decodeJsonText<DataStore>(text), problems);

@@ -21,7 +21,10 @@ struct DocumentProblem {
 
 // Every problem of the document `text`, like a linter: each entity that does not decode is
 // reported on its own, and the warnings are looked for once the whole document decodes. Empty
-// when the document is sound.
+// when the document is sound. An export bundle (a JSON object with "version" or "exportDate")
+// is checked as a bundle: every missing or mistyped key and broken entity, then the warnings
+// that hold whatever document it is imported into. The earlier application's export property
+// list gives a warning for each entry an import leaves out.
 std::vector<DocumentProblem> checkDocument(std::string_view text);
 
 }  // namespace orvex

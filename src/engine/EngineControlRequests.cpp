@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/DateFormats.h"
+#include "engine/ExchangeControlRequests.h"
 #include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "model/TriggerType.h"
@@ -90,6 +91,12 @@ void EngineControlRequests::answer(const nlohmann::json& request, const Reply& r
                 reply(ControlRequestHandler::success({{"document", status(*engine)["document"]}}));
             }
         });
+    } else if (name == "import") {
+        reply(ControlRequestHandler::success(
+            importRequest(*engine, request, loop_.clock().wallNow())));
+    } else if (name == "export") {
+        reply(ControlRequestHandler::success(
+            exportRequest(*engine, request, loop_.clock().wallNow())));
     } else {
         reply(ControlRequestHandler::failure("unknown request '" + name + "'"));
     }

@@ -40,6 +40,7 @@ struct DaemonFacts {
 //   reload                 reads the document from disk again
 //   log {after, limit}     activity entries newer than sequence number `after`, oldest first,
 //                          and "last", the sequence number of the newest entry
+//   import, export         bundles in and out of the document (ExchangeControlRequests)
 //
 // Threads: handle() may be called from any thread; it hops to the main loop, where the engine
 // lives, and replies from there. noteLogEntryAppended() on the main loop. The object must outlive

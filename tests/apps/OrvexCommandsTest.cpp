@@ -267,6 +267,22 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
     unreachable["shortcuts"][0]["launchers"].push_back({{"id", 7}, {"isEnabled", true}});
     unreachable["shortcuts"][1]["contexts"] = {{{"id", 3}, {"isEnabled", true}}};
     unreachable["launchers"][0]["trigger"]["time"] = "half past nine";
+    // Export bundles: references may point outside a bundle, into the document it joins.
+    nlohmann::json bundle = nlohmann::json::parse(documentWithOneShortcut("Hello"));
+    bundle.erase("nextIDs");
+    bundle["shortcuts"][0]["contexts"] = {{{"id", 3}, {"isEnabled", true}}};
+    bundle.update({{"version", 3},
+                   {"exportDate", "2026-12-13T12:00:00Z"},
+                   {"contexts", nlohmann::json::array()},
+                   {"menus", nlohmann::json::array()},
+                   {"palettes", nlohmann::json::array()}});
+    nlohmann::json brokenBundle = bundle;
+    brokenBundle["exportDate"] = 7;
+    brokenBundle["shortcuts"][0]["name"] = false;
+    brokenBundle.erase("palettes");
+    nlohmann::json strangeBundle = bundle;
+    strangeBundle["actions"].push_back(
+        {{"id", 2}, {"name", "Gone"}, {"pluginClass", "NoSuchShortcut"}});
     struct Case {
         std::string name;
         std::string contents;
@@ -283,6 +299,18 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
          {"warning actions[1].pluginClass", "warning shortcuts[0].launchers[1].id",
           "warning shortcuts[1].contexts[0].id", "warning launchers[0].trigger.time"}},
         {"not JSON", "{\"shortcuts\": [", {"error "}},
+        {"sound bundle", bundle.dump(), {}},
+        {"broken bundle",
+         brokenBundle.dump(),
+         {"error exportDate", "error shortcuts[0].name", "error palettes"}},
+        {"earlier export with a launcher type that does not exist",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>exportedlaunchers</key>"
+         "<array><dict><key>launcherID</key><integer>3</integer><key>launchertype</key>"
+         "<integer>9</integer></dict></array></dict></plist>",
+         {"warning exportedlaunchers[0]"}},
+        {"bundle with an unknown action kind",
+         strangeBundle.dump(),
+         {"warning actions[1].pluginClass"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -465,6 +493,86 @@ TEST_F(OrvexCommandsTest, TokenShowPrintsTheDaemonsRunTokenAndRotateReplacesIt) 
     EXPECT_EQ(orvex(home_, {"token", "show"}).out, rotated.out);
     EXPECT_EQ(orvex(home_, {"token"}).status, 2);
     stopDaemon();
+}
+
+TEST_F(OrvexCommandsTest, ExportAndImportGoThroughTheDaemonsDocument) {
+    writeDocument(home_, kDocument);
+    startDaemon();
+    const std::string bundleFile = (home_ / "hello.oxex").string();
+    CommandResult result = orvex(home_, {"export", "hello", "-o", bundleFile});
+    ASSERT_EQ(result.status, 0) << result.err;
+    nlohmann::json bundle = nlohmann::json::parse(readFile(bundleFile));
+    EXPECT_EQ(bundle["version"], 3);
+    ASSERT_EQ(bundle["shortcuts"].size(), 1u);
+    EXPECT_EQ(bundle["shortcuts"][0]["name"], "Hello");
+    EXPECT_EQ(bundle["actions"].size(), 1u);
+    EXPECT_EQ(bundle["launchers"].size(), 1u);
+
+    const std::string nowhere = (home_ / "nobody.oxex").string();
+    result = orvex(home_, {"export", "Hello", "Nobody", "-o", nowhere});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("no shortcut is named 'Nobody'"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_EQ(orvex(home_, {"export", "-o", nowhere}).status, 2);
+
+    // The preview names the actions that run code; without a terminal to ask on, --yes is
+    // required.
+    bundle["actions"][0]["pluginClass"] = "CommandShortcut";
+    bundle["actions"][0]["name"] = "Shell";
+    writeFileAtomically(bundleFile, bundle.dump());
+    result = orvex(home_, {"import", bundleFile});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.out.find(bundleFile + ": 1 shortcuts, 1 actions, 1 triggers\n"
+                                           "These actions run code of the file's author:\n"
+                                           "  Shell (CommandShortcut)"),
+              std::string::npos)
+        << result.out;
+    result = orvex(home_, {"import", bundleFile, "--yes"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Imported 1 shortcuts, 1 actions, 1 triggers"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 3);
+
+    const std::string garbage = (home_ / "garbage.oxex").string();
+    writeFileAtomically(garbage, "{\"version\": 3}");
+    result = orvex(home_, {"import", garbage, "--yes"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("The file is not a recognized Orvex export format (neither JSON "
+                              "nor legacy plist)."),
+              std::string::npos)
+        << result.err;
+    stopDaemon();
+
+    // The daemon saved the import: new identifiers, references to the new copies.
+    const nlohmann::json document = nlohmann::json::parse(readFile(documentFile(home_)));
+    ASSERT_EQ(document["shortcuts"].size(), 3u);
+    EXPECT_EQ(document["shortcuts"][2]["id"], 3);
+    EXPECT_EQ(document["actions"][2]["id"], 3);
+    EXPECT_EQ(document["shortcuts"][2]["actions"][0]["id"], 3);
+    EXPECT_EQ(document["shortcuts"][2]["launchers"][0]["id"], 2);
+}
+
+TEST_F(OrvexCommandsTest, FirstStartTakesInTheEarlierApplicationsData) {
+    const auto legacy = home_ / "config" / "Preferences" / "Nebo";
+    std::filesystem::create_directories(legacy);
+    writeFileAtomically(legacy / "Actions.plist",
+                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>actionsarray"
+                        "</key><array><dict><key>actionID</key><integer>5</integer><key>"
+                        "actionclass</key><string>PauseShortcut</string></dict></array></dict>"
+                        "</plist>");
+    writeFileAtomically(legacy / "Shortcuts.plist",
+                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>shortcutsarray"
+                        "</key><array><dict><key>cutID</key><integer>2</integer><key>cutname"
+                        "</key><string>Old</string><key>cutactions</key><array><dict><key>"
+                        "cutactionID</key><integer>5</integer></dict></array></dict></array>"
+                        "</dict></plist>");
+    startDaemon();
+    const nlohmann::json list = jsonOf(orvex(home_, {"shortcuts", "--json"}));
+    ASSERT_EQ(list["shortcuts"].size(), 1u);
+    EXPECT_EQ(list["shortcuts"][0]["name"], "Old");
+    EXPECT_EQ(list["shortcuts"][0]["id"], 2);
+    stopDaemon();
+    EXPECT_TRUE(std::filesystem::exists(documentFile(home_)));
 }
 
 }  // namespace

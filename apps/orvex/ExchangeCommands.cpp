@@ -1,0 +1,124 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "DaemonClient.h"
+#include "DaemonCommands.h"
+#include "base/AtomicFile.h"
+#include "persistence/ImportExport.h"
+
+namespace orvex::cli {
+namespace {
+
+// Shows what the file would bring in, naming the actions that run code, and asks before going
+// on; a script answers with --yes instead.
+void previewAndConfirm(const std::string& file, bool yes) {
+    std::string data;
+    try {
+        data = readFile(file);
+    } catch (const std::exception& error) {
+        fail("import", error.what());
+    }
+    ImportPreview preview;
+    try {
+        preview = ImportExport::previewBundle(data);
+    } catch (const ImportError& error) {
+        fail("import", file + ": " + error.what());
+    }
+    std::cout << file << ": " << preview.summary() << "\n";
+    if (!preview.dangerousActions.empty()) {
+        std::cout << "These actions run code of the file's author:\n";
+        for (const auto& [name, pluginClass] : preview.dangerousActions) {
+            std::cout << "  " << name << " (" << pluginClass << ")\n";
+        }
+    }
+    if (yes) {
+        return;
+    }
+    if (!::isatty(STDIN_FILENO)) {
+        fail("import", "give --yes to import without being asked", kExitUsage);
+    }
+    std::cout << "Import into the document of the running orvexd? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    if (answer != "y" && answer != "Y" && answer != "yes") {
+        std::cout << "Nothing imported\n";
+        std::exit(kExitDone);
+    }
+}
+
+}  // namespace
+
+void addImportCommand(CLI::App& app) {
+    auto* command = app.add_subcommand(
+        "import", "Import an export bundle into the running orvexd's document, after a preview");
+    command->footer(
+        "Example: orvex import ~/Downloads/mail.oxex --yes\n"
+        "Everything in the file is added under new identifiers; nothing stored is replaced.");
+    auto dataHome = addDataHomeOption(*command);
+    auto file = std::make_shared<std::string>();
+    auto yes = std::make_shared<bool>(false);
+    command->add_option("FILE", *file, "The bundle (.oxex, .json) or earlier export (.nbex)")
+        ->required();
+    command->add_flag("--yes,-y", *yes, "Import without asking after the preview");
+    command->callback([dataHome, file, yes] {
+        previewAndConfirm(*file, *yes);
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(*file, error);
+        const nlohmann::json answer =
+            askDaemon("import", *dataHome, {{"request", "import"}, {"path", path.string()}});
+        std::cout << answer.value("summary", "") << "\n";
+        std::exit(kExitDone);
+    });
+}
+
+void addExportCommand(CLI::App& app) {
+    auto* command = app.add_subcommand(
+        "export", "Write shortcuts of the running orvexd's document, or all of it, to a bundle");
+    command->footer(
+        "Example: orvex export \"Open Mail\" -o mail.oxex   or   orvex export --all -o "
+        "everything.oxex");
+    auto dataHome = addDataHomeOption(*command);
+    auto names = std::make_shared<std::vector<std::string>>();
+    auto all = std::make_shared<bool>(false);
+    auto output = std::make_shared<std::string>();
+    auto* byName = command->add_option("NAME", *names,
+                                       "Shortcuts to export, with what they use, ignoring case");
+    auto* everything = command->add_flag("--all", *all, "Export the whole document");
+    byName->excludes(everything);
+    command->add_option("-o,--output", *output, "The bundle file to write (- for standard output)")
+        ->required();
+    command->callback([dataHome, names, all, output] {
+        if (!*all && names->empty()) {
+            fail("export", "name the shortcuts to export, or give --all", kExitUsage);
+        }
+        nlohmann::json request = {{"request", "export"}};
+        if (*all) {
+            request["all"] = true;
+        } else {
+            request["names"] = *names;
+        }
+        const nlohmann::json answer = askDaemon("export", *dataHome, request);
+        if (const auto& missing = answer.value("missing", nlohmann::json::array());
+            !missing.empty()) {
+            // A partial bundle would look complete to whoever receives it.
+            fail("export", "no shortcut is named '" + missing[0].get<std::string>() +
+                               "' (`orvex shortcuts` lists them); nothing written");
+        }
+        const std::string bundle = answer.value("bundle", "");
+        if (*output == "-") {
+            std::cout << bundle;
+        } else {
+            try {
+                writeFileAtomically(*output, bundle);
+            } catch (const std::exception& error) {
+                fail("export", error.what());
+            }
+            std::cerr << "Wrote " << *output << "\n";
+        }
+        std::exit(kExitDone);
+    });
+}
+
+}  // namespace orvex::cli

@@ -1,0 +1,63 @@
+#include "engine/ExchangeControlRequests.h"
+
+#include <stdexcept>
+
+#include "base/AtomicFile.h"
+#include "engine/NameMatching.h"
+#include "engine/OXEngine.h"
+#include "persistence/ImportExport.h"
+
+namespace orvex {
+
+nlohmann::json importRequest(OXEngine& engine, const nlohmann::json& request, WallTime now) {
+    const auto path = request.find("path");
+    if (path == request.end() || !path->is_string()) {
+        throw std::invalid_argument("the request has no \"path\" text");
+    }
+    const std::string data = readFile(path->get<std::string>());
+    DataStore store = engine.dataStore();
+    const ImportReport report = ImportExport::importBundle(data, store, now);
+    if (report.totalChanged() == 0) {
+        return {{"summary", report.summary()}, {"imported", 0}};
+    }
+    // Credentials that came in as plain text go to the secret store, as at load.
+    OXEngine::migrateSecretsToKeychain(store);
+    engine.setDataStore(std::move(store));
+    engine.noteDataStoreEdited();
+    return {{"summary", report.summary()},           {"imported", report.totalImported()},
+            {"actions", report.actionsImported},     {"shortcuts", report.shortcutsImported},
+            {"launchers", report.launchersImported}, {"contexts", report.contextsImported},
+            {"menus", report.menusImported},         {"palettes", report.palettesImported}};
+}
+
+nlohmann::json exportRequest(const OXEngine& engine, const nlohmann::json& request, WallTime now) {
+    const DataStore& store = engine.dataStore();
+    if (request.value("all", false)) {
+        return {{"bundle", ImportExport::exportAll(store, now)},
+                {"missing", nlohmann::json::array()}};
+    }
+    const auto names = request.find("names");
+    if (names == request.end() || !names->is_array() || names->empty()) {
+        throw std::invalid_argument("the request names no shortcut and does not ask for all");
+    }
+    std::vector<EntityID> ids;
+    nlohmann::json missing = nlohmann::json::array();
+    for (const auto& name : *names) {
+        if (!name.is_string()) {
+            throw std::invalid_argument("the shortcut names must be texts");
+        }
+        bool found = false;
+        for (const Shortcut& shortcut : store.shortcuts) {
+            if (namesEqual(shortcut.name, name.get<std::string>())) {
+                ids.push_back(shortcut.id);
+                found = true;
+            }
+        }
+        if (!found) {
+            missing.push_back(name);
+        }
+    }
+    return {{"bundle", ImportExport::exportShortcuts(ids, store, now)}, {"missing", missing}};
+}
+
+}  // namespace orvex
