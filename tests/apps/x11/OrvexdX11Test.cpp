@@ -87,11 +87,10 @@ TEST(OrvexdX11Test, RunsOnTheDisplayByDefaultAndOutlivesItsXServer) {
         daemon.waitForStderrContaining("hotkeys are active again", std::chrono::seconds(20)));
     pressChord(server->display());
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Chord: Triggered"));
-    // Stopping is checked, not its status: after its X server was replaced the daemon has been
-    // seen ending with status 1 now and then (a connection to the dead server that nothing used
-    // since is suspected); that fault is open and not this test's subject.
+    // The run the chord started may still be ending on a worker as the daemon stops; it has to
+    // be done before the loop goes, and the daemon ends cleanly.
     daemon.sendSignal(SIGTERM);
-    daemon.wait();
+    EXPECT_EQ(daemon.wait(), 0);
 }
 
 TEST(OrvexdX11Test, StartedBeforeItsXServerTakesItUpWhenItAnswers) {
