@@ -20,6 +20,7 @@
 #include "base/RunLoop.h"
 #include "base/SignalWatcher.h"
 #include "base/SystemLog.h"
+#include "base/ThreadQueue.h"
 #include "engine/ControlRequestHandler.h"
 #include "engine/ControlSocketServer.h"
 #include "engine/DateSchedulerEventSource.h"
@@ -38,6 +39,11 @@
 #include "triggers/DateTriggerCalendar.h"
 #include "triggers/ProcessMonitor.h"
 #include "triggers/SystemEventMonitor.h"
+
+namespace {
+// How long a stopping daemon waits for the runs it stopped to end.
+constexpr auto kRunsWindDown = std::chrono::seconds(5);
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace orvex;
@@ -216,6 +222,13 @@ int main(int argc, char** argv) {
     ServiceNotifier::ready();
     loop.run();
     controlSocket.stop();
+    // Runs the stop cut short end on the shared pool and then post to the loop: they must be done
+    // before the loop goes. One that will not end is left to the process's end rather than let
+    // it post into freed memory.
+    if (!ConcurrentPool::shared().waitUntilIdle(kRunsWindDown)) {
+        log.log("Stopped, leaving shortcuts that did not end within 5 seconds");
+        std::_Exit(EXIT_SUCCESS);
+    }
     engine.reset();
     log.log("Stopped");
     return EXIT_SUCCESS;

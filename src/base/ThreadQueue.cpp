@@ -55,6 +55,7 @@ void ThreadQueue::work() {
             }
             task = std::move(tasks_.front());
             tasks_.pop_front();
+            ++running_;
         }
         try {
             task();
@@ -63,7 +64,19 @@ void ThreadQueue::work() {
         } catch (...) {
             SystemLog::write(label_, "A task failed with an unknown exception");
         }
+        // The task's captures go before it counts as done.
+        task = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        idle_.notify_all();
     }
+}
+
+bool ThreadQueue::waitUntilIdle(std::chrono::steady_clock::duration bound) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, bound, [this] { return tasks_.empty() && running_ == 0; });
 }
 
 ConcurrentPool& ConcurrentPool::shared() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,6 +28,10 @@ class ThreadQueue : public Executor {
     const std::string& label() const { return label_; }
     unsigned threadCount() const { return static_cast<unsigned>(workers_.size()); }
 
+    // Waits, at most `bound`, until no task is queued or running; false when some still are. For
+    // a process winding down: what the tasks post elsewhere must be in before that goes.
+    bool waitUntilIdle(std::chrono::steady_clock::duration bound);
+
   private:
     void work();
 
@@ -34,6 +39,8 @@ class ThreadQueue : public Executor {
     std::mutex mutex_;
     std::condition_variable available_;
     std::deque<Task> tasks_;
+    size_t running_ = 0;
+    std::condition_variable idle_;
     bool shuttingDown_ = false;
     std::vector<std::thread> workers_;
 };

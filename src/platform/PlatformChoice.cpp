@@ -61,7 +61,8 @@ std::string platformServicesLine(const ConnectedPlatform& connected) {
     std::string services;
     for (const ServiceStatus& status : connected.services) {
         services += (services.empty() ? "" : ", ") + status.service + " (" + status.mechanism +
-                    (status.unavailableReason ? ", unavailable" : "") + ")";
+                    (status.unavailableReason ? ", unavailable" : "") +
+                    (status.waitingFor ? ", " + *status.waitingFor : "") + ")";
     }
     return platformBanner(connected.platform) + ": " + services;
 }

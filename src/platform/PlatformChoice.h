@@ -31,6 +31,9 @@ struct ServiceStatus {
     std::string service;    // "keyboard tap", "secrets"...
     std::string mechanism;  // "X11", "Secret Service", "simulated"...
     std::optional<std::string> unavailableReason{};
+    // What a service that is not up yet waits for ("waiting for the X server at :1"); it comes up
+    // by itself when that appears.
+    std::optional<std::string> waitingFor{};
 };
 
 struct ConnectedPlatform {
@@ -74,7 +77,7 @@ ConnectedPlatform connectPlatform(std::string_view name, RunLoop& loop,
 std::string platformBanner(const Platform& platform);
 // The banner followed by each service's mechanism, for the first log line of the daemon:
 // "Running on the linux desktop: keyboard tap (X11 grabs and XInput2), input (XTest), ...", a
-// service that could not start marked "unavailable".
+// service that could not start marked "unavailable", one that waits saying what for.
 std::string platformServicesLine(const ConnectedPlatform& connected);
 // One line per service that is not available, with its reason, for the log at start.
 std::vector<std::string> unavailableServiceLines(const ConnectedPlatform& connected);

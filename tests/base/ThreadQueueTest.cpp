@@ -66,5 +66,21 @@ TEST(ConcurrentPoolTest, SharedPoolHasRoomForBlockedRuns) {
     EXPECT_EQ(&ConcurrentPool::shared(), &ConcurrentPool::shared());
 }
 
+TEST(ConcurrentPoolTest, WaitingUntilIdleCoversQueuedAndRunningTasks) {
+    ConcurrentPool pool("com.orvex.test.pool", 1);
+    std::latch release(1);
+    std::atomic<int> finished{0};
+    pool.post([&] {
+        release.wait();
+        ++finished;
+    });
+    pool.post([&] { ++finished; });
+    EXPECT_FALSE(pool.waitUntilIdle(std::chrono::milliseconds(0)));
+    release.count_down();
+    // Returns as soon as both are done; the bound only keeps a broken pool from hanging the test.
+    EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(30)));
+    EXPECT_EQ(finished, 2);
+}
+
 }  // namespace
 }  // namespace orvex

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/x11/X11Connection.h"
 
 namespace orvex {
 
@@ -117,18 +118,16 @@ bool hasOpenableCaptureDevice(const std::filesystem::path& folder) {
 
 namespace {
 
-// A probe that fails must not end the process, which is what Xlib's own handler does.
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
 void probeDisplay(const std::optional<std::string>& name, PermissionFacts& facts) {
-    Display* display = XOpenDisplay(name ? name->c_str() : nullptr);
-    if (display == nullptr) {
+    // The X services' connection never ends the process on an error or a lost server, and its
+    // trap keeps the probe's errors to this thread while other threads speak X on their own.
+    const x11::DisplayPtr connection{x11::openDisplay(name ? name->c_str() : nullptr)};
+    if (!connection) {
         return;
     }
+    Display* display = connection.get();
     facts.displayOpen = true;
-    const auto previous = XSetErrorHandler(&ignoreXError);
+    x11::ErrorTrap trap(display);
     int opcode = 0, event = 0, error = 0;
     facts.inputExtensionsUsable =
         XQueryExtension(display, "XTEST", &opcode, &event, &error) &&
@@ -139,9 +138,7 @@ void probeDisplay(const std::optional<std::string>& name, PermissionFacts& facts
         facts.displayReadable = true;
         XDestroyImage(pixel);
     }
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(display);
+    trap.sync();
 }
 
 }  // namespace

@@ -68,7 +68,11 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     x11::X11Services x11;
     if (!noDisplay) {
         x11 = x11::connectX11Services();
-        if (!x11.inputSynthesizer && !x11.pasteboard) {
+        if (!x11.serverAnswered && !named) {
+            // $DISPLAY names a session whose server is not up yet (a daemon started with the
+            // session, ahead of it): the keyboard, input and clipboard take it up when it answers.
+            x11 = x11::awaitX11Services(x11.display);
+        } else if (!x11.inputSynthesizer && !x11.pasteboard) {
             x11Problem = x11.unavailableReason.value_or("the X server does not answer");
             if (named) {
                 throw PlatformUnavailableError("the linux desktop cannot start: " + *x11Problem);
@@ -79,20 +83,25 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
         x11Problem.value_or(x11.unavailableReason.value_or("the X server lacks an extension"));
     if (x11.inputSynthesizer) {
         platform.inputSynthesizer = x11.inputSynthesizer;
-        services.push_back({"input", "XTest"});
+        services.push_back({"input", "XTest", std::nullopt, x11.waitingReason});
     } else {
         platform.inputSynthesizer = unavailableInputSynthesizer(x11Missing);
         services.push_back({"input", "XTest", x11Missing});
     }
     if (x11.pasteboard) {
         platform.pasteboard = x11.pasteboard;
-        services.push_back({"pasteboard", "X11 CLIPBOARD"});
+        services.push_back({"pasteboard", "X11 CLIPBOARD", std::nullopt, x11.waitingReason});
     } else {
         platform.pasteboard = unavailablePasteboard(x11Missing);
         services.push_back({"pasteboard", "X11 CLIPBOARD", x11Missing});
     }
-    if (auto tap =
-            x11Problem ? nullptr : x11::X11KeyboardTap::connect(loop, x11.display, x11.sentKeys)) {
+    if (x11.waitingReason) {
+        platform.keyboardTap = x11::X11KeyboardTap::awaitServer(loop, x11.display, x11.sentKeys);
+        services.push_back(
+            {"keyboard tap", "X11 grabs and XInput2", std::nullopt, x11.waitingReason});
+    } else if (auto tap = x11Problem
+                              ? nullptr
+                              : x11::X11KeyboardTap::connect(loop, x11.display, x11.sentKeys)) {
         platform.keyboardTap = tap;
         services.push_back({"keyboard tap", "X11 grabs and XInput2"});
     } else {
@@ -102,7 +111,10 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     }
     // Applications, windows and screen pixels, each on a connection of its own.
     x11::X11Desktop desktop;
-    if (!x11Problem) {
+    if (x11.waitingReason) {
+        // These read the session as it was when they connected, and are not taken up later.
+        x11Problem = "the X server at " + x11.display + " did not answer at start";
+    } else if (!x11Problem) {
         desktop = x11::connectX11Desktop(loop, x11.display.c_str());
     }
     const std::string noDesktop = x11Problem.value_or(desktop.unavailableReason.value_or(""));

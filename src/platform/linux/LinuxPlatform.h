@@ -10,6 +10,11 @@ namespace orvex {
 // channels, the bridge and the MCP server. Named explicitly, the backend refuses to start
 // without a display, since the user asked for a desktop it cannot drive.
 //
+// Chosen automatically while $DISPLAY names a server that does not answer yet (a daemon started
+// ahead of its session), it still comes up: the keyboard tap, input and the clipboard wait for
+// that server and take it up when it answers, and the first log line says they wait; the
+// workspace, windows and screen capture are unavailable until the next start.
+//
 // A new mechanism (X11, AT-SPI, GTK, logind, netlink, speech...) adds its connect step in
 // LinuxPlatform.cpp and replaces the stand-ins of the services it carries.
 ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& settings, bool named);

@@ -1,6 +1,7 @@
-// orvexd on a real X server, chosen by default because $DISPLAY names one that answers: the first
-// log line names each service's mechanism, a hotkey fires, and the daemon outlives its X server
-// and takes up a new one on the same display.
+// orvexd on a real X server, chosen by default because $DISPLAY names one: the first log line
+// names each service's mechanism, a hotkey fires, the daemon outlives its X server and takes up a
+// new one on the same display, and one started before its server takes the server up once it
+// answers.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -86,11 +87,48 @@ TEST(OrvexdX11Test, RunsOnTheDisplayByDefaultAndOutlivesItsXServer) {
         daemon.waitForStderrContaining("hotkeys are active again", std::chrono::seconds(20)));
     pressChord(server->display());
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Chord: Triggered"));
-    // Stopping is checked, not its status: after its X server was replaced the daemon has been
-    // seen ending with status 1 now and then (a connection to the dead server that nothing used
-    // since is suspected); that fault is open and not this test's subject.
+    // The run the chord started may still be ending on a worker as the daemon stops; it has to
+    // be done before the loop goes, and the daemon ends cleanly.
     daemon.sendSignal(SIGTERM);
-    daemon.wait();
+    EXPECT_EQ(daemon.wait(), 0);
+}
+
+TEST(OrvexdX11Test, StartedBeforeItsXServerTakesItUpWhenItAnswers) {
+    if (!XvfbServer::isInstalled()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    // A display number free a moment ago, with no server on it while the daemon starts.
+    const int number = XvfbServer().displayNumber();
+    const std::string display = ":" + std::to_string(number);
+    TemporaryHome home;
+    std::filesystem::create_directories(home / "data" / "Orvex2");
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kDocument);
+    auto environment = environmentFor(home);
+    environment["DISPLAY"] = display;
+    PipedProcess daemon(ORVEXD_PATH, {}, environment);
+
+    const auto first = daemon.readStderrLine();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find("Running on the linux desktop: "), std::string::npos) << *first;
+    EXPECT_NE(first->find("keyboard tap (X11 grabs and XInput2, waiting for the X server at " +
+                          display + ")"),
+              std::string::npos)
+        << *first;
+    EXPECT_NE(first->find("input (XTest, waiting for the X server at " + display + ")"),
+              std::string::npos)
+        << *first;
+    ASSERT_TRUE(
+        daemon.waitForStderrContaining("[Activity] Engine: Hotkeys are off: no X server "
+                                       "answers at " +
+                                       display + " yet"));
+
+    XvfbServer server(number);
+    ASSERT_TRUE(
+        daemon.waitForStderrContaining("hotkeys are active again", std::chrono::seconds(20)));
+    pressChord(server.display());
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Chord: Triggered"));
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
 }
 
 }  // namespace

@@ -62,9 +62,17 @@ TEST(X11GrabPlanTest, StrokesOnKeysNoKeyboardHasTakeNothing) {
 }
 
 TEST(X11GrabPlanTest, AChangeReleasesOnlyWhatIsGoneAndAddsOnlyWhatIsNew) {
-    const X11GrabPlan before({{KeyCodes::k, KeyFlags::control}, {KeyCodes::a, 0}});
-    const X11GrabPlan after({{KeyCodes::k, KeyFlags::control}, {KeyCodes::v, KeyFlags::command}});
+    // Enough strokes stay that releasing the one that goes is cheaper than starting over.
+    const X11GrabPlan before({{KeyCodes::k, KeyFlags::control},
+                              {KeyCodes::k, KeyFlags::shift},
+                              {KeyCodes::k, KeyFlags::option},
+                              {KeyCodes::a, 0}});
+    const X11GrabPlan after({{KeyCodes::k, KeyFlags::control},
+                             {KeyCodes::k, KeyFlags::shift},
+                             {KeyCodes::k, KeyFlags::option},
+                             {KeyCodes::v, KeyFlags::command}});
     const X11GrabPlan::Change change = after.changeFrom(before);
+    EXPECT_FALSE(change.releaseAll);
     ASSERT_EQ(change.release.size(), 4u);
     ASSERT_EQ(change.add.size(), 4u);
     for (const KeyGrab& grab : change.release) {
@@ -76,6 +84,44 @@ TEST(X11GrabPlanTest, AChangeReleasesOnlyWhatIsGoneAndAddsOnlyWhatIsNew) {
     }
     EXPECT_TRUE(after.changeFrom(after).add.empty());
     EXPECT_TRUE(after.changeFrom(after).release.empty());
+}
+
+TEST(X11GrabPlanTest, AChangeThatReleasesAGoodPartOfTheGrabsStartsOver) {
+    // Strokes on K with 0..n of the four modifier bits; each takes four grabs.
+    const auto onK = [](std::initializer_list<uint64_t> flags) {
+        std::vector<KeyStroke> strokes;
+        for (const uint64_t flag : flags) {
+            strokes.push_back({KeyCodes::k, flag});
+        }
+        return X11GrabPlan(strokes);
+    };
+    const uint64_t s = KeyFlags::shift, c = KeyFlags::control, o = KeyFlags::option,
+                   m = KeyFlags::command;
+    struct Case {
+        X11GrabPlan before;
+        X11GrabPlan after;
+        bool releaseAll;
+    };
+    for (const Case& each : {
+             // Two of seven strokes go: 8 releases against 20 kept grabs, below 0.41.
+             Case{onK({0, s, c, o, m, s | c, s | o}), onK({0, s, c, o, m, c | o}), false},
+             // Two of five go: 8 against 12 kept.
+             Case{onK({0, s, c, o, m}), onK({0, s, c}), true},
+             // Everything changes.
+             Case{onK({s, c}), onK({o, m}), true},
+             // Nothing goes: only additions.
+             Case{onK({s}), onK({s, c, o, m}), false},
+             // Everything goes, nothing comes: one release of all.
+             Case{onK({s, c}), onK({}), true},
+         }) {
+        const X11GrabPlan::Change change = each.after.changeFrom(each.before);
+        EXPECT_EQ(change.releaseAll, each.releaseAll);
+        if (change.releaseAll) {
+            // The whole plan is taken again after releasing everything.
+            EXPECT_TRUE(change.release.empty());
+            EXPECT_EQ(std::set<KeyGrab>(change.add.begin(), change.add.end()), grabsOf(each.after));
+        }
+    }
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace orvex::x11 {
 
 // One X connection and the thread that owns it: the thread waits on the connection's descriptor,
 // hands each event to `onEvent`, runs the tasks posted to it and the timers it set. Only that
-// thread touches the connection; other threads reach it through post() and call(). Once the run
-// loop can watch descriptors, the same handler moves onto the loop and this thread goes away.
+// thread touches the connection; other threads reach it through post() and call(). The thread
+// stays on purpose: a keyboard frozen by a grab is let go after its time, and other clients'
+// clipboard requests are served, even while the main loop is busy with a long shortcut.
 class X11EventThread {
   public:
     using Clock = std::chrono::steady_clock;

@@ -43,7 +43,24 @@ X11GrabPlan::Change X11GrabPlan::changeFrom(const X11GrabPlan& before) const {
             change.add.push_back(grab);
         }
     }
+    // Releasing R of R + K grabs one by one walks about R * (K + R / 2) grabs, and the K kept
+    // ones cost K * K / 2 to take again from nothing: starting over wins once R passes 0.41 K.
+    const size_t kept = before.grabs_.size() - change.release.size();
+    if (5 * change.release.size() > 2 * kept) {
+        change.releaseAll = true;
+        change.release.clear();
+        change.add = allGrabs();
+    }
     return change;
+}
+
+std::vector<KeyGrab> X11GrabPlan::allGrabs() const {
+    std::vector<KeyGrab> all;
+    all.reserve(grabs_.size());
+    for (const auto& [grab, stroke] : grabs_) {
+        all.push_back(grab);
+    }
+    return all;
 }
 
 }  // namespace orvex::x11

@@ -29,12 +29,18 @@ class X11GrabPlan {
     // The stroke a grab serves, or nothing for a grab the plan lacks.
     const KeyStroke* strokeOf(const KeyGrab& grab) const;
 
-    // What moving from `before` to this plan takes: the grabs to release and those to add.
+    // What moving from `before` to this plan takes: the grabs to release and those to add. The
+    // server walks every grab of the window for each one taken or released, so a change that
+    // releases a good part of the grabs costs least as one release of everything (`releaseAll`,
+    // with `release` empty) followed by the whole plan in `add`.
     struct Change {
+        bool releaseAll = false;
         std::vector<KeyGrab> release;
         std::vector<KeyGrab> add;
     };
     Change changeFrom(const X11GrabPlan& before) const;
+
+    std::vector<KeyGrab> allGrabs() const;
 
   private:
     std::map<KeyGrab, KeyStroke> grabs_;

@@ -97,10 +97,18 @@ std::shared_ptr<X11InputSynthesizer> X11InputSynthesizer::connect(
         displayName != nullptr ? displayName : "", display, std::move(sentKeys)));
 }
 
+std::shared_ptr<X11InputSynthesizer> X11InputSynthesizer::awaitServer(
+    std::string displayName, std::shared_ptr<X11SentKeys> sentKeys) {
+    return std::shared_ptr<X11InputSynthesizer>(
+        new X11InputSynthesizer(std::move(displayName), nullptr, std::move(sentKeys)));
+}
+
 X11InputSynthesizer::X11InputSynthesizer(std::string displayName, Display* display,
                                          std::shared_ptr<X11SentKeys> sentKeys)
     : displayName_(std::move(displayName)), sentKeys_(std::move(sentKeys)) {
-    adopt(display);
+    if (display != nullptr) {
+        adopt(display);
+    }
     restoreThread_ = std::thread([this] { restoreLoop(); });
 }
 
@@ -138,13 +146,13 @@ X11InputSynthesizer::~X11InputSynthesizer() {
 }
 
 void X11InputSynthesizer::checkConnection() const {
-    if (isBroken(display_)) {
+    if (display_ == nullptr || isBroken(display_)) {
         throw InputSynthesizerError("The X server is gone");
     }
 }
 
 void X11InputSynthesizer::ensureConnected() {
-    if (!isBroken(display_)) {
+    if (display_ != nullptr && !isBroken(display_)) {
         return;
     }
     // A server that came back (or a new one on the same display) is used from the next event on;

@@ -33,6 +33,10 @@ class X11InputSynthesizer final : public InputSynthesizer {
     // XTest.
     static std::shared_ptr<X11InputSynthesizer> connect(const char* displayName,
                                                         std::shared_ptr<X11SentKeys> sentKeys);
+    // A synthesizer for a display whose server does not answer yet: each call tries to connect,
+    // failing as for a lost server until one answers.
+    static std::shared_ptr<X11InputSynthesizer> awaitServer(std::string displayName,
+                                                            std::shared_ptr<X11SentKeys> sentKeys);
     ~X11InputSynthesizer() override;
 
     void postKeyEvent(const KeyEvent& event) override;
@@ -45,6 +49,7 @@ class X11InputSynthesizer final : public InputSynthesizer {
     static constexpr Duration spareGrace = std::chrono::milliseconds(500);
 
   private:
+    // `display` is nothing until a server answers.
     X11InputSynthesizer(std::string displayName, _XDisplay* display,
                         std::shared_ptr<X11SentKeys> sentKeys);
     // Takes a fresh connection: its modifier key and spare key codes.

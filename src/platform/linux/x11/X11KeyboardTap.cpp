@@ -12,6 +12,14 @@ std::shared_ptr<X11KeyboardTap> X11KeyboardTap::connect(RunLoop& loop, std::stri
     return tap->session_ ? tap : nullptr;
 }
 
+std::shared_ptr<X11KeyboardTap> X11KeyboardTap::awaitServer(RunLoop& loop, std::string display,
+                                                            std::shared_ptr<X11SentKeys> sentKeys) {
+    auto tap = std::shared_ptr<X11KeyboardTap>(
+        new X11KeyboardTap(loop, std::move(display), std::move(sentKeys)));
+    tap->retryEvery("no X server answers at " + tap->display_ + " yet");
+    return tap;
+}
+
 X11KeyboardTap::X11KeyboardTap(RunLoop& loop, std::string display,
                                std::shared_ptr<X11SentKeys> sentKeys)
     : loop_(loop), display_(std::move(display)), sentKeys_(std::move(sentKeys)) {}
@@ -63,10 +71,22 @@ std::unique_ptr<X11TapSession> X11KeyboardTap::openSession() {
 }
 
 bool X11KeyboardTap::install(KeyboardTapHandlers handlers) {
+    const bool first = !installed_;
     handlers_ = std::move(handlers);
     installed_ = true;
     enabled_ = true;
     pushState();
+    if (first && down_) {
+        // Hotkeys that cannot fire yet are said to be off, as after a loss; told on the loop's
+        // next turn, since the installer is still setting itself up.
+        std::weak_ptr<X11KeyboardTap> weak = weak_from_this();
+        loop_.post([weak] {
+            auto self = weak.lock();
+            if (self && self->down_ && self->handlers_.onSessionChanged) {
+                self->handlers_.onSessionChanged(*self->down_);
+            }
+        });
+    }
     return true;
 }
 
@@ -125,9 +145,14 @@ void X11KeyboardTap::sessionLost() {
     if (sentKeys_) {
         sentKeys_->clear();
     }
+    retryEvery("the X server at " + display_ + " went away");
     if (handlers_.onSessionChanged) {
-        handlers_.onSessionChanged("the X server at " + display_ + " went away");
+        handlers_.onSessionChanged(*down_);
     }
+}
+
+void X11KeyboardTap::retryEvery(std::string why) {
+    down_ = std::move(why);
     std::weak_ptr<X11KeyboardTap> weak = weak_from_this();
     reconnectTimer_ = loop_.scheduleRepeating(reconnectInterval, [weak] {
         if (auto self = weak.lock()) {
@@ -143,6 +168,7 @@ void X11KeyboardTap::reconnect() {
     }
     reconnectTimer_->cancel();
     reconnectTimer_.reset();
+    down_.reset();
     pushState();
     if (handlers_.onSessionChanged) {
         handlers_.onSessionChanged(std::nullopt);

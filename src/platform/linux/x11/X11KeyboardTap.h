@@ -20,7 +20,8 @@ class X11TapSession;
 //
 // When the server goes away the tap stays installed but down: it says so once through
 // onSessionChanged and tries the display again every `reconnectInterval` on the loop's clock,
-// taking up the published strokes and its enabled state when a server answers.
+// taking up the published strokes and its enabled state when a server answers. A tap made by
+// awaitServer() starts down the same way, for a daemon that starts before its X server.
 //
 // Lives on the main thread: create, call and destroy it there.
 class X11KeyboardTap final : public KeyboardTap,
@@ -31,6 +32,10 @@ class X11KeyboardTap final : public KeyboardTap,
     // Nothing when no X server answers at `display` or it lacks XInput 2.2.
     static std::shared_ptr<X11KeyboardTap> connect(RunLoop& loop, std::string display,
                                                    std::shared_ptr<X11SentKeys> sentKeys);
+    // A tap for a display whose server does not answer yet: it tries every `reconnectInterval`
+    // and comes up when one does. Installed meanwhile, it tells the handlers it is down.
+    static std::shared_ptr<X11KeyboardTap> awaitServer(RunLoop& loop, std::string display,
+                                                       std::shared_ptr<X11SentKeys> sentKeys);
     ~X11KeyboardTap() override;
 
     bool install(KeyboardTapHandlers handlers) override;
@@ -52,6 +57,7 @@ class X11KeyboardTap final : public KeyboardTap,
     std::unique_ptr<X11TapSession> openSession();
     void deliver(uint64_t id, const KeyEvent& event);
     void sessionLost();
+    void retryEvery(std::string why);
     void reconnect();
     void pushState();
 
@@ -63,6 +69,8 @@ class X11KeyboardTap final : public KeyboardTap,
     bool enabled_ = false;
     SwallowableStrokes published_;
     std::optional<TimerHandle> reconnectTimer_;
+    // Why the tap is down, while it waits for a server.
+    std::optional<std::string> down_;
     std::unique_ptr<X11TapSession> session_;
 };
 

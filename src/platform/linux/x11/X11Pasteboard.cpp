@@ -52,6 +52,12 @@ std::shared_ptr<X11Pasteboard> X11Pasteboard::connect(const char* displayName,
         displayName != nullptr ? displayName : "", readTimeout, std::move(owner)));
 }
 
+std::shared_ptr<X11Pasteboard> X11Pasteboard::awaitServer(std::string displayName,
+                                                          std::chrono::milliseconds readTimeout) {
+    return std::shared_ptr<X11Pasteboard>(
+        new X11Pasteboard(std::move(displayName), readTimeout, nullptr));
+}
+
 X11Pasteboard::X11Pasteboard(std::string displayName, std::chrono::milliseconds readTimeout,
                              std::shared_ptr<X11ClipboardOwner> owner)
     : displayName_(std::move(displayName)), readTimeout_(readTimeout), owner_(std::move(owner)) {}

@@ -28,6 +28,10 @@ class X11Pasteboard final : public Pasteboard {
     // Nothing when no X server answers (nullptr names $DISPLAY) or it lacks XFixes.
     static std::shared_ptr<X11Pasteboard> connect(
         const char* displayName, std::chrono::milliseconds readTimeout = defaultReadTimeout);
+    // A clipboard for a display whose server does not answer yet: empty, and writes go nowhere,
+    // until a call finds one.
+    static std::shared_ptr<X11Pasteboard> awaitServer(
+        std::string displayName, std::chrono::milliseconds readTimeout = defaultReadTimeout);
     ~X11Pasteboard() override;
 
     std::optional<std::string> readString() const override;

@@ -21,6 +21,7 @@ X11Services connectX11Services(const char* displayName) {
         services.unavailableReason = "the X server at " + services.display + " does not answer";
         return services;
     }
+    services.serverAnswered = true;
     services.sentKeys = std::make_shared<X11SentKeys>();
     services.inputSynthesizer =
         X11InputSynthesizer::connect(services.display.c_str(), services.sentKeys);
@@ -30,6 +31,16 @@ X11Services connectX11Services(const char* displayName) {
     } else if (!services.pasteboard) {
         services.unavailableReason = "the X server lacks the XFIXES extension";
     }
+    return services;
+}
+
+X11Services awaitX11Services(const std::string& display) {
+    X11Services services;
+    services.display = display;
+    services.sentKeys = std::make_shared<X11SentKeys>();
+    services.inputSynthesizer = X11InputSynthesizer::awaitServer(display, services.sentKeys);
+    services.pasteboard = X11Pasteboard::awaitServer(display);
+    services.waitingReason = "waiting for the X server at " + display;
     return services;
 }
 

@@ -21,9 +21,18 @@ struct X11Services {
     std::shared_ptr<X11SentKeys> sentKeys;
     // Why a service is absent (no server at all, or an extension missing); nothing when all came.
     std::optional<std::string> unavailableReason;
+    // Whether a server answered the probe.
+    bool serverAnswered = false;
+    // Set by awaitX11Services: what the services wait for.
+    std::optional<std::string> waitingReason;
 };
 
 // Connects to `displayName` (nullptr for $DISPLAY).
 X11Services connectX11Services(const char* displayName = nullptr);
+
+// The same services for a display whose server does not answer yet, as when a daemon starts
+// before the session's X server: each connects on its first use once one does, and fails as for
+// a lost server until then.
+X11Services awaitX11Services(const std::string& display);
 
 }  // namespace orvex::x11

@@ -81,6 +81,9 @@ void X11TapSession::setStrokes(std::shared_ptr<const std::vector<KeyStroke>> fir
             X11GrabPlan plan(firstStrokes_ ? *firstStrokes_ : std::vector<KeyStroke>{});
             if (enabled_) {
                 const X11GrabPlan::Change change = plan.changeFrom(plan_);
+                if (change.releaseAll) {
+                    releaseAllGrabs();
+                }
                 releaseGrabs(change.release);
                 plan_ = std::move(plan);
                 installGrabs(change.add);
@@ -106,11 +109,7 @@ void X11TapSession::setEnabled(bool enabled) {
         }
         enabled_ = enabled;
         if (enabled_) {
-            std::vector<KeyGrab> all;
-            for (const auto& [grab, stroke] : plan_.grabs()) {
-                all.push_back(grab);
-            }
-            installGrabs(all);
+            installGrabs(plan_.allGrabs());
             holdNow_ = wantHold_;
             holdKeyboardIfWanted();
         } else {
@@ -180,11 +179,7 @@ void X11TapSession::handle(XEvent& event) {
                 });
             if (touchesGrab) {
                 releaseAllGrabs();
-                std::vector<KeyGrab> all;
-                for (const auto& [grab, stroke] : plan_.grabs()) {
-                    all.push_back(grab);
-                }
-                installGrabs(all);
+                installGrabs(plan_.allGrabs());
             }
         }
     }
