@@ -14,6 +14,7 @@ class ScreenCapture;
 class SpeechRecognizer;
 class SpeechSynthesizer;
 class Workspace;
+class WindowServer;
 struct Platform;
 }  // namespace orvex
 
@@ -21,6 +22,10 @@ namespace orvex::mcp {
 
 class AgentMailTool;
 class AppLifecycleTool;
+class BlockerTool;
+class ScreenReaderTool;
+class WaitTool;
+class WindowManagerTool;
 class LogQueryTool;
 class MCPToolRegistry;
 class PermissionTool;
@@ -38,6 +43,7 @@ struct MCPLocalToolServices {
     std::shared_ptr<LogStore> logStore;
     std::shared_ptr<Accessibility> accessibility;
     std::shared_ptr<ScreenCapture> screenCapture;
+    std::shared_ptr<WindowServer> windowServer;
 
     static MCPLocalToolServices from(const Platform& platform);
 };
@@ -75,6 +81,11 @@ class MCPLocalTools {
     std::unique_ptr<AppLifecycleTool> apps_;
     std::unique_ptr<SpeechTool> speech_;
     std::unique_ptr<LogQueryTool> log_;
+    // The interface tools: each exists when the services it stands on do.
+    std::unique_ptr<ScreenReaderTool> screenReader_;
+    std::unique_ptr<WindowManagerTool> windowManager_;
+    std::unique_ptr<BlockerTool> blockers_;
+    std::unique_ptr<WaitTool> wait_;
 };
 
 }  // namespace orvex::mcp
