@@ -61,7 +61,8 @@ class MCPInterfaceToolsX11Test : public ::testing::Test {
     json frameBecomes(uint32_t window, const json& expected) {
         json frame;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            for (const json& row : server->callForJson("get_windows", json::object())["windows"]) {
+            const json windows = server->callForJson("get_windows", json::object());
+            for (const json& row : windows["windows"]) {
                 if (row["id"] == window) {
                     frame = {{"x", row["position"]["x"]},
                              {"y", row["position"]["y"]},
