@@ -12,8 +12,12 @@ using nlohmann::json;
 using testing::failureOf;
 
 const std::vector<std::string> kPlatformTools = {
-    "open_url",    "launch_app", "list_app_instances", "kill_app", "speak", "stop_speaking",
-    "list_voices", "listen",     "list_input_devices", "query_log"};
+    "open_url", "launch_app", "list_app_instances", "kill_app", "speak", "stop_speaking",
+    "list_voices", "listen", "list_input_devices", "query_log",
+    // The interface tools.
+    "read_screen", "find_element", "click_element", "click_menu", "get_windows", "move_window",
+    "tile_window", "focus_window", "activate_app", "list_apps", "get_frontmost_blocker",
+    "dismiss_dialog", "wait_until"};
 const std::vector<std::string> kOwnTools = {"run_shell",          "shell_session",
                                             "send_agent_message", "read_agent_messages",
                                             "check_permissions",  "request_permission"};
