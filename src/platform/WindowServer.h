@@ -33,6 +33,8 @@ struct WindowInfo {
     int layer = 0;
     bool isOnScreen = true;
     bool isMinimized = false;
+    // A dialog that holds its application until answered: marked modal, or a dialog window.
+    bool isModalDialog = false;
     bool operator==(const WindowInfo&) const = default;
 };
 

@@ -62,6 +62,7 @@ struct FakeWindow {
     int layer = 0;
     // What the window looks like in captures: one colour, 0xRRGGBBAA.
     uint32_t color = 0x808080FF;
+    bool isModalDialog = false;
 };
 
 struct FakeElement {

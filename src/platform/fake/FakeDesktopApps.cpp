@@ -298,6 +298,7 @@ WindowId FakeDesktop::addWindow(const FakeWindow& window) {
     record.info.title = window.title;
     record.info.frame = window.frame;
     record.info.layer = window.layer;
+    record.info.isModalDialog = window.isModalDialog;
     record.color = window.color;
     FakeElement element;
     element.role = "AXWindow";

@@ -16,7 +16,11 @@ const std::vector<std::string> kPlatformTools = {
     "list_voices", "listen", "list_input_devices", "query_log",
     // The input, clipboard and capture tools.
     "click", "mouse_move", "mouse_drag", "mouse_scroll", "type_text", "press_key", "get_clipboard",
-    "set_clipboard", "screenshot", "compare_screenshots"};
+    "set_clipboard", "screenshot", "compare_screenshots",
+    // The interface tools.
+    "read_screen", "find_element", "click_element", "click_menu", "get_windows", "move_window",
+    "tile_window", "focus_window", "activate_app", "list_apps", "get_frontmost_blocker",
+    "dismiss_dialog", "wait_until"};
 const std::vector<std::string> kOwnTools = {"run_shell",          "shell_session",
                                             "send_agent_message", "read_agent_messages",
                                             "check_permissions",  "request_permission"};

@@ -4,6 +4,10 @@
 //   "ready PID"            the window is on screen
 //   "clicked TITLE"        a button was pressed
 //   "menu TITLE"           a menu item was chosen
+//   "dialog open"          the modal dialog is on screen
+//   "dialog BUTTON"        the modal dialog was answered with BUTTON ("OK", "Cancel") and closed
+// It reads commands on standard input, one per line:
+//   "dialog"               opens a modal dialog "Confirm Export" with the buttons Cancel and OK
 // The password field starts with a known secret, so tests can check it never leaks. A second
 // argument N adds N more buttons ("Item 1"...) in a grid, for benchmarks that need a large tree.
 #include <gtk/gtk.h>
@@ -40,6 +44,45 @@ gboolean onMapped(GtkWidget*, GdkEvent*, gpointer) {
         std::fflush(stdout);
     }
     return FALSE;
+}
+
+void onDialogResponse(GtkDialog* dialog, gint response, gpointer) {
+    report("dialog", response == GTK_RESPONSE_OK ? "OK" : "Cancel");
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+gboolean onDialogMapped(GtkWidget*, GdkEvent*, gpointer) {
+    report("dialog", "open");
+    return FALSE;
+}
+
+void openDialog(GtkWindow* parent) {
+    GtkWidget* dialog = gtk_dialog_new_with_buttons(
+        "Confirm Export", parent,
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "Cancel",
+        GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_OK, nullptr);
+    GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+    gtk_container_add(GTK_CONTAINER(area), gtk_label_new("Export the report?"));
+    g_signal_connect(dialog, "response", G_CALLBACK(onDialogResponse), nullptr);
+    g_signal_connect(dialog, "map-event", G_CALLBACK(onDialogMapped), nullptr);
+    gtk_widget_show_all(dialog);
+}
+
+// One command per line on standard input; the end of the input stops the reading only, so a
+// test that never writes leaves the application running.
+gboolean onCommand(GIOChannel* channel, GIOCondition, gpointer window) {
+    gchar* line = nullptr;
+    gsize length = 0;
+    const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+    if (status != G_IO_STATUS_NORMAL) {
+        g_free(line);
+        return status == G_IO_STATUS_AGAIN;
+    }
+    if (std::strncmp(line, "dialog", 6) == 0) {
+        openDialog(GTK_WINDOW(window));
+    }
+    g_free(line);
+    return TRUE;
 }
 
 GtkWidget* menuItem(GtkWidget* menu, const char* title, bool reports) {
@@ -120,6 +163,8 @@ int main(int argc, char** argv) {
 
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(text);
+    GIOChannel* commands = g_io_channel_unix_new(STDIN_FILENO);
+    g_io_add_watch(commands, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), onCommand, window);
     gtk_main();
     return 0;
 }

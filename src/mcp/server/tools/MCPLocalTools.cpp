@@ -1,20 +1,26 @@
 #include "mcp/server/tools/MCPLocalTools.h"
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "mcp/server/MCPToolRegistry.h"
 #include "mcp/server/tools/AgentMailTool.h"
 #include "mcp/server/tools/AppLifecycleTool.h"
+#include "mcp/server/tools/BlockerTool.h"
 #include "mcp/server/tools/ClipboardTool.h"
 #include "mcp/server/tools/KeyboardTool.h"
 #include "mcp/server/tools/LogQueryTool.h"
 #include "mcp/server/tools/MouseTool.h"
 #include "mcp/server/tools/PermissionTool.h"
 #include "mcp/server/tools/ScreenCompareTool.h"
+#include "mcp/server/tools/ScreenReaderTool.h"
 #include "mcp/server/tools/ScreenshotTool.h"
 #include "mcp/server/tools/ShellSessionTool.h"
 #include "mcp/server/tools/ShellTool.h"
 #include "mcp/server/tools/SpeechTool.h"
+#include "mcp/server/tools/WaitTool.h"
+#include "mcp/server/tools/WindowManagerTool.h"
 #include "platform/Platform.h"
 
 namespace orvex::mcp {
@@ -64,6 +70,20 @@ MCPLocalTools::MCPLocalTools(MCPLocalToolOptions options) : options_(std::move(o
     if (services.screenCapture) {
         screenshot_ = std::make_unique<ScreenshotTool>(services.screenCapture);
         screenCompare_ = std::make_unique<ScreenCompareTool>(services.screenCapture);
+    }
+    if (services.workspace && services.accessibility) {
+        screenReader_ =
+            std::make_unique<ScreenReaderTool>(services.workspace, services.accessibility);
+    }
+    if (services.workspace && services.windowServer) {
+        windowManager_ =
+            std::make_unique<WindowManagerTool>(services.workspace, services.windowServer);
+    }
+    if (services.workspace && services.windowServer && services.accessibility) {
+        blockers_ = std::make_unique<BlockerTool>(services.workspace, services.windowServer,
+                                                  services.accessibility, ::getpid());
+        wait_ = std::make_unique<WaitTool>(services.workspace, services.windowServer,
+                                           services.accessibility, *options_.clock, options_.sleep);
     }
 }
 
@@ -122,6 +142,25 @@ void MCPLocalTools::registerInto(MCPToolRegistry& registry) {
     if (screenshot_) {
         add("screenshot", screenshot_.get(), &ScreenshotTool::screenshot);
         add("compare_screenshots", screenCompare_.get(), &ScreenCompareTool::compare);
+    }
+    if (screenReader_) {
+        add("read_screen", screenReader_.get(), &ScreenReaderTool::readScreen);
+        add("find_element", screenReader_.get(), &ScreenReaderTool::findElement);
+        add("click_element", screenReader_.get(), &ScreenReaderTool::clickElement);
+        add("click_menu", screenReader_.get(), &ScreenReaderTool::clickMenu);
+    }
+    if (windowManager_) {
+        add("get_windows", windowManager_.get(), &WindowManagerTool::getWindows);
+        add("move_window", windowManager_.get(), &WindowManagerTool::moveWindow);
+        add("tile_window", windowManager_.get(), &WindowManagerTool::tileWindow);
+        add("focus_window", windowManager_.get(), &WindowManagerTool::focusWindow);
+        add("activate_app", windowManager_.get(), &WindowManagerTool::activateApp);
+        add("list_apps", windowManager_.get(), &WindowManagerTool::listApps);
+    }
+    if (blockers_) {
+        add("get_frontmost_blocker", blockers_.get(), &BlockerTool::getFrontmostBlocker);
+        add("dismiss_dialog", blockers_.get(), &BlockerTool::dismissDialog);
+        add("wait_until", wait_.get(), &WaitTool::waitUntil);
     }
 }
 

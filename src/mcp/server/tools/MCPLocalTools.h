@@ -24,17 +24,21 @@ namespace orvex::mcp {
 
 class AgentMailTool;
 class AppLifecycleTool;
+class BlockerTool;
 class ClipboardTool;
 class KeyboardTool;
 class LogQueryTool;
 class MCPToolRegistry;
 class MouseTool;
 class PermissionTool;
-class ShellSessionTool;
 class ScreenCompareTool;
+class ScreenReaderTool;
 class ScreenshotTool;
+class ShellSessionTool;
 class ShellTool;
 class SpeechTool;
+class WaitTool;
+class WindowManagerTool;
 
 // The desktop services the local tools stand on. Any may be missing (a process given no
 // Platform); the tools that need a missing one are not offered, and tools/call answers for
@@ -93,6 +97,11 @@ class MCPLocalTools {
     std::unique_ptr<MouseTool> mouse_;
     std::unique_ptr<ScreenshotTool> screenshot_;
     std::unique_ptr<ScreenCompareTool> screenCompare_;
+    // The interface tools: each exists when the services it stands on do.
+    std::unique_ptr<ScreenReaderTool> screenReader_;
+    std::unique_ptr<WindowManagerTool> windowManager_;
+    std::unique_ptr<BlockerTool> blockers_;
+    std::unique_ptr<WaitTool> wait_;
 };
 
 }  // namespace orvex::mcp

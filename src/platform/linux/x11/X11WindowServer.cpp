@@ -76,6 +76,9 @@ std::optional<WindowInfo> X11WindowServer::describe(Display* display, XWindowId 
     info.ownerName = *owner;
     info.isMinimized = atomListHas(display, window, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN");
     info.isOnScreen = frame->viewable && !info.isMinimized;
+    info.isModalDialog =
+        atomListHas(display, window, "_NET_WM_STATE", "_NET_WM_STATE_MODAL") ||
+        atomListHas(display, window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");
     if (atomListHas(display, window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK")) {
         info.layer = kLayerDock;
     } else if (atomListHas(display, window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE")) {
