@@ -7,7 +7,7 @@ bool Platform::isComplete() const {
            networkEvents && pasteboard && alertPresenter && panelHost && accessibility &&
            screenCapture && windowServer && speechSynthesizer && speechRecognizer && secretStore &&
            cloudContainer && logStore && scriptRunner && userDefaults && notifier && soundPlayer &&
-           sessionControl;
+           sessionControl && fileManager && soundOutput && printService && networkControl;
 }
 
 }  // namespace orvex

@@ -29,6 +29,10 @@ class SpeechSynthesizer;
 class UserDefaults;
 class WindowServer;
 class Workspace;
+class FileManager;
+class SoundOutput;
+class PrintService;
+class NetworkControl;
 
 // The desktop services of one backend, created by the host at start and handed to the engine,
 // the servers and the tools. Every member is set; a service the machine lacks reports itself
@@ -59,6 +63,10 @@ struct Platform {
     std::shared_ptr<Notifier> notifier;
     std::shared_ptr<SoundPlayer> soundPlayer;
     std::shared_ptr<SessionControl> sessionControl;
+    std::shared_ptr<FileManager> fileManager;
+    std::shared_ptr<SoundOutput> soundOutput;
+    std::shared_ptr<PrintService> printService;
+    std::shared_ptr<NetworkControl> networkControl;
 
     const std::string& name() const { return backendName; }
     // True when every service is set, as the engine expects.

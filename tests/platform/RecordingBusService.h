@@ -14,10 +14,14 @@ namespace orvex::testing {
 // A stand-in for a D-Bus service on a private bus: it owns `name` and answers every method call
 // made to it, on any object, with an empty reply (or the one `reply` writes), or with the error
 // `refusal` when one is set. It records each call as "path interface.member" followed by its
-// text arguments, so that a test reads back what a client asked.
+// text arguments, so that a test reads back what a client asked. With `allArguments` every
+// argument is written out: texts quoted, numbers and truth values as they are, arrays in [],
+// dictionary entries as key=value, variants as their value; byte arrays as quoted text.
 class RecordingBusService {
   public:
-    RecordingBusService(const std::string& address, const std::string& name) {
+    RecordingBusService(const std::string& address, const std::string& name,
+                        bool allArguments = false)
+        : allArguments_(allArguments) {
         check(sd_bus_new(&bus_), "sd_bus_new");
         sd_bus_set_address(bus_, address.c_str());
         sd_bus_set_bus_client(bus_, 1);
@@ -55,16 +59,24 @@ class RecordingBusService {
         uint8_t type = 0;
         sd_bus_message_get_type(message, &type);
         if (type != SD_BUS_MESSAGE_METHOD_CALL ||
-            sd_bus_message_get_interface(message) == nullptr ||
-            std::string(sd_bus_message_get_interface(message))
-                .starts_with("org.freedesktop.DBus")) {
+            sd_bus_message_get_interface(message) == nullptr) {
+            return 0;
+        }
+        // The bus's own interfaces are left to sd-bus, except property writes when a test reads
+        // every argument.
+        const std::string interface = sd_bus_message_get_interface(message);
+        if (interface.starts_with("org.freedesktop.DBus") &&
+            !(self->allArguments_ && interface == "org.freedesktop.DBus.Properties")) {
             return 0;
         }
         std::string call = std::string(sd_bus_message_get_path(message)) + " " +
                            sd_bus_message_get_interface(message) + "." +
                            sd_bus_message_get_member(message);
+        if (self->allArguments_) {
+            call += render(message);
+        }
         // The text arguments, skipping the others.
-        while (sd_bus_message_at_end(message, 0) == 0) {
+        while (!self->allArguments_ && sd_bus_message_at_end(message, 0) == 0) {
             char kind = 0;
             const char* contents = nullptr;
             sd_bus_message_peek_type(message, &kind, &contents);
@@ -87,6 +99,50 @@ class RecordingBusService {
         return sd_bus_reply_method_return(message, "") >= 0 ? 1 : -1;
     }
 
+    // The rest of the current container, each value after a blank.
+    static std::string render(sd_bus_message* message) {
+        std::string out;
+        while (sd_bus_message_at_end(message, 0) == 0) {
+            char kind = 0;
+            const char* contents = nullptr;
+            sd_bus_message_peek_type(message, &kind, &contents);
+            out += " ";
+            if (kind == 'a' && std::string(contents) == "y") {
+                const void* bytes = nullptr;
+                size_t size = 0;
+                sd_bus_message_read_array(message, 'y', &bytes, &size);
+                out += "\"" + std::string(static_cast<const char*>(bytes), size) + "\"";
+            } else if (kind == 'a' || kind == 'v' || kind == 'e' || kind == 'r') {
+                sd_bus_message_enter_container(message, kind, contents);
+                std::string inner = render(message);
+                sd_bus_message_exit_container(message);
+                inner = inner.empty() ? inner : inner.substr(1);
+                if (kind == 'e') {
+                    const size_t blank = inner.find(' ');
+                    out += inner.substr(0, blank) + "=" + inner.substr(blank + 1);
+                } else {
+                    out += kind == 'a' ? "[" + inner + "]" : inner;
+                }
+            } else if (kind == 's' || kind == 'o' || kind == 'g') {
+                const char* text = nullptr;
+                sd_bus_message_read_basic(message, kind, &text);
+                out += std::string("\"") + text + "\"";
+            } else if (kind == 'b') {
+                int value = 0;
+                sd_bus_message_read_basic(message, 'b', &value);
+                out += value ? "true" : "false";
+            } else if (kind == 'u' || kind == 'i') {
+                int32_t value = 0;
+                sd_bus_message_read_basic(message, kind, &value);
+                out += kind == 'u' ? std::to_string(uint32_t(value)) : std::to_string(value);
+            } else {
+                sd_bus_message_skip(message, nullptr);
+                out += "?";
+            }
+        }
+        return out;
+    }
+
     void serve() {
         while (!stop_) {
             {
@@ -99,6 +155,7 @@ class RecordingBusService {
     }
 
     sd_bus* bus_ = nullptr;
+    bool allArguments_ = false;
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
     std::string refusalName_;

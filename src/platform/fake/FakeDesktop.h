@@ -339,6 +339,10 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
         std::weak_ptr<Notifier> notifier;
         std::weak_ptr<SoundPlayer> soundPlayer;
         std::weak_ptr<SessionControl> sessionControl;
+        std::weak_ptr<FileManager> fileManager;
+        std::weak_ptr<SoundOutput> soundOutput;
+        std::weak_ptr<PrintService> printService;
+        std::weak_ptr<NetworkControl> networkControl;
     };
 
     // Queues `deliver` for the service on the loop; nothing happens when the service is gone by

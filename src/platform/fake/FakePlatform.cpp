@@ -6,6 +6,7 @@
 
 #include "platform/fake/FakeDesktop.h"
 #include "platform/fake/FakeSessionServices.h"
+#include "platform/fake/FakeSystemControls.h"
 #include "platform/fake/MemorySecretStore.h"
 
 namespace orvex::fake {
@@ -326,6 +327,17 @@ std::shared_ptr<Interface> reuseOrMake(std::weak_ptr<Interface>& slot, Args&&...
     return made;
 }
 
+// The same for services made by a factory function.
+template <typename Interface, typename Make>
+std::shared_ptr<Interface> reuseOr(std::weak_ptr<Interface>& slot, Make make) {
+    if (auto existing = slot.lock()) {
+        return existing;
+    }
+    std::shared_ptr<Interface> made = make();
+    slot = made;
+    return made;
+}
+
 }  // namespace
 
 Platform FakeDesktop::platform() {
@@ -365,6 +377,11 @@ Platform FakeDesktop::platform() {
     platform.sessionControl =
         s.sessionControl.lock() ? s.sessionControl.lock() : makeFakeSessionControl(self);
     s.sessionControl = platform.sessionControl;
+    platform.fileManager = reuseOr(s.fileManager, [&] { return makeFakeFileManager(self); });
+    platform.soundOutput = reuseOr(s.soundOutput, [&] { return makeFakeSoundOutput(self); });
+    platform.printService = reuseOr(s.printService, [&] { return makeFakePrintService(self); });
+    platform.networkControl =
+        reuseOr(s.networkControl, [&] { return makeFakeNetworkControl(self); });
     return platform;
 }
 

@@ -9,15 +9,19 @@
 #include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/dbus/DBusNotifier.h"
+#include "platform/linux/dbus/FreedesktopFileManager.h"
 #include "platform/linux/dbus/LogindPowerEvents.h"
 #include "platform/linux/dbus/LogindSessionControl.h"
+#include "platform/linux/dbus/NetworkManagerControl.h"
 #include "platform/linux/glib/GlibLoopThread.h"
 #include "platform/linux/gtk/GtkAlertPresenter.h"
 #include "platform/linux/gtk/GtkPanelHost.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
 #include "platform/linux/journal/JournalLogStore.h"
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
+#include "platform/linux/print/CupsPrintService.h"
 #include "platform/linux/sound/CanberraSoundPlayer.h"
+#include "platform/linux/sound/PulseSoundOutput.h"
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
 #include "platform/linux/x11/X11Desktop.h"
@@ -181,6 +185,16 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     services.push_back({"sounds", "libcanberra", sounds->unavailableReason()});
     platform.sessionControl = std::make_shared<LogindSessionControl>();
     services.push_back({"session control", "logind"});
+    // Volume, printing, Wi-Fi and the file manager ask their services on each request, so a
+    // service that starts later is found then.
+    platform.fileManager = std::make_shared<FreedesktopFileManager>();
+    services.push_back({"file manager", "org.freedesktop.FileManager1, else the default handler"});
+    platform.soundOutput = std::make_shared<PulseSoundOutput>();
+    services.push_back({"volume", "PulseAudio or PipeWire (libpulse)"});
+    platform.printService = std::make_shared<CupsPrintService>();
+    services.push_back({"printing", "CUPS"});
+    platform.networkControl = std::make_shared<NetworkManagerControl>();
+    services.push_back({"network control", "NetworkManager"});
     return connected;
 }
 

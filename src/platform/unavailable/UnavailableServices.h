@@ -36,5 +36,11 @@ std::shared_ptr<UserDefaults> unavailableUserDefaults(std::string reason);
 std::shared_ptr<Notifier> unavailableNotifier(std::string reason);
 std::shared_ptr<SoundPlayer> unavailableSoundPlayer(std::string reason);
 std::shared_ptr<SessionControl> unavailableSessionControl(std::string reason);
+// A session without a file manager service: every request is declined, so that folders go to the
+// default handler.
+std::shared_ptr<FileManager> absentFileManager();
+std::shared_ptr<SoundOutput> unavailableSoundOutput(std::string reason);
+std::shared_ptr<PrintService> unavailablePrintService(std::string reason);
+std::shared_ptr<NetworkControl> unavailableNetworkControl(std::string reason);
 
 }  // namespace orvex

@@ -39,6 +39,8 @@ class ActionParameters {
     // One of `allowed`, compared exactly; `fallback` when the parameter is absent.
     std::string choice(std::string_view key, std::initializer_list<std::string_view> allowed,
                        std::string_view fallback) const;
+    // The map itself, for readers that resolve secret markers.
+    const Parameters& all() const { return params_; }
 
   private:
     const AnyCodable* find(std::string_view key) const;

@@ -19,10 +19,12 @@
 #include "plugins/actions/MenuPlugin.h"
 #include "plugins/actions/MessagePlugin.h"
 #include "plugins/actions/MousePlugin.h"
+#include "plugins/actions/NetworkPlugin.h"
 #include "plugins/actions/NotOnThisSystemPlugins.h"
 #include "plugins/actions/OrvexPlugin.h"
 #include "plugins/actions/PausePlugin.h"
 #include "plugins/actions/PreferencePlugin.h"
+#include "plugins/actions/PrintPlugin.h"
 #include "plugins/actions/ShellCommandPlugin.h"
 #include "plugins/actions/SoundPlugin.h"
 #include "plugins/actions/SpeechPlugin.h"
@@ -54,7 +56,9 @@ std::shared_ptr<ActionPlugin> make(const ActionPluginHost& host, std::string_vie
     }
 }
 
-std::shared_ptr<ActionPlugin> unavailable(const ActionPluginHost&, std::string_view name) {
+// For a kind this build cannot perform yet; every kind has its plug-in today.
+[[maybe_unused]] std::shared_ptr<ActionPlugin> unavailable(const ActionPluginHost&,
+                                                           std::string_view name) {
     return std::make_shared<UnavailablePlugin>(std::string(name));
 }
 
@@ -78,14 +82,14 @@ constexpr Entry kEntries[] = {
     {MenuPlugin::pluginClass, &make<MenuPlugin>},
     {MessagePlugin::pluginClass, &make<MessagePlugin>},
     {MousePlugin::pluginClass, &make<MousePlugin>},
-    {plugin_class::network, &unavailable},
+    {NetworkPlugin::pluginClass, &make<NetworkPlugin>},
     {PausePlugin::pluginClass, &make<PausePlugin>},
     {PreferencePlugin::pluginClass, &make<PreferencePlugin>},
     {SoundPlugin::pluginClass, &make<SoundPlugin>},
     {SystemPlugin::pluginClass, &make<SystemPlugin>},
     {URLPlugin::pluginClass, &make<URLPlugin>},
     {WindowPlugin::pluginClass, &make<WindowPlugin>},
-    {plugin_class::print, &unavailable},
+    {PrintPlugin::pluginClass, &make<PrintPlugin>},
     {ShortcutsAppPlugin::pluginClass, &make<ShortcutsAppPlugin>},
     {WebAPIPlugin::pluginClass, &make<WebAPIPlugin>},
     {AIActionPlugin::pluginClass, &make<AIActionPlugin>},

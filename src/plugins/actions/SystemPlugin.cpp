@@ -4,6 +4,7 @@
 
 #include "base/Paths.h"
 #include "platform/SessionControl.h"
+#include "platform/SoundOutput.h"
 
 namespace orvex {
 
@@ -34,8 +35,17 @@ PluginResult SystemPlugin::perform(const ActionParameters& params, const ActionC
     if (action.empty()) {
         throw ParameterError(parameterMessage(actionParameter, "is missing"));
     }
-    if (action == "setVolume" || action == "mute" || action == "unmute") {
-        return PluginResult::failure("Changing the volume is not available on this system yet");
+    if (action == "setVolume") {
+        const double volume = params.requiredNumber(volumeParameter);
+        if (!(volume >= 0 && volume <= 100)) {
+            throw ParameterError(parameterMessage(volumeParameter, "must be from 0 to 100"));
+        }
+        desktopOf(context).soundOutput->setVolume(volume / 100);
+        return PluginResult::done();
+    }
+    if (action == "mute" || action == "unmute") {
+        desktopOf(context).soundOutput->setMuted(action == "mute");
+        return PluginResult::done();
     }
     if (action == "emptyTrash") {
         // The trash of the home folder, as the freedesktop trash rules place it.

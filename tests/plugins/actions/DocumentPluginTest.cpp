@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/unavailable/UnavailableServices.h"
 #include "plugins/actions/DesktopPluginTest.h"
 #include "plugins/actions/DocumentPlugin.h"
 #include "plugins/actions/FolderPlugin.h"
@@ -50,15 +51,32 @@ TEST_F(DocumentPluginTest, OpensWithTheDefaultHandlerOrTheNamedApplication) {
     }
 }
 
-TEST_F(DocumentPluginTest, FoldersOpenAndItemsAreRevealedInTheirFolder) {
+TEST_F(DocumentPluginTest, FoldersOpenAndItemsAreRevealedInTheFileManager) {
+    FolderPlugin folders;
+    FinderWindowPlugin windows;
+    const std::string folderURI = "file://" + home.root().string() + "/My%20Files";
+    const std::string fileURI = folderURI + "/R%C3%A9sum%C3%A9%201.txt";
+    EXPECT_EQ(run(folders, {{"path", folder.string()}}), PluginResult::done());
+    EXPECT_EQ(run(windows, {{"path", folder.string()}}), PluginResult::done());
+    EXPECT_EQ(run(windows, {{"path", file.string()}, {"action", "reveal"}}), PluginResult::done());
+    const std::string shown =
+        "fileManagerShown {\"reveal\":false,\"uris\":[\"" + folderURI + "\"]}";
+    EXPECT_THAT(journal({"fileManagerShown", "open-url"}),
+                ElementsAre(shown, shown,
+                            "fileManagerShown {\"reveal\":true,\"uris\":[\"" + fileURI + "\"]}"));
+}
+
+TEST_F(DocumentPluginTest, WithoutAFileManagerServiceTheDefaultHandlerShowsTheFolder) {
+    auto plain = std::make_shared<Platform>(*platform);
+    plain->fileManager = absentFileManager();
+    platform = plain;
     FolderPlugin folders;
     FinderWindowPlugin windows;
     const std::string folderURI = "file://" + home.root().string() + "/My%20Files";
     EXPECT_EQ(run(folders, {{"path", folder.string()}}), PluginResult::done());
-    EXPECT_EQ(run(windows, {{"path", folder.string()}}), PluginResult::done());
     EXPECT_EQ(run(windows, {{"path", file.string()}, {"action", "reveal"}}), PluginResult::done());
-    EXPECT_THAT(journal({"open-url"}), ElementsAre("open-url " + folderURI, "open-url " + folderURI,
-                                                   "open-url " + folderURI));
+    EXPECT_THAT(journal({"fileManagerShown", "open-url"}),
+                ElementsAre("open-url " + folderURI, "open-url " + folderURI));
 }
 
 TEST_F(DocumentPluginTest, MissingItemsAndBadPathsFailWithoutOpeningAnything) {

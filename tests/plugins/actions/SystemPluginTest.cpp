@@ -34,13 +34,45 @@ TEST_F(SystemPluginTest, SessionActionsGoToTheSessionManager) {
 
 TEST_F(SystemPluginTest, FailuresNameTheParameterOrTheSessionManagersAnswer) {
     EXPECT_EQ(run(plugin, {}), PluginResult::failure("The parameter \"action\" is missing"));
-    EXPECT_EQ(run(plugin, {{"action", "mute"}}),
-              PluginResult::failure("Changing the volume is not available on this system yet"));
     auto refusing = std::make_shared<Platform>(*platform);
     refusing->sessionControl = unavailableSessionControl("logind does not answer");
     platform = refusing;
     EXPECT_EQ(run(plugin, {{"action", "suspend"}}),
               PluginResult::failure("logind does not answer"));
+}
+
+TEST_F(SystemPluginTest, VolumeAndMuteGoToTheDefaultOutput) {
+    const std::pair<Parameters, std::string> cases[] = {
+        {{{"action", "setVolume"}, {"volume", 35}}, "volumeSet {\"volume\":0.35}"},
+        {{{"action", "setVolume"}, {"volume", 0}}, "volumeSet {\"volume\":0.0}"},
+        {{{"action", "mute"}}, "muteSet {\"muted\":true}"},
+        {{{"action", "unmute"}}, "muteSet {\"muted\":false}"},
+    };
+    for (const auto& [params, line] : cases) {
+        desktop->journal().clear();
+        EXPECT_EQ(run(plugin, params), PluginResult::done());
+        EXPECT_THAT(journal({"volume", "mute"}), ElementsAre(line));
+    }
+}
+
+TEST_F(SystemPluginTest, VolumeFailuresNameTheParameterOrTheSoundServersAnswer) {
+    const std::pair<Parameters, std::string> cases[] = {
+        {{{"action", "setVolume"}}, "The parameter \"volume\" is missing"},
+        {{{"action", "setVolume"}, {"volume", 101}},
+         "The parameter \"volume\" must be from 0 to 100"},
+        {{{"action", "setVolume"}, {"volume", -1}},
+         "The parameter \"volume\" must be from 0 to 100"},
+        {{{"action", "setVolume"}, {"volume", "loud"}},
+         "The parameter \"volume\" must be a number"},
+    };
+    for (const auto& [params, message] : cases) {
+        EXPECT_EQ(run(plugin, params), PluginResult::failure(message));
+    }
+    EXPECT_THAT(journal({"volume", "mute"}), IsEmpty());
+    auto silent = std::make_shared<Platform>(*platform);
+    silent->soundOutput = unavailableSoundOutput("no sound server answers");
+    platform = silent;
+    EXPECT_EQ(run(plugin, {{"action", "mute"}}), PluginResult::failure("no sound server answers"));
 }
 
 TEST_F(SystemPluginTest, EmptyingTheTrashRemovesItsItemsButNothingALinkPointsTo) {
