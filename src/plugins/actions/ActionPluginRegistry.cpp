@@ -1,5 +1,5 @@
 // The one list of action kinds and the class that performs each. A new plug-in is its own file in
-// this folder and its line below, in place of the kind's `unavailable` entry.
+// this folder and its line below.
 #include "plugins/actions/ActionPluginRegistry.h"
 
 #include <string>
@@ -32,7 +32,6 @@
 #include "plugins/actions/TextTransformPlugin.h"
 #include "plugins/actions/TypeTextPlugin.h"
 #include "plugins/actions/URLPlugin.h"
-#include "plugins/actions/UnavailablePlugin.h"
 #include "plugins/actions/WebAPIPlugin.h"
 #include "plugins/actions/WindowPlugin.h"
 
@@ -54,12 +53,6 @@ std::shared_ptr<ActionPlugin> make(const ActionPluginHost& host, std::string_vie
     } else {
         return std::make_shared<Plugin>();
     }
-}
-
-// For a kind this build cannot perform yet; every kind has its plug-in today.
-[[maybe_unused]] std::shared_ptr<ActionPlugin> unavailable(const ActionPluginHost&,
-                                                           std::string_view name) {
-    return std::make_shared<UnavailablePlugin>(std::string(name));
 }
 
 std::shared_ptr<ActionPlugin> orvexControl(const ActionPluginHost& host, std::string_view) {

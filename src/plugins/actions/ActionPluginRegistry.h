@@ -24,8 +24,7 @@ struct RegisteredActionPlugin {
     std::shared_ptr<ActionPlugin> plugin;
 };
 
-// One plug-in for every action kind, in registration order. A kind this build cannot perform
-// yet gets an UnavailablePlugin, so that a step never fails with "no plug-in registered".
+// One plug-in for every action kind, in registration order.
 std::vector<RegisteredActionPlugin> makeActionPlugins(const ActionPluginHost& host);
 
 // The names of all action kinds, in registration order, without making any plug-in.
