@@ -398,16 +398,6 @@ std::vector<LogEntry> FakeDesktop::queryLog(const LogQuery& query) const {
 
 // Scripts.
 
-void FakeDesktop::queueScriptOutput(std::string output) {
-    std::lock_guard lock(mutex_);
-    scriptOutcomes_.push_back({std::move(output), std::nullopt});
-}
-
-void FakeDesktop::queueScriptError(std::string message, int code) {
-    std::lock_guard lock(mutex_);
-    scriptOutcomes_.push_back({std::move(message), code});
-}
-
 bool FakeDesktop::supportsScriptLanguage(const std::string& language) const {
     return language == "automation" || language == "javascript";
 }
@@ -417,16 +407,7 @@ std::string FakeDesktop::runScript(const ScriptRequest& request) {
     if (!supportsScriptLanguage(request.language)) {
         throw ScriptError("No interpreter for " + request.language, -1);
     }
-    std::lock_guard lock(mutex_);
-    if (scriptOutcomes_.empty()) {
-        return {};
-    }
-    ScriptOutcome outcome = std::move(scriptOutcomes_.front());
-    scriptOutcomes_.pop_front();
-    if (outcome.errorCode) {
-        throw ScriptError(outcome.text, *outcome.errorCode);
-    }
-    return outcome.text;
+    return {};
 }
 
 // The user's defaults.

@@ -216,10 +216,6 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     void addLogEntry(const LogEntry& entry);
     void setLogStoreAvailable(bool available);
 
-    // Scripts: each run takes the next queued outcome, else succeeds with empty output.
-    void queueScriptOutput(std::string output);
-    void queueScriptError(std::string message, int code);
-
     // The user's defaults as stored.
     std::optional<nlohmann::json> preference(const std::string& key) const;
 
@@ -310,10 +306,6 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
         uint64_t id = 0;
         AlertRequest request{};
         std::function<void(const AlertResponse&)> onAnswered;
-    };
-    struct ScriptOutcome {
-        std::string text{};
-        std::optional<int> errorCode{};
     };
     // The services this desktop handed out, held weakly so that dropping the Platform frees them.
     struct Services {
@@ -429,7 +421,6 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
     std::vector<LogEntry> log_;
     bool logAvailable_ = true;
 
-    std::deque<ScriptOutcome> scriptOutcomes_;
     std::map<std::string, nlohmann::json> preferences_;
 };
 
