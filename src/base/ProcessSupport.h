@@ -33,8 +33,6 @@ std::optional<char> processStateLetter(pid_t pid);
 // The longest prefix of `bytes` no longer than `limit` that does not end inside a UTF-8
 // sequence.
 std::string_view utf8Prefix(std::string_view bytes, size_t limit);
-// `bytes` with every byte that breaks UTF-8 replaced by U+FFFD, so it can travel as JSON text.
-std::string sanitizedUtf8(std::string_view bytes);
 
 }  // namespace ProcessSupport
 

@@ -99,4 +99,19 @@ std::string_view utf8PrefixOfCodePoints(std::string_view text, size_t limit) {
     return text;
 }
 
+std::string sanitizedUtf8(std::string_view bytes) {
+    std::string result;
+    while (!bytes.empty()) {
+        const auto bad = firstInvalidUtf8Byte(bytes);
+        if (!bad) {
+            result.append(bytes);
+            break;
+        }
+        result.append(bytes.substr(0, *bad));
+        result.append("\xEF\xBF\xBD");
+        bytes.remove_prefix(*bad + 1);
+    }
+    return result;
+}
+
 }  // namespace orvex

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvex {
@@ -25,6 +26,10 @@ std::optional<size_t> firstInvalidUtf8Byte(std::string_view text);
 inline bool isValidUtf8(std::string_view text) {
     return !firstInvalidUtf8Byte(text).has_value();
 }
+
+// `bytes` with every byte that breaks UTF-8 replaced by U+FFFD: text from other programs, files
+// and the network made fit for JSON and for documents, which hold UTF-8 only.
+std::string sanitizedUtf8(std::string_view bytes);
 
 // The number of code points, counting each byte that does not continue a sequence. Clients of
 // the MCP server count lengths this way.

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "base/Utf8.h"
+
 namespace orvex {
 namespace {
 
@@ -122,7 +124,7 @@ class BinaryReader {
         if ((marker >> 4) == 0x5) {
             requireRoom(at, count, 1);
             spend(count);
-            return validUtf8(bytes_.substr(at, count));
+            return sanitizedUtf8(bytes_.substr(at, count));
         }
         if ((marker >> 4) == 0x6) {
             requireRoom(at, count, 2);

@@ -50,7 +50,7 @@ std::optional<PlistValue> convert(plist_t node, size_t depth) {
         case PLIST_STRING: {
             uint64_t length = 0;
             const char* text = plist_get_string_ptr(node, &length);
-            return PlistValue(validUtf8(text ? std::string_view(text, length) : ""));
+            return PlistValue(sanitizedUtf8(text ? std::string_view(text, length) : ""));
         }
         case PLIST_DATA: {
             char* raw = nullptr;
@@ -97,7 +97,7 @@ std::optional<PlistValue> convert(plist_t node, size_t depth) {
                     return std::nullopt;
                 }
                 // The first of two equal keys wins, as in the earlier application's reader.
-                dictionary.emplace(validUtf8(key), std::move(*converted));
+                dictionary.emplace(sanitizedUtf8(key), std::move(*converted));
             }
             return PlistValue(std::move(dictionary));
         }
@@ -108,22 +108,6 @@ std::optional<PlistValue> convert(plist_t node, size_t depth) {
 }
 
 }  // namespace
-
-std::string validUtf8(std::string_view text) {
-    std::string valid;
-    valid.reserve(text.size());
-    size_t index = 0;
-    while (index < text.size()) {
-        if (const auto sequence = decodeUtf8At(text, index)) {
-            valid.append(text.substr(index, sequence->length));
-            index += sequence->length;
-        } else {
-            valid += "\xEF\xBF\xBD";
-            ++index;
-        }
-    }
-    return valid;
-}
 
 AnyCodable PlistValue::toAnyCodable() const {
     return std::visit(

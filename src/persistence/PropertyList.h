@@ -55,10 +55,6 @@ inline constexpr size_t kMaxPropertyListBytes = 64 * 1024 * 1024;
 inline constexpr size_t kMaxPropertyListDepth = 64;
 inline constexpr size_t kMaxPropertyListValues = 1000000;
 
-// `text` with every byte that breaks UTF-8 replaced by U+FFFD: the earlier application's texts
-// join documents, which hold UTF-8 only.
-std::string validUtf8(std::string_view text);
-
 // Reads an XML or binary ("bplist00") property list; nothing when the bytes are neither, or
 // exceed the bounds above. XML goes through libplist; binary lists are read here
 // (BinaryPropertyList), as the library stops the process on some malformed ones.

@@ -1,6 +1,5 @@
 #include "plugins/HttpText.h"
 
-#include "base/ProcessSupport.h"
 #include "base/Utf8.h"
 
 namespace orvex::HttpText {
@@ -31,7 +30,7 @@ std::string withoutSecret(std::string text, std::string_view secret) {
 
 std::string quoted(std::string_view body, std::string_view secret, size_t limit) {
     // The secret is masked before the cut, so that a cut cannot leave part of it readable.
-    const std::string masked = withoutSecret(ProcessSupport::sanitizedUtf8(body), secret);
+    const std::string masked = withoutSecret(sanitizedUtf8(body), secret);
     std::string_view text = utf8PrefixOfBytes(masked, limit);
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {

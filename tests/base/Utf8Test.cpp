@@ -25,7 +25,18 @@ TEST(Utf8Test, FindsTheFirstByteThatBreaksUtf8) {
     for (const auto& row : cases) {
         EXPECT_EQ(firstInvalidUtf8Byte(row.text), row.firstInvalid) << row.text;
         EXPECT_EQ(isValidUtf8(row.text), !row.firstInvalid.has_value()) << row.text;
+        // Sanitising keeps valid text as it is and leaves nothing that breaks UTF-8.
+        const std::string sanitized = sanitizedUtf8(row.text);
+        EXPECT_TRUE(isValidUtf8(sanitized)) << row.text;
+        if (!row.firstInvalid) {
+            EXPECT_EQ(sanitized, row.text);
+        }
     }
+    // Each offending byte becomes one U+FFFD; what follows it survives.
+    EXPECT_EQ(sanitizedUtf8("ab\x80"
+                            "c\xC0\x80"
+                            "d"),
+              "ab\uFFFDc\uFFFD\uFFFDd");
 }
 
 TEST(Utf8Test, CountsAndCutsWithoutSplittingASequence) {

@@ -82,7 +82,7 @@ std::string endOf(const std::string& text, size_t limit) {
         return {};
     }
     const auto last = text.find_last_not_of(" \t\r\n");
-    return ProcessSupport::sanitizedUtf8(std::string_view(text).substr(first, last - first + 1));
+    return sanitizedUtf8(std::string_view(text).substr(first, last - first + 1));
 }
 
 std::string formatSeconds(double seconds) {
@@ -118,7 +118,7 @@ PluginResult ShellCommandPlugin::resultOf(const ChildProcessOutcome& outcome,
     if (output.ends_with('\n')) {
         output.remove_suffix(1);
     }
-    return PluginResult::success(ProcessSupport::sanitizedUtf8(output));
+    return PluginResult::success(sanitizedUtf8(output));
 }
 
 PlaceholderQuoting ShellCommandPlugin::placeholderQuoting(std::string_view parameter,

@@ -7,7 +7,7 @@
 
 #include "base/Base64.h"
 #include "base/PercentEncoding.h"
-#include "base/ProcessSupport.h"
+#include "base/Utf8.h"
 #include "plugins/CredentialParameters.h"
 #include "plugins/HttpText.h"
 #include "plugins/JsonPath.h"
@@ -172,8 +172,8 @@ PluginResult interpretAnswer(const HttpResponse& response, const WebRequest& req
         return PluginResult::failure(std::move(message));
     }
     if (!request.resultPath) {
-        return PluginResult::success(HttpText::withoutSecret(
-            ProcessSupport::sanitizedUtf8(response.body), request.credential));
+        return PluginResult::success(
+            HttpText::withoutSecret(sanitizedUtf8(response.body), request.credential));
     }
     const auto document = nlohmann::json::parse(response.body, nullptr, false);
     if (document.is_discarded()) {

@@ -86,6 +86,12 @@ TEST_F(KeyboardToolTest, PressKeyMapsNamesAndModifiersToKeyCodesAndFlags) {
         {{{"key", "a"}, {"modifiers", {"shift", "hyper"}}},
          "INVALID_ARGS: Unknown modifier: 'hyper'. Valid: command, shift, option, control",
          ""},
+        {{{"key", "q"}, {"modifiers", "command"}},
+         "INVALID_ARGS: modifiers must be an array of strings",
+         ""},
+        {{{"key", "q"}, {"modifiers", {"command", 3}}},
+         "INVALID_ARGS: modifiers must be an array of strings",
+         ""},
     };
     for (const Case& test : cases) {
         const size_t first = desktop->journalLines().size();

@@ -88,6 +88,15 @@ TEST_F(MouseToolTest, MoveScrollAndTheirMissingArguments) {
          "(success) Scrolled (dy: 2, dx: 1)",
          {"post-mouse moved (50, 60)", "post-scroll dy=2 dx=1"}},
         {"mouse_scroll", {{"delta_x", 2}}, "INVALID_ARGS: Required parameter: delta_y", {}},
+        // Amounts that would hold the actuation queue for hours are refused before any event.
+        {"mouse_scroll",
+         {{"delta_y", -2147483648LL}},
+         "INVALID_ARGS: delta_y and delta_x must lie within ±10000",
+         {}},
+        {"click",
+         {{"x", 1}, {"y", 1}, {"click_count", 1000000000000LL}},
+         "INVALID_ARGS: click_count must be at most 100",
+         {}},
     });
 }
 

@@ -114,6 +114,15 @@ nlohmann::json KeyboardTool::pressKey(const nlohmann::json& arguments) const {
         return MCPToolResult::failure(
             "INVALID_ARGS", "Unknown key: '" + *key + "'. Valid keys include: " + kValidKeys);
     }
+    // A modifier given in a shape the server cannot read must not leave a bare key pressed
+    // (q for command-q).
+    if (const auto modifiers = arguments.find("modifiers");
+        modifiers != arguments.end() && !modifiers->is_null() &&
+        (!modifiers->is_array() ||
+         !std::all_of(modifiers->begin(), modifiers->end(),
+                      [](const nlohmann::json& item) { return item.is_string(); }))) {
+        return MCPToolResult::failure("INVALID_ARGS", "modifiers must be an array of strings");
+    }
     uint64_t flags = 0;
     std::string combination;
     for (const std::string& given : MCPToolArguments::strings(arguments, "modifiers")) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/DateFormats.h"
-#include "base/ProcessSupport.h"
+#include "base/Utf8.h"
 #include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/MCPText.h"
 #include "mcp/server/MCPToolResult.h"
@@ -72,12 +72,12 @@ nlohmann::json LogQueryTool::query(const nlohmann::json& arguments) const {
     nlohmann::json rows = nlohmann::json::array();
     for (const LogEntry& entry : entries) {
         rows.push_back({{"date", formatISO8601(entry.date, true)},
-                        {"process", ProcessSupport::sanitizedUtf8(entry.process)},
+                        {"process", sanitizedUtf8(entry.process)},
                         {"pid", entry.pid},
-                        {"subsystem", ProcessSupport::sanitizedUtf8(entry.subsystem)},
-                        {"category", ProcessSupport::sanitizedUtf8(entry.category)},
+                        {"subsystem", sanitizedUtf8(entry.subsystem)},
+                        {"category", sanitizedUtf8(entry.category)},
                         {"level", entry.level},
-                        {"message", ProcessSupport::sanitizedUtf8(entry.message)}});
+                        {"message", sanitizedUtf8(entry.message)}});
     }
     return MCPToolResult::jsonText({{"entries", rows}, {"count", rows.size()}},
                                    "Failed to serialize log results");

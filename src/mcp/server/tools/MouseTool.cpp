@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -19,6 +21,10 @@ constexpr auto kAfterMove = std::chrono::milliseconds(50);
 constexpr auto kBetweenClicks = std::chrono::milliseconds(20);
 constexpr auto kBetweenDragSteps = std::chrono::milliseconds(10);
 constexpr int kDragSteps = 20;
+// Bounds that keep one call from holding the actuation queue for hours: no one means a thousand
+// clicks or scrolling ten thousand lines at once.
+constexpr int64_t kMaxClickCount = 100;
+constexpr int64_t kMaxScrollLines = 10000;
 
 std::optional<Point> readPoint(const nlohmann::json& arguments, const char* xKey,
                                const char* yKey) {
@@ -88,6 +94,10 @@ nlohmann::json MouseTool::click(const nlohmann::json& arguments) const {
     const MouseButton button = readButton(arguments);
     const int64_t count =
         std::max<int64_t>(1, MCPToolArguments::integer(arguments, "click_count").value_or(1));
+    if (count > kMaxClickCount) {
+        return MCPToolResult::failure(
+            "INVALID_ARGS", "click_count must be at most " + std::to_string(kMaxClickCount));
+    }
     input_->postMouseEvent({MouseEventType::moved, *point, button, 1});
     sleep_(kAfterMove);
     for (int64_t state = 1; state <= count; ++state) {
@@ -141,6 +151,11 @@ nlohmann::json MouseTool::scroll(const nlohmann::json& arguments) const {
     }
     const int32_t deltaY = scrollLines(arguments, "delta_y");
     const int32_t deltaX = scrollLines(arguments, "delta_x");
+    if (std::abs(int64_t{deltaY}) > kMaxScrollLines ||
+        std::abs(int64_t{deltaX}) > kMaxScrollLines) {
+        return MCPToolResult::failure("INVALID_ARGS", "delta_y and delta_x must lie within ±" +
+                                                          std::to_string(kMaxScrollLines));
+    }
     if (const auto point = readPoint(arguments, "x", "y")) {
         input_->postMouseEvent({MouseEventType::moved, *point, MouseButton::left, 1});
         sleep_(kAfterMove);

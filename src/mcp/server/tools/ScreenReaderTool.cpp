@@ -47,8 +47,10 @@ std::optional<AccessibilityElement> readAfresh(Accessibility& accessibility, Ele
     try {
         return accessibility.element(id);
     } catch (const AccessibilityError& error) {
-        // An element that went away while the tree was read is simply not there.
-        if (error.code() == AccessibilityErrorCode::invalidElement) {
+        // An element that went away while the tree was read, or that its application cannot
+        // describe just now (busy, half built), is simply not there; a search goes on without
+        // it. Only a closed accessibility interface ends the search.
+        if (error.code() != AccessibilityErrorCode::apiDisabled) {
             return std::nullopt;
         }
         throw;

@@ -21,6 +21,7 @@
 
 #include "base/ChildEnvironment.h"
 #include "base/ProcessSupport.h"
+#include "base/Utf8.h"
 #include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/MCPToolResult.h"
 
@@ -436,7 +437,7 @@ nlohmann::json ShellSessionTool::read(std::unique_lock<std::mutex>& lock,
     }
     const uint64_t cursor = from + chunk.size();
     nlohmann::json result = {{"session", session->name},
-                             {"output", ProcessSupport::sanitizedUtf8(chunk)},
+                             {"output", sanitizedUtf8(chunk)},
                              {"cursor", cursor},
                              {"more", cursor < end},
                              {"running", !session->exitCode}};

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/Utf8.h"
@@ -397,8 +399,12 @@ void X11InputSynthesizer::postMouseEvent(const MouseEvent& event) {
     const unsigned button = event.button == MouseButton::left     ? 1
                             : event.button == MouseButton::middle ? 2
                                                                   : 3;
-    XTestFakeMotionEvent(display_, -1, static_cast<int>(event.location.x),
-                         static_cast<int>(event.location.y), CurrentTime);
+    // The protocol carries 16-bit coordinates; a point far off any screen goes to the edge.
+    const auto coordinate = [](double value) {
+        return std::isfinite(value) ? static_cast<int>(std::clamp(value, -32768.0, 32767.0)) : 0;
+    };
+    XTestFakeMotionEvent(display_, -1, coordinate(event.location.x), coordinate(event.location.y),
+                         CurrentTime);
     switch (event.type) {
         case MouseEventType::moved:
         case MouseEventType::dragged:
@@ -419,14 +425,14 @@ void X11InputSynthesizer::postScrollEvent(const ScrollEvent& event) {
     std::lock_guard lock(mutex_);
     ensureConnected();
     // X scrolls by button clicks, one per line: 4 up, 5 down, 6 left, 7 right.
-    const auto click = [this](unsigned button, int32_t times) {
-        for (int32_t i = 0; i < times; ++i) {
+    const auto click = [this](unsigned button, int64_t times) {
+        for (int64_t i = 0; i < times; ++i) {
             XTestFakeButtonEvent(display_, button, True, CurrentTime);
             XTestFakeButtonEvent(display_, button, False, CurrentTime);
         }
     };
-    click(event.deltaY > 0 ? 4 : 5, std::abs(event.deltaY));
-    click(event.deltaX > 0 ? 6 : 7, std::abs(event.deltaX));
+    click(event.deltaY > 0 ? 4 : 5, std::abs(int64_t{event.deltaY}));
+    click(event.deltaX > 0 ? 6 : 7, std::abs(int64_t{event.deltaX}));
     XSync(display_, False);
     // A server lost part-way shows only once a request has failed.
     checkConnection();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8.h"
 #include "platform/linux/x11/X11ClipboardOwner.h"
 
 namespace orvex::x11 {
@@ -85,8 +86,9 @@ std::optional<std::string> X11Pasteboard::readString() const {
     if (auto own = owner->ownText()) {
         return own;
     }
+    // Another program's bytes: what it calls UTF-8 is made so before anyone relies on it.
     if (auto utf8 = owner->convert("UTF8_STRING", readTimeout_)) {
-        return std::move(utf8->bytes);
+        return sanitizedUtf8(utf8->bytes);
     }
     if (auto latin1 = owner->convert("STRING", readTimeout_)) {
         return utf8OfLatin1(latin1->bytes);
