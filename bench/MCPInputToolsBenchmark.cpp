@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "support/PipedProcess.h"
+#include "support/MCPServerProcess.h"
 #include "support/TemporaryHome.h"
 #include "support/XvfbServer.h"
 
@@ -27,40 +27,15 @@ constexpr double kClickPauseMs = 50.0;
 struct Server {
     testing::XvfbServer xvfb{-1, "1920x1080x24"};
     testing::TemporaryHome home;
-    std::unique_ptr<testing::PipedProcess> process;
-    int lastId = 0;
+    testing::MCPServerProcess server{ORVEX_BINARY,
+                                     home,
+                                     "benchmark",
+                                     {{"DISPLAY", xvfb.display()}},
+                                     testing::MCPServerProcess::kUnlimitedPolicy};
 
-    Server() {
-        const auto support = home / "data" / "OrvexPro";
-        std::filesystem::create_directories(support);
-        std::ofstream(support / "mcp-policy.json")
-            << R"({"globalLevel": "permissive", "tools": {}, "exemptAlwaysFromRateLimit": true})";
-        process = std::make_unique<testing::PipedProcess>(
-            ORVEX_BINARY, std::vector<std::string>{"mcp"},
-            std::map<std::string, std::string>{{"HOME", home.root().string()},
-                                               {"XDG_DATA_HOME", (home / "data").string()},
-                                               {"XDG_STATE_HOME", (home / "state").string()},
-                                               {"XDG_CONFIG_HOME", (home / "config").string()},
-                                               {"DISPLAY", xvfb.display()},
-                                               {"ORVEX_MCP_TOKEN", "benchmark-token-0123456789"}},
-            false);
-        // The first answer waits for the process to start; no iteration should.
-        process->writeToStdin(R"({"jsonrpc":"2.0","id":0,"method":"ping"})"
-                              "\n");
-        process->readStdoutLine();
-    }
-    ~Server() {
-        process->closeStdin();
-        process->wait();
-    }
+    Server() { server.waitUntilAnswering(); }
     json call(const std::string& tool, const json& arguments) {
-        process->writeToStdin(json{{"jsonrpc", "2.0"},
-                                   {"id", ++lastId},
-                                   {"method", "tools/call"},
-                                   {"params", {{"name", tool}, {"arguments", arguments}}}}
-                                  .dump() +
-                              "\n");
-        return json::parse(process->readStdoutLine().value_or("{}")).value("result", json());
+        return server.callTool(tool, arguments);
     }
 };
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "support/PipedProcess.h"
+#include "support/MCPServerProcess.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -21,41 +21,14 @@ using nlohmann::json;
 
 struct Server {
     testing::TemporaryHome home;
-    std::unique_ptr<testing::PipedProcess> process;
-    int lastId = 0;
+    testing::MCPServerProcess server{
+        ORVEX_BINARY, home, "benchmark", {}, testing::MCPServerProcess::kUnlimitedPolicy};
 
-    Server() {
-        const auto support = home / "data" / "OrvexPro";
-        std::filesystem::create_directories(support);
-        std::ofstream(support / "mcp-policy.json")
-            << R"({"globalLevel": "permissive", "tools": {}, "exemptAlwaysFromRateLimit": true})";
-        process = std::make_unique<testing::PipedProcess>(
-            ORVEX_BINARY, std::vector<std::string>{"mcp"},
-            std::map<std::string, std::string>{{"HOME", home.root().string()},
-                                               {"XDG_DATA_HOME", (home / "data").string()},
-                                               {"XDG_STATE_HOME", (home / "state").string()},
-                                               {"XDG_CONFIG_HOME", (home / "config").string()},
-                                               {"ORVEX_MCP_TOKEN", "benchmark-token-0123456789"}},
-            false);
-        // The first answer waits for the process to start; no iteration should.
-        process->writeToStdin(R"({"jsonrpc":"2.0","id":0,"method":"ping"})"
-                              "\n");
-        process->readStdoutLine();
-    }
-    ~Server() {
-        process->closeStdin();
-        process->wait();
-    }
+    Server() { server.waitUntilAnswering(); }
     // The text of the first content item of the call's result.
     std::string call(const std::string& tool, const json& arguments) {
-        process->writeToStdin(json{{"jsonrpc", "2.0"},
-                                   {"id", ++lastId},
-                                   {"method", "tools/call"},
-                                   {"params", {{"name", tool}, {"arguments", arguments}}}}
-                                  .dump() +
-                              "\n");
-        const json answer = json::parse(process->readStdoutLine().value_or("{}"));
-        return answer.value("/result/content/0/text"_json_pointer, std::string());
+        return server.callTool(tool, arguments)
+            .value("/content/0/text"_json_pointer, std::string());
     }
 };
 

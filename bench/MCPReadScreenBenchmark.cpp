@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "support/DesktopSession.h"
-#include "support/PipedProcess.h"
+#include "support/MCPServerProcess.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -25,36 +25,16 @@ struct Desktop {
     testing::TemporaryHome home;
     testing::DesktopSession session{true};
     std::unique_ptr<testing::PipedProcess> app = session.startTestApp("Tree", 480);
-    std::unique_ptr<testing::PipedProcess> server;
-    int lastId = 0;
+    std::unique_ptr<testing::MCPServerProcess> server;
     std::string lastFailure;
 
     Desktop() {
-        const auto support = home / "data" / "OrvexPro";
-        std::filesystem::create_directories(support);
-        std::ofstream(support / "mcp-policy.json")
-            << R"({"globalLevel": "permissive", "tools": {}, "exemptAlwaysFromRateLimit": true})";
-        server = std::make_unique<testing::PipedProcess>(
-            ORVEX_BINARY, std::vector<std::string>{"mcp"},
-            std::map<std::string, std::string>{{"HOME", home.root().string()},
-                                               {"XDG_DATA_HOME", (home / "data").string()},
-                                               {"XDG_STATE_HOME", (home / "state").string()},
-                                               {"XDG_CONFIG_HOME", (home / "config").string()},
-                                               {"ORVEX_MCP_TOKEN", "benchmark-token-0123456789"}},
-            false);
-    }
-    ~Desktop() {
-        server->closeStdin();
-        server->wait();
+        server = std::make_unique<testing::MCPServerProcess>(
+            ORVEX_BINARY, home, "benchmark", std::map<std::string, std::string>{},
+            testing::MCPServerProcess::kUnlimitedPolicy);
     }
     json call(const std::string& tool, const json& arguments) {
-        server->writeToStdin(json{{"jsonrpc", "2.0"},
-                                  {"id", ++lastId},
-                                  {"method", "tools/call"},
-                                  {"params", {{"name", tool}, {"arguments", arguments}}}}
-                                 .dump() +
-                             "\n");
-        return json::parse(server->readStdoutLine().value_or("{}")).value("result", json());
+        return server->callTool(tool, arguments);
     }
     // The elements of the flat read, once the application's tree is on the accessibility bus.
     size_t elementsRead(const json& arguments) {
