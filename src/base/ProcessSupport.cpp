@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/Utf8.h"
 
 namespace orvex::ProcessSupport {
 
@@ -119,18 +118,6 @@ std::optional<char> processStateLetter(pid_t pid) {
         return std::nullopt;
     }
     return fields->front();
-}
-
-std::string_view utf8Prefix(std::string_view bytes, size_t limit) {
-    if (bytes.size() <= limit) {
-        return bytes;
-    }
-    size_t end = limit;
-    // Step back over continuation bytes to the start of the sequence the limit cuts.
-    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return bytes.substr(0, end);
 }
 
 }  // namespace orvex::ProcessSupport

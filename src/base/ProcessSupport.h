@@ -30,10 +30,6 @@ std::optional<uid_t> processOwner(pid_t pid);
 // The kernel's one-letter state of a process ('R', 'S', 'T', 'Z'...), from /proc.
 std::optional<char> processStateLetter(pid_t pid);
 
-// The longest prefix of `bytes` no longer than `limit` that does not end inside a UTF-8
-// sequence.
-std::string_view utf8Prefix(std::string_view bytes, size_t limit);
-
 }  // namespace ProcessSupport
 
 }  // namespace orvex

@@ -431,7 +431,7 @@ nlohmann::json ShellSessionTool::read(std::unique_lock<std::mutex>& lock,
     const std::string_view available =
         std::string_view(session->buffer)
             .substr(static_cast<size_t>(from - session->bufferStartCursor));
-    std::string_view chunk = ProcessSupport::utf8Prefix(available, kMaxReadBytes);
+    std::string_view chunk = utf8PrefixOfBytes(available, kMaxReadBytes);
     if (chunk.size() == available.size() && !session->exitCode) {
         chunk = chunk.substr(0, wholeCharacterLength(chunk));
     }

@@ -63,7 +63,7 @@ struct Stream {
         // Once anything was dropped nothing more is kept, so the kept text ends where the limit
         // cut it, never with a character that lost its first bytes.
         const size_t room = dropped > 0 ? 0 : ShellTool::kMaxStreamBytes - bytes.size();
-        const size_t kept = ProcessSupport::utf8Prefix(arrived, room).size();
+        const size_t kept = utf8PrefixOfBytes(arrived, room).size();
         bytes.append(arrived.substr(0, kept));
         dropped += arrived.size() - kept;
         return true;
