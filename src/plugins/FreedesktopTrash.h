@@ -6,7 +6,7 @@
 
 namespace orvex {
 
-// Moving files to the trash as the freedesktop.org trash specification lays it out, so that the
+// Moving files to the trash by the freedesktop.org trash rules, so that the
 // desktop's file manager lists them and can put them back: the home trash in the data home for
 // files on its file system, the ".Trash/UID" or ".Trash-UID" folder at the top of any other
 // file system. Each trashed item gets its ".trashinfo" file (original path, deletion date)
