@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <concepts>
 #include <cstdlib>
 #include <exception>
@@ -197,8 +198,11 @@ double readDouble(Value value, const Path& path) {
 }
 
 float readFloat(Value value, const Path& path) {
+    // The writer prints the largest float as 3.4028235e+38, a little above it as a double; what
+    // rounds to a finite float is in range. Halfway to 2^128 and beyond rounds to infinity.
+    constexpr double kFirstOutOfRange = 0x1p128 - 0x1p103;
     double number = readDouble(value, path);
-    if (number > std::numeric_limits<float>::max() || number < -std::numeric_limits<float>::max()) {
+    if (std::abs(number) >= kFirstOutOfRange) {
         fail(path, "expected a number, found one out of range");
     }
     return static_cast<float>(number);

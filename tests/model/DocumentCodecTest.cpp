@@ -203,6 +203,14 @@ TEST(DocumentCodecTest, TextIsByteForByteTheTreesPrettyDump) {
     EXPECT_THROW(encodeJsonText(Action{.id = 1, .name = "\xFF"}), nlohmann::json::type_error);
 }
 
+TEST(DocumentCodecTest, TheLargestFloatsSaveIntoADocumentThatLoads) {
+    DataStore store = everyKindDocument();
+    store.shortcuts[0].repeatPause = std::numeric_limits<float>::max();
+    store.shortcuts[1].repeatPause = -std::numeric_limits<float>::max();
+    std::string text = encodeJsonText(store);
+    EXPECT_EQ(decodeJsonText<DataStore>(text), store);
+}
+
 TEST(DocumentCodecTest, UnknownKeysAndMissingOptionalMembersStillLoad) {
     DataStore store = decodeJsonText<DataStore>(R"({
         "future": {"anything": [1, 2]},
@@ -258,6 +266,8 @@ TEST(DocumentCodecTest, MalformedInputNamesThePathAndTheProblem) {
          "launchers[0].trigger.sequenceStrokes[0].keycode: expected a key code from 0 to 65535, "
          "found an integer out of range"},
         {R"({"actions": {}})", "actions", "actions: expected an array, found an object"},
+        {R"({"shortcuts": [{"id": 1, "repeatPause": 3.4028236e+38}]})", "shortcuts[0].repeatPause",
+         "shortcuts[0].repeatPause: expected a number, found one out of range"},
         {R"([])", "", "expected an object, found an array"},
         {"{\n  \"actions\": [\n    {\"id\": 1,,}\n  ]\n}", "",
          "not valid JSON at line 3, column 14"},
