@@ -18,6 +18,14 @@ WallTime fromReferenceSeconds(double seconds) {
         duration_cast<WallTime::duration>(duration<double>(seconds + kReferenceDateUnixSeconds))};
 }
 
+std::optional<WallTime> checkedFromReferenceSeconds(double seconds) {
+    // 8e9 seconds either side of 2001 stays inside the wall clock's range with room to spare.
+    if (!(std::abs(seconds) < 8e9)) {
+        return std::nullopt;
+    }
+    return fromReferenceSeconds(seconds);
+}
+
 std::string formatISO8601(WallTime time, bool withFractionalSeconds) {
     const auto dayStart = floor<days>(time);
     const year_month_day date{dayStart};

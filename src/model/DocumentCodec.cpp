@@ -709,6 +709,14 @@ Uuid readUuid(Value value, const Path& path) {
     return *uuid;
 }
 
+WallTime readReferenceDate(Value value, const Path& path) {
+    auto time = checkedFromReferenceSeconds(readDouble(value, path));
+    if (!time) {
+        fail(path, "expected a date, found one out of range");
+    }
+    return *time;
+}
+
 ChannelMessage readChannelMessage(Value value, const Path& path) {
     ObjectReader object(value, path);
     ChannelMessage message;
@@ -717,8 +725,7 @@ ChannelMessage readChannelMessage(Value value, const Path& path) {
     object.optional("sender", message.sender, readString);
     object.optional("senderDisplayName", message.senderDisplayName, readString);
     object.optional("text", message.text, readString);
-    object.optional("receivedAt", message.receivedAt,
-                    [](Value v, const Path& p) { return fromReferenceSeconds(readDouble(v, p)); });
+    object.optional("receivedAt", message.receivedAt, readReferenceDate);
     object.optional("isWebhook", message.isWebhook, readBool);
     return message;
 }

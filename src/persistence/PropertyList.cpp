@@ -119,12 +119,9 @@ AnyCodable PlistValue::toAnyCodable() const {
                 return AnyCodable(Base64::encode(
                     std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
             } else if constexpr (std::is_same_v<T, Date>) {
-                // Wall time counts nanoseconds in 64 bits, which spans about 292 years either
-                // side of 1970; a date beyond that (or not a number) has no text.
-                if (!(std::abs(value.seconds) < 8e9)) {
-                    return AnyCodable();
-                }
-                return AnyCodable(formatISO8601(fromReferenceSeconds(value.seconds)));
+                // A date beyond what wall time can hold (or not a number) has no text.
+                auto time = checkedFromReferenceSeconds(value.seconds);
+                return time ? AnyCodable(formatISO8601(*time)) : AnyCodable();
             } else if constexpr (std::is_same_v<T, Array>) {
                 AnyCodable::Array array;
                 for (const PlistValue& element : value) {

@@ -360,6 +360,12 @@ TEST(DocumentCodecTest, ChannelRecordsRoundTripAndDefaultWhenAbsent) {
                            .receivedAt = fromReferenceSeconds(800000000),
                            .isWebhook = true};
     EXPECT_EQ(decodeJsonText<ChannelMessage>(encodeJsonText(message)), message);
+    // A date the wall clock cannot hold is refused rather than wrapped around.
+    for (const char* seconds : {"1e300", "-9e9"}) {
+        std::string json =
+            std::string(R"({"channelType": "slack", "receivedAt": )") + seconds + "}";
+        EXPECT_THROW(decodeJsonText<ChannelMessage>(json), DocumentDecodingError) << seconds;
+    }
 }
 
 TEST(DocumentCodecTest, WebhookTokensAreLongRandomHex) {
