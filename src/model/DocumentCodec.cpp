@@ -782,6 +782,7 @@ SkillManifest readSkillManifest(Value value, const Path& path) {
     object.optional("iconName", manifest.iconName, readString);
     object.optional("stars", manifest.stars, readInt64);
     object.optional("downloads", manifest.downloads, readInt64);
+    object.optional("sha256", manifest.sha256, readString);
     return manifest;
 }
 
@@ -1304,6 +1305,7 @@ void write(Out& out, const SkillManifest& manifest) {
     member(out, "iconName", manifest.iconName);
     member(out, "id", manifest.id);
     member(out, "name", manifest.name);
+    optionalMember(out, "sha256", manifest.sha256);
     member(out, "stars", manifest.stars);
     member(out, "tags", manifest.tags);
     member(out, "version", manifest.version);

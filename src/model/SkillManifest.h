@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct SkillManifest {
     std::string iconName{};
     int64_t stars = 0;
     int64_t downloads = 0;
+    // The package's SHA-256 as hexadecimal text, when the catalogue publishes it: a download
+    // that does not match is refused before anything installs.
+    std::optional<std::string> sha256{};
 
     bool operator==(const SkillManifest&) const = default;
 };

@@ -404,6 +404,8 @@ TEST(DocumentCodecTest, SkillRecordsRoundTripWithIsoDates) {
                            .downloadURL = "https://skills.example/x.oxskill",
                            .stars = 72,
                            .downloads = 890};
+    EXPECT_EQ(encodeJsonText(manifest).find("sha256"), std::string::npos);
+    manifest.sha256 = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
     EXPECT_EQ(decodeJsonText<SkillManifest>(encodeJsonText(manifest)), manifest);
 
     InstalledSkillRecord record{.skillID = "x",

@@ -1,0 +1,322 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "base/AtomicFile.h"
+#include "base/DateFormats.h"
+#include "model/DocumentCodec.h"
+#include "model/InstalledSkillRecord.h"
+#include "platform/UserDefaults.h"
+#include "skills/SkillCatalogue.h"
+#include "skills/SkillError.h"
+#include "skills/SkillFixtures.h"
+#include "skills/SkillManager.h"
+#include "skills/SkillPackage.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::sampleSkill;
+
+std::vector<EntityID> idsOf(const auto& entities) {
+    std::vector<EntityID> ids;
+    for (const auto& entity : entities) {
+        ids.push_back(entity.id);
+    }
+    return ids;
+}
+
+std::vector<std::string> idsOfSkills(const std::vector<Skill>& skills) {
+    std::vector<std::string> ids;
+    for (const Skill& skill : skills) {
+        ids.push_back(skill.id);
+    }
+    return ids;
+}
+
+// A document the user made: one of each kind, counters ahead of them.
+DataStore userDocument() {
+    DataStore document;
+    document.actions = {Action{.id = 1, .name = "Mine"}};
+    document.shortcuts = {Shortcut{.id = 1, .name = "Mine", .actions = {ActionReference{.id = 1}}}};
+    Launcher launcher;
+    launcher.id = 2;
+    document.launchers = {launcher};
+    document.contexts = {Context{.id = 3, .name = "Mine"}};
+    document.nextIDs = {.actions = 10, .shortcuts = 20, .launchers = 30, .contexts = 40};
+    document.ensureMainMenu();
+    return document;
+}
+
+class SkillManagerTest : public ::testing::Test {
+  protected:
+    testing::TemporaryHome home;
+    ManualClock clock{*parseISO8601("2026-12-13T12:00:00Z")};
+    SkillManager manager{home.paths(), clock, "http://127.0.0.1:9"};
+
+    std::filesystem::path folderOf(const std::string& id) const {
+        return manager.skillsDirectory() / id;
+    }
+};
+
+TEST_F(SkillManagerTest, InstallTakesCounterIdentifiersRemapsReferencesAndRecordsThem) {
+    DataStore document = userDocument();
+    const Skill installed = manager.installSkill(encodeJsonText(sampleSkill()), document);
+
+    EXPECT_EQ(installed.installDate, clock.wallNow());
+    EXPECT_THAT(idsOf(document.actions), ElementsAre(1, 10, 11));
+    EXPECT_EQ(document.nextIDs.actions, 12u);
+    ASSERT_EQ(document.shortcuts.size(), 2u);
+    const Shortcut& shortcut = document.shortcuts[1];
+    EXPECT_EQ(shortcut.id, 20u);
+    EXPECT_EQ(shortcut.actions[0].id, 10u);
+    EXPECT_EQ(shortcut.actions[1].id, 77u);  // not in the package: kept
+    EXPECT_EQ(shortcut.launchers[0].id, 30u);
+    EXPECT_EQ(shortcut.contexts[0].id, 40u);
+
+    const auto folder = folderOf("com.example.tools");
+    EXPECT_EQ(decodeJsonText<Skill>(readFile(folder / "skill.json")), installed);
+    EXPECT_EQ(decodeJsonText<InstalledSkillRecord>(readFile(folder / "mapping.json")),
+              (InstalledSkillRecord{.skillID = "com.example.tools",
+                                    .shortcutIDs = {20},
+                                    .actionIDs = {10, 11},
+                                    .launcherIDs = {30},
+                                    .contextIDs = {40}}));
+    EXPECT_THAT(readFile(folder / "skill.json"),
+                HasSubstr("\"installDate\": \"2026-12-13T12:00:00Z\""));
+    EXPECT_THAT(idsOfSkills(manager.loadInstalledSkills()), ElementsAre("com.example.tools"));
+}
+
+TEST_F(SkillManagerTest, UninstallLeavesTheDocumentAsItWasApartFromItsCounters) {
+    const DataStore before = userDocument();
+    DataStore document = before;
+    manager.installSkill(encodeJsonText(sampleSkill()), document);
+    manager.uninstallSkill("com.example.tools", document);
+
+    DataStore expected = before;
+    expected.nextIDs = document.nextIDs;
+    EXPECT_EQ(document, expected);
+    EXPECT_EQ(document.nextIDs.actions, 12u);
+    EXPECT_FALSE(std::filesystem::exists(folderOf("com.example.tools")));
+    EXPECT_TRUE(manager.loadInstalledSkills().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(manager.skillsDirectory()));
+}
+
+TEST_F(SkillManagerTest, InstallingTwiceAddsASecondCopyWhichAloneALaterUninstallRemoves) {
+    DataStore document = userDocument();
+    manager.installSkill(encodeJsonText(sampleSkill()), document);
+    const DataStore afterFirst = document;
+    manager.installSkill(encodeJsonText(sampleSkill()), document);
+
+    EXPECT_THAT(idsOf(document.actions), ElementsAre(1, 10, 11, 12, 13));
+    EXPECT_EQ(document.shortcuts.back().actions[0].id, 12u);
+    manager.uninstallSkill("com.example.tools", document);
+    DataStore expected = afterFirst;
+    expected.nextIDs = document.nextIDs;
+    EXPECT_EQ(document, expected);
+    EXPECT_THROW(manager.uninstallSkill("com.example.tools", document), SkillError);
+}
+
+TEST_F(SkillManagerTest, UninstallingWhatIsNotInstalledSaysSoAndTouchesNothing) {
+    DataStore document = userDocument();
+    manager.installSkill(encodeJsonText(sampleSkill()), document);
+    const DataStore before = document;
+    // A folder outside the skill directory that a crafted id would reach.
+    std::filesystem::create_directories(home / "data" / "Orvex Pro" / "victim");
+    writeFileAtomically(home / "data" / "Orvex Pro" / "victim" / "mapping.json",
+                        encodeJsonText(InstalledSkillRecord{.skillID = "x", .actionIDs = {1}}));
+    for (const std::string id : {"com.example.other", "../victim", "", "..", "/tmp", "a/b"}) {
+        try {
+            manager.uninstallSkill(id, document);
+            ADD_FAILURE() << id << " was uninstalled";
+        } catch (const SkillError& error) {
+            EXPECT_EQ(error.kind(), SkillError::Kind::skillNotFound);
+            EXPECT_EQ(std::string(error.what()), "Skill '" + id + "' is not installed.");
+        }
+    }
+    EXPECT_EQ(document, before);
+    EXPECT_TRUE(std::filesystem::exists(home / "data" / "Orvex Pro" / "victim" / "mapping.json"));
+}
+
+TEST_F(SkillManagerTest, HostilePackagesAreRefusedBeforeAnythingChanges) {
+    const auto withID = [](const nlohmann::json& id) {
+        auto json = nlohmann::json::parse(encodeJsonText(sampleSkill()));
+        json["id"] = id;
+        return json.dump();
+    };
+    auto mistyped = nlohmann::json::parse(encodeJsonText(sampleSkill()));
+    mistyped["shortcuts"] = "all of them";
+    auto badReference = nlohmann::json::parse(encodeJsonText(sampleSkill()));
+    badReference["shortcuts"][0]["actions"][0]["id"] = -1;
+    std::string oversized = encodeJsonText(sampleSkill());
+    oversized.insert(oversized.size() - 2, std::string(kMaxSkillPackageBytes, ' '));
+    struct Case {
+        std::string name;
+        std::string package;
+        bool skillError;  // else the decoder's error
+    };
+    const Case cases[] = {
+        {"parent folder", withID("../../evil"), true},
+        {"absolute path", withID("/tmp/evil"), true},
+        {"nested path", withID("a/b"), true},
+        {"dot dot", withID(".."), true},
+        {"hidden", withID(".hidden"), true},
+        {"empty id", withID(""), true},
+        {"very long id", withID(std::string(201, 'a')), true},
+        {"id a number", withID(7), false},
+        {"no id", R"({"name":"x"})", false},
+        {"entities not a list", mistyped.dump(), false},
+        {"negative identifier", badReference.dump(), false},
+        {"not JSON", "PK\x03\x04 zip bytes", false},
+        {"deeply nested", std::string(100000, '['), false},
+        {"oversized", oversized, true},
+    };
+    DataStore document = userDocument();
+    const DataStore before = document;
+    for (const Case& test : cases) {
+        try {
+            manager.installSkill(test.package, document);
+            ADD_FAILURE() << test.name << " installed";
+        } catch (const SkillError& error) {
+            EXPECT_TRUE(test.skillError) << test.name;
+            EXPECT_EQ(std::string(error.what()),
+                      "The .oxskill file does not contain a valid skill.");
+        } catch (const DocumentDecodingError&) {
+            EXPECT_FALSE(test.skillError) << test.name;
+        }
+    }
+    EXPECT_EQ(document, before);
+    EXPECT_FALSE(std::filesystem::exists(home / "data" / "Orvex Pro"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/evil"));
+}
+
+TEST_F(SkillManagerTest, InstallsFromAPackageFileOrAFolderButNotThroughLinksOrPipes) {
+    const auto package = home / "tools.oxskill";
+    writeFileAtomically(package, encodeJsonText(sampleSkill("com.example.file")));
+    std::filesystem::create_directories(home / "folder");
+    writeFileAtomically(home / "folder" / "skill.json",
+                        encodeJsonText(sampleSkill("com.example.folder")));
+    DataStore document = userDocument();
+    manager.installSkillFrom(package, document);
+    manager.installSkillFrom(home / "folder", document);
+    EXPECT_THAT(idsOfSkills(manager.loadInstalledSkills()),
+                ElementsAre("com.example.file", "com.example.folder"));
+
+    std::filesystem::create_directories(home / "linked");
+    std::filesystem::create_symlink(package, home / "linked" / "skill.json");
+    std::filesystem::create_symlink(package, home / "link.oxskill");
+    ::mkfifo((home / "pipe.oxskill").c_str(), 0600);
+    const DataStore before = document;
+    for (const char* name : {"linked", "link.oxskill", "pipe.oxskill", "missing.oxskill"}) {
+        EXPECT_THROW(manager.installSkillFrom(home / name, document), FileError) << name;
+    }
+    EXPECT_EQ(document, before);
+}
+
+TEST_F(SkillManagerTest, ListingSkipsFoldersWithoutAReadableSkill) {
+    EXPECT_TRUE(manager.loadInstalledSkills().empty());
+    DataStore document;
+    manager.installSkill(encodeJsonText(sampleSkill("com.example.b")), document);
+    manager.installSkill(encodeJsonText(sampleSkill("com.example.a")), document);
+    const auto skills = manager.skillsDirectory();
+    std::filesystem::create_directories(skills / "com.example.empty");
+    std::filesystem::create_directories(skills / "com.example.broken");
+    writeFileAtomically(skills / "com.example.broken" / "skill.json", "{\"id\":");
+    writeFileAtomically(skills / "stray-file", encodeJsonText(sampleSkill("com.example.stray")));
+    std::filesystem::create_directory_symlink(skills / "com.example.a",
+                                              skills / "com.example.link");
+
+    EXPECT_THAT(idsOfSkills(manager.loadInstalledSkills()),
+                ElementsAre("com.example.a", "com.example.b"));
+}
+
+TEST_F(SkillManagerTest, ASkillDirectoryThatCannotBeMadeIsADirectoryErrorAndChangesNothing) {
+    std::filesystem::create_directories(home / "data");
+    writeFileAtomically(home / "data" / "Orvex Pro", "a file where the folder goes");
+    DataStore document = userDocument();
+    const DataStore before = document;
+    try {
+        manager.installSkill(encodeJsonText(sampleSkill()), document);
+        ADD_FAILURE() << "installed";
+    } catch (const SkillError& error) {
+        EXPECT_EQ(error.kind(), SkillError::Kind::directoryError);
+        EXPECT_THAT(error.what(), ::testing::StartsWith("Skills directory error: "));
+    }
+    EXPECT_EQ(document, before);
+}
+
+TEST_F(SkillManagerTest, ExportPackagesTheShortcutsThatExistWithWhatOnlyTheyUse) {
+    DataStore document = userDocument();
+    document.actions.push_back(Action{.id = 2, .name = "Used by nothing"});
+    document.shortcuts.push_back(
+        Shortcut{.id = 2, .name = "Second", .actions = {ActionReference{.id = 1}}});
+    Skill metadata = sampleSkill("com.example.export");
+    metadata.installDate = clock.wallNow();
+    metadata.sourceURL = "http://example.invalid";
+    metadata.readme = "Read me";
+
+    const std::string package = manager.exportAsSkill({2, 99, 1}, metadata, document);
+    const Skill skill = decodeJsonText<Skill>(package);
+    EXPECT_EQ(skill.id, "com.example.export");
+    EXPECT_EQ(skill.category, SkillCategory::productivity);
+    EXPECT_EQ(skill.readme, "Read me");
+    EXPECT_EQ(skill.installDate, std::nullopt);
+    EXPECT_EQ(skill.sourceURL, std::nullopt);
+    EXPECT_THAT(idsOf(skill.shortcuts), ElementsAre(2, 1));
+    EXPECT_THAT(idsOf(skill.actions), ElementsAre(1));
+    EXPECT_THAT(idsOf(skill.launchers), ElementsAre());
+
+    // The package installs back as copies that use each other.
+    DataStore other;
+    manager.installSkill(package, other);
+    EXPECT_EQ(other.shortcuts[0].actions[0].id, other.actions[0].id);
+
+    metadata.id = "../escape";
+    EXPECT_THROW(manager.exportAsSkill({1}, metadata, document), SkillError);
+}
+
+class MemoryDefaults final : public UserDefaults {
+  public:
+    std::optional<nlohmann::json> value(const std::string& key) const override {
+        const auto found = values.find(key);
+        return found == values.end() ? std::nullopt : std::optional(found->second);
+    }
+    void setValue(const std::string& key, const nlohmann::json& value) override {
+        values[key] = value;
+    }
+    void removeValue(const std::string& key) override { values.erase(key); }
+    std::map<std::string, nlohmann::json> values;
+};
+
+TEST_F(SkillManagerTest, CatalogueListsFiveSkillsUnderTheConfiguredServer) {
+    MemoryDefaults defaults;
+    EXPECT_EQ(skillCatalogueBaseURL(defaults), kDefaultSkillCatalogueURL);
+    defaults.setValue(kSkillCatalogueURLKey, "https://mirror.example.org/catalogue/");
+    const SkillManager configured(home.paths(), clock, skillCatalogueBaseURL(defaults));
+    const auto catalogue = configured.fetchRegistrySkills();
+
+    ASSERT_EQ(catalogue.size(), 5u);
+    EXPECT_EQ(catalogue[0].downloadURL,
+              "https://mirror.example.org/catalogue/skills/com.orvex.safari-tools/1.2.0.oxskill");
+    std::vector<std::string> ids;
+    for (const auto& entry : catalogue) {
+        ids.push_back(entry.id + " " + std::to_string(static_cast<int>(entry.category)) + " " +
+                      std::to_string(entry.stars) + " " + std::to_string(entry.downloads));
+    }
+    EXPECT_THAT(
+        ids, ElementsAre("com.orvex.safari-tools 0 84 1200", "com.orvex.xcode-workflow 1 156 3400",
+                         "com.orvex.window-manager 4 210 5600", "com.orvex.ai-toolkit 6 72 890",
+                         "com.orvex.media-controls 3 45 620"));
+    EXPECT_EQ(catalogue[2].description,
+              "Tile, resize, and snap windows with hotkeys — no extra app needed.");
+    EXPECT_EQ(catalogue[3].iconName, "brain.head.profile");
+}
+
+}  // namespace
+}  // namespace orvex
