@@ -165,6 +165,9 @@ TEST_F(MCPSpeechToolsTest, ListsTheServersInputsAndTheVoicesWithTheirLanguages) 
     EXPECT_EQ(inputs["devices"],
               json::parse(R"([{"id": "microphone", "name": "Microphone", "is_default": true}])"));
     EXPECT_EQ(inputs["default_device_id"], "microphone");
+    EXPECT_EQ(server->callForJson("check_permissions",
+                                  json::object())["permissions"]["microphone"]["granted"],
+              true);
 
     const json all = server->callForJson("list_voices", json::object());
     const json english = server->callForJson("list_voices", {{"language", "en"}});
@@ -189,6 +192,9 @@ TEST(MCPSpeechToolsWithoutInputTest, ListenSaysThereIsNoInputDevice) {
                          {{"XDG_RUNTIME_DIR", (home / "run").string()},
                           {"PULSE_SERVER", "unix:" + (home / "no-server").string()}});
     EXPECT_EQ(server.callForJson("list_input_devices", json::object())["count"], 0);
+    EXPECT_EQ(server.callForJson("check_permissions",
+                                 json::object())["permissions"]["microphone"]["granted"],
+              false);
     const json heard = server.call("listen", {{"duration", 1}});
     EXPECT_TRUE(heard.value("isError", false));
     EXPECT_THAT(heard["content"][0]["text"].get<std::string>(),

@@ -131,11 +131,7 @@ RecognitionAvailability PocketsphinxRecognizer::availability(const std::string& 
 }
 
 bool PocketsphinxRecognizer::isMicrophonePermitted() const {
-    if (hasOpenableCaptureDevice(soundDevices_)) {
-        return true;
-    }
-    const auto served = pulseInputDevices();
-    return served && !served->empty();
+    return hasUsableMicrophone(soundDevices_);
 }
 
 std::vector<AudioInputDevice> PocketsphinxRecognizer::audioInputDevices() const {
