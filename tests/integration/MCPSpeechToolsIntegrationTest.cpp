@@ -123,6 +123,9 @@ TEST_F(MCPSpeechToolsTest, ListenHearsSpeechFromTheDefaultInputAndNothingInSilen
 }
 
 TEST_F(MCPSpeechToolsTest, SpeakPlaysOnTheDefaultOutput) {
+    if (!std::filesystem::exists("/usr/bin/parec")) {
+        GTEST_SKIP() << "the sound recorder parec (package pulseaudio-utils) is not installed";
+    }
     const auto recording = home / "speakers.raw";
     testing::PipedProcess recorder(
         "/usr/bin/parec",
