@@ -25,8 +25,8 @@ packages=(
   # checker and the Debian packaging tools; a bus daemon for the fake logind and notification
   # server, the journal's import tool, and the kernel's network tools for the netlink tests.
   xvfb openbox at-spi2-core x11-utils xdotool espeak-ng zsh tzdata systemd dpkg-dev dbus systemd-journal-remote iproute2
-  # A sound server of the test's own for the volume tests.
-  pulseaudio
+  # A sound server of the test's own for the volume and speech tests, and its recorder.
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -82,10 +82,12 @@ TEST(LinuxPermissionsTest, ProbesFindNothingInAnEmptySession) {
     }
     TemporaryHome home;
     PrivateBus bus;
-    const PermissionFacts facts = probePermissionFacts({.display = ":9999",
-                                                        .sessionBusAddress = bus.address(),
-                                                        .soundDevices = home / "snd",
-                                                        .recognizerModel = home / "model"});
+    const PermissionFacts facts =
+        probePermissionFacts({.display = ":9999",
+                              .sessionBusAddress = bus.address(),
+                              .soundDevices = home / "snd",
+                              .soundServer = "unix:" + (home / "no-server").string(),
+                              .recognizerModel = home / "model"});
     EXPECT_FALSE(facts.displayOpen);
     EXPECT_FALSE(facts.displayReadable);
     EXPECT_FALSE(facts.accessibilityBusReachable);

@@ -2,52 +2,39 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "platform/linux/sound/PulseSoundOutput.h"
-#include "support/PipedProcess.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
 namespace {
 
-using testing::PipedProcess;
+using testing::PrivateSoundServer;
 using ::testing::StartsWith;
 using testing::TemporaryHome;
 
 class PulseSoundOutputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists("/usr/bin/pulseaudio")) {
+        if (!PrivateSoundServer::installed()) {
             GTEST_SKIP() << "the sound server (package pulseaudio) is not installed";
         }
-        std::filesystem::create_directories(home / "run");
-        std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
-        const auto script = home / "test.pa";
-        std::ofstream(script) << "load-module module-null-sink sink_name=speakers "
-                                 "sink_properties=device.description=Speakers\n"
-                              << "load-module module-null-sink sink_name=headphones "
-                                 "sink_properties=device.description=Headphones\n"
-                              << "load-module module-native-protocol-unix auth-anonymous=1 socket="
-                              << (home / "socket").string() << "\n"
-                              << "set-default-sink headphones\n";
-        server = std::make_unique<PipedProcess>(
-            "/usr/bin/pulseaudio",
-            std::vector<std::string>{"-n", "-F", script.string(), "--daemonize=no",
-                                     "--exit-idle-time=-1", "--use-pid-file=no",
-                                     "--log-target=stderr", "--log-level=info"},
-            std::map<std::string, std::string>{{"HOME", home.root().string()},
-                                               {"XDG_RUNTIME_DIR", (home / "run").string()},
-                                               {"XDG_CONFIG_HOME", (home / "config").string()}});
-        ASSERT_TRUE(server->waitForStderrContaining("Daemon startup complete"));
+        server = std::make_unique<PrivateSoundServer>(
+            home,
+            "load-module module-null-sink sink_name=speakers "
+            "sink_properties=device.description=Speakers\n"
+            "load-module module-null-sink sink_name=headphones "
+            "sink_properties=device.description=Headphones\n"
+            "set-default-sink headphones\n");
+        ASSERT_TRUE(server->started());
     }
 
-    std::string address() const { return "unix:" + (home / "socket").string(); }
+    std::string address() const { return server->address(); }
 
     TemporaryHome home;
-    std::unique_ptr<PipedProcess> server;
+    std::unique_ptr<PrivateSoundServer> server;
 };
 
 TEST_F(PulseSoundOutputTest, ListsTheOutputsAndChangesOnlyTheDefaultOne) {

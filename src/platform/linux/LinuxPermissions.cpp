@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/sound/PulseInputDevices.h"
 #include "platform/linux/x11/X11Connection.h"
 
 namespace orvex {
@@ -116,6 +117,15 @@ bool hasOpenableCaptureDevice(const std::filesystem::path& folder) {
     return false;
 }
 
+bool hasUsableMicrophone(const std::filesystem::path& soundDevices,
+                         const std::optional<std::string>& soundServer) {
+    if (hasOpenableCaptureDevice(soundDevices)) {
+        return true;
+    }
+    const auto inputs = pulseInputDevices(soundServer);
+    return inputs && !inputs->empty();
+}
+
 namespace {
 
 void probeDisplay(const std::optional<std::string>& name, PermissionFacts& facts) {
@@ -149,7 +159,7 @@ PermissionFacts probePermissionFacts(const PermissionProbeSources& sources) {
         probeDisplay(sources.display, facts);
     }
     facts.accessibilityBusReachable = !accessibilityBusProblem(sources.sessionBusAddress);
-    facts.captureDeviceOpenable = hasOpenableCaptureDevice(sources.soundDevices);
+    facts.captureDeviceOpenable = hasUsableMicrophone(sources.soundDevices, sources.soundServer);
     std::error_code error;
     facts.recognizerModelInstalled = std::filesystem::is_directory(sources.recognizerModel, error);
     return facts;

@@ -44,7 +44,7 @@ struct PermissionFacts {
     bool inputExtensionsUsable = false;      // it has XTEST and XInputExtension
     bool displayReadable = false;            // its root window's pixels can be read
     bool accessibilityBusReachable = false;  // the AT-SPI bus answers
-    bool captureDeviceOpenable = false;      // a sound capture device this user may open
+    bool captureDeviceOpenable = false;      // a capture device or sound server input to use
     bool recognizerModelInstalled = false;   // the offline speech model is installed
 };
 
@@ -62,6 +62,7 @@ struct PermissionProbeSources {
     std::optional<std::string> display;            // $DISPLAY when absent
     std::optional<std::string> sessionBusAddress;  // the session bus when absent
     std::filesystem::path soundDevices = "/dev/snd";
+    std::optional<std::string> soundServer;  // the session's sound server when absent
     std::filesystem::path recognizerModel = "/usr/share/pocketsphinx/model/en-us/en-us";
 };
 
@@ -70,5 +71,9 @@ PermissionFacts probePermissionFacts(const PermissionProbeSources& sources = {})
 
 // True when this user may open one of the sound capture devices ("pcmC*D*c") in `folder`.
 bool hasOpenableCaptureDevice(const std::filesystem::path& folder);
+// True when there is something to listen with: such a capture device, or an input of the sound
+// server (`soundServer`, the session's when absent), through which listening records.
+bool hasUsableMicrophone(const std::filesystem::path& soundDevices,
+                         const std::optional<std::string>& soundServer = std::nullopt);
 
 }  // namespace orvex

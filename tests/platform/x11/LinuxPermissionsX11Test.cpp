@@ -20,6 +20,7 @@ TEST(LinuxPermissionsX11Test, ALiveServerIsOpenReadableAndOffersTheInputExtensio
     const PermissionFacts facts = probePermissionFacts({.display = server.display(),
                                                         .sessionBusAddress = "unix:path=/nowhere",
                                                         .soundDevices = home / "snd",
+                                                        .soundServer = "unix:/nowhere",
                                                         .recognizerModel = home / "model"});
     EXPECT_TRUE(facts.displayOpen);
     EXPECT_TRUE(facts.displayReadable);

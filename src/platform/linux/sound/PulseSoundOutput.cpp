@@ -2,129 +2,13 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 
+#include "platform/linux/sound/PulseConnection.h"
+
 namespace orvex {
 namespace {
-
-// How long the server may take to accept the connection or answer one request.
-constexpr std::chrono::seconds kAnswerTimeout{5};
-
-// One connection to the sound server on a main loop of its own, driven by the calling thread.
-class PulseConnection {
-  public:
-    PulseConnection(const std::optional<std::string>& server, const std::string& what)
-        : what_(what) {
-        try {
-            connect(server);
-        } catch (...) {
-            release();
-            throw;
-        }
-    }
-    ~PulseConnection() { release(); }
-    PulseConnection(const PulseConnection&) = delete;
-    PulseConnection& operator=(const PulseConnection&) = delete;
-
-    pa_context* context() const { return context_; }
-
-    // Waits until the operation `op` has ended, then releases it.
-    void wait(pa_operation* op) {
-        if (op == nullptr) {
-            fail(pa_strerror(pa_context_errno(context_)));
-        }
-        try {
-            runUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
-        } catch (...) {
-            pa_operation_cancel(op);
-            pa_operation_unref(op);
-            throw;
-        }
-        const bool finished = pa_operation_get_state(op) == PA_OPERATION_DONE;
-        pa_operation_unref(op);
-        if (!finished) {
-            fail(pa_strerror(pa_context_errno(context_)));
-        }
-    }
-
-    [[noreturn]] void fail(const std::string& reason) const {
-        throw SoundOutputError(what_ + ": " + reason);
-    }
-
-    // The default output's name, as the server's settings have it.
-    std::string defaultSink() {
-        std::string name;
-        wait(pa_context_get_server_info(
-            context_,
-            [](pa_context*, const pa_server_info* info, void* out) {
-                if (info != nullptr && info->default_sink_name != nullptr) {
-                    *static_cast<std::string*>(out) = info->default_sink_name;
-                }
-            },
-            &name));
-        if (name.empty()) {
-            fail("the sound server has no output device");
-        }
-        return name;
-    }
-
-  private:
-    void connect(const std::optional<std::string>& server) {
-        loop_ = pa_mainloop_new();
-        context_ = pa_context_new(pa_mainloop_get_api(loop_), "Orvex");
-        if (context_ == nullptr) {
-            fail("the sound library cannot start");
-        }
-        if (pa_context_connect(context_, server ? server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN,
-                               nullptr) < 0) {
-            fail(reachFailure());
-        }
-        runUntil([this] {
-            const pa_context_state_t state = pa_context_get_state(context_);
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-        });
-        if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
-            fail(reachFailure());
-        }
-    }
-
-    void release() {
-        if (context_ != nullptr) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-            context_ = nullptr;
-        }
-        if (loop_ != nullptr) {
-            pa_mainloop_free(loop_);
-            loop_ = nullptr;
-        }
-    }
-
-    std::string reachFailure() const {
-        return "the sound server cannot be reached (" +
-               std::string(pa_strerror(pa_context_errno(context_))) + ")";
-    }
-
-    void runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                fail("the sound server did not answer");
-            }
-            // A short poll, so that a silent server meets the deadline.
-            if (pa_mainloop_prepare(loop_, 100'000) < 0 || pa_mainloop_poll(loop_) < 0 ||
-                pa_mainloop_dispatch(loop_) < 0) {
-                fail("the connection to the sound server failed");
-            }
-        }
-    }
-
-    std::string what_;
-    pa_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-};
 
 struct SinkList {
     std::string defaultName;

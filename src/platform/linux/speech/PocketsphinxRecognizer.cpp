@@ -16,6 +16,7 @@
 #include "base/AtomicFile.h"
 #include "platform/SpeechSynthesizer.h"
 #include "platform/linux/LinuxPermissions.h"
+#include "platform/linux/sound/PulseInputDevices.h"
 
 namespace orvex {
 namespace {
@@ -130,10 +131,15 @@ RecognitionAvailability PocketsphinxRecognizer::availability(const std::string& 
 }
 
 bool PocketsphinxRecognizer::isMicrophonePermitted() const {
-    return hasOpenableCaptureDevice(soundDevices_);
+    return hasUsableMicrophone(soundDevices_);
 }
 
 std::vector<AudioInputDevice> PocketsphinxRecognizer::audioInputDevices() const {
+    // Listening records through the sound server, so its inputs are the ones that count; the
+    // sound cards themselves are all there is to show when no server runs.
+    if (auto served = pulseInputDevices()) {
+        return std::move(*served);
+    }
     // "00-00: ALC3246 Analog : ALC3246 Analog : playback 1 : capture 1"
     std::vector<AudioInputDevice> devices;
     std::ifstream in("/proc/asound/pcm");
