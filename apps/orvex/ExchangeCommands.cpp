@@ -150,6 +150,7 @@ void addExportCommand(CLI::App& app) {
             answer = askDaemon("export", *dataHome, request);
         } else {
             // Saves are atomic replacements, so the file reads whole without a lock.
+            useDataHome(*dataHome);
             try {
                 answer = exportFromStore(readWithoutDaemon(Paths::fromEnvironment()), request,
                                          SystemClock::instance().wallNow());
