@@ -17,9 +17,11 @@ void addShortcutsCommand(CLI::App& app);
 void addLogCommand(CLI::App& app);
 // `orvex reload`: the daemon reads its document again.
 void addReloadCommand(CLI::App& app);
-// `orvex import FILE [--yes]`: previews a bundle, then merges it into the daemon's document.
+// `orvex import FILE [--yes]`: previews a bundle, then merges it into the daemon's document, or
+// into the document file when no daemon runs.
 void addImportCommand(CLI::App& app);
-// `orvex export [--all | NAME...] -o FILE`: writes a bundle of the daemon's document.
+// `orvex export [--all | NAME...] -o FILE`: writes a bundle of the daemon's document, or of the
+// document file when no daemon runs.
 void addExportCommand(CLI::App& app);
 
 }  // namespace orvex::cli

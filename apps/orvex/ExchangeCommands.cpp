@@ -5,15 +5,21 @@
 
 #include "DaemonClient.h"
 #include "DaemonCommands.h"
+#include "OfflineDocument.h"
 #include "base/AtomicFile.h"
+#include "base/Clock.h"
+#include "base/InstanceLock.h"
+#include "base/Paths.h"
+#include "engine/ControlSocketClient.h"
+#include "engine/ExchangeControlRequests.h"
 #include "persistence/ImportExport.h"
 
 namespace orvex::cli {
 namespace {
 
-// Shows what the file would bring in, naming the actions that run code, and asks before going
-// on; a script answers with --yes instead.
-void previewAndConfirm(const std::string& file, bool yes) {
+// Reads the bundle and shows what it would bring in, naming the actions that run code, and asks
+// `question` before going on; a script answers with --yes instead. Returns the bundle's text.
+std::string previewAndConfirm(const std::string& file, bool yes, const std::string& question) {
     std::string data;
     try {
         data = readFile(file);
@@ -34,28 +40,68 @@ void previewAndConfirm(const std::string& file, bool yes) {
         }
     }
     if (yes) {
-        return;
+        return data;
     }
     if (!::isatty(STDIN_FILENO)) {
         fail("import", "give --yes to import without being asked", kExitUsage);
     }
-    std::cout << "Import into the document of the running orvexd? [y/N] " << std::flush;
+    std::cout << question << " [y/N] " << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
     if (answer != "y" && answer != "Y" && answer != "yes") {
         std::cout << "Nothing imported\n";
         std::exit(kExitDone);
     }
+    return data;
+}
+
+[[noreturn]] void importThroughDaemon(const std::string& dataHome, const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(file, error);
+    const nlohmann::json answer =
+        askDaemon("import", dataHome, {{"request", "import"}, {"path", path.string()}});
+    std::cout << answer.value("summary", "") << "\n";
+    std::exit(kExitDone);
+}
+
+// Without a daemon the document file itself takes the bundle; a daemon that starts meanwhile is
+// kept off until it is written, and one that started first gets the bundle instead.
+[[noreturn]] void importIntoFile(const std::string& dataHome, const std::string& file,
+                                 const std::string& bundle) {
+    useDataHome(dataHome);
+    nlohmann::json answer;
+    try {
+        answer = importWithoutDaemon(Paths::fromEnvironment(), bundle);
+    } catch (const InstanceLockError& error) {
+        if (ControlSocketClient::isListening(controlSocketFor(dataHome))) {
+            importThroughDaemon(dataHome, file);
+        }
+        fail("import", error.what());
+    } catch (const ImportError& error) {
+        fail("import", file + ": " + error.what());
+    } catch (const std::exception& error) {
+        fail("import", std::string(error.what()) + "; the document is as it was");
+    }
+    for (const auto& notice : answer["notices"]) {
+        std::cerr << notice.get<std::string>() << "\n";
+    }
+    std::cout << answer.value("summary", "") << "\n";
+    if (answer.value("changed", false)) {
+        std::cerr << "Saved " << answer.value("document", "")
+                  << " (no orvexd was running; it reads the document when it starts)\n";
+    }
+    std::exit(kExitDone);
 }
 
 }  // namespace
 
 void addImportCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
-        "import", "Import an export bundle into the running orvexd's document, after a preview");
+    auto* command =
+        app.add_subcommand("import", "Import an export bundle into the document, after a preview");
     command->footer(
         "Example: orvex import ~/Downloads/mail.oxex --yes\n"
-        "Everything in the file is added under new identifiers; nothing stored is replaced.");
+        "Everything in the file is added under new identifiers; nothing stored is replaced.\n"
+        "A running orvexd takes the bundle; without one the document file is changed in place.");
     auto dataHome = addDataHomeOption(*command);
     auto file = std::make_shared<std::string>();
     auto yes = std::make_shared<bool>(false);
@@ -63,19 +109,19 @@ void addImportCommand(CLI::App& app) {
         ->required();
     command->add_flag("--yes,-y", *yes, "Import without asking after the preview");
     command->callback([dataHome, file, yes] {
-        previewAndConfirm(*file, *yes);
-        std::error_code error;
-        const std::filesystem::path path = std::filesystem::absolute(*file, error);
-        const nlohmann::json answer =
-            askDaemon("import", *dataHome, {{"request", "import"}, {"path", path.string()}});
-        std::cout << answer.value("summary", "") << "\n";
-        std::exit(kExitDone);
+        if (ControlSocketClient::isListening(controlSocketFor(*dataHome))) {
+            previewAndConfirm(*file, *yes, "Import into the document of the running orvexd?");
+            importThroughDaemon(*dataHome, *file);
+        }
+        const std::string bundle = previewAndConfirm(
+            *file, *yes, "No orvexd is running: import into the document file itself?");
+        importIntoFile(*dataHome, *file, bundle);
     });
 }
 
 void addExportCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
-        "export", "Write shortcuts of the running orvexd's document, or all of it, to a bundle");
+    auto* command =
+        app.add_subcommand("export", "Write shortcuts of the document, or all of it, to a bundle");
     command->footer(
         "Example: orvex export \"Open Mail\" -o mail.oxex   or   orvex export --all -o "
         "everything.oxex");
@@ -99,7 +145,19 @@ void addExportCommand(CLI::App& app) {
         } else {
             request["names"] = *names;
         }
-        const nlohmann::json answer = askDaemon("export", *dataHome, request);
+        nlohmann::json answer;
+        if (ControlSocketClient::isListening(controlSocketFor(*dataHome))) {
+            answer = askDaemon("export", *dataHome, request);
+        } else {
+            // Saves are atomic replacements, so the file reads whole without a lock.
+            useDataHome(*dataHome);
+            try {
+                answer = exportFromStore(readWithoutDaemon(Paths::fromEnvironment()), request,
+                                         SystemClock::instance().wallNow());
+            } catch (const std::exception& error) {
+                fail("export", error.what());
+            }
+        }
         if (const auto& missing = answer.value("missing", nlohmann::json::array());
             !missing.empty()) {
             // A partial bundle would look complete to whoever receives it.

@@ -11,9 +11,11 @@
 #include "DaemonOptions.h"
 #include "DocumentBanner.h"
 #include "DocumentHosting.h"
+#include "EarlierAppGuard.h"
 #include "McpHosting.h"
 #include "ServiceNotifier.h"
 #include "SystemServices.h"
+#include "base/AtomicFile.h"
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
 #include "base/Paths.h"
@@ -31,6 +33,7 @@
 #include "engine/URLSchemeEventSource.h"
 #include "engine/URLSchemeHandler.h"
 #include "persistence/DataPersistence.h"
+#include "persistence/LegacyAppDetector.h"
 #include "platform/PlatformChoice.h"
 #include "platform/linux/LinuxClockEvents.h"
 #include "plugins/KeychainSecretBackend.h"
@@ -74,11 +77,17 @@ int main(int argc, char** argv) {
     const Paths paths(roots);
 
     // One daemon per data home: a second one would share the document and take over the first
-    // one's sockets.
+    // one's sockets. `orvex import` takes the same lock while it writes the document itself.
     std::optional<InstanceLock> instance;
     try {
         prepareOwnerOnlyFolder(paths.supportFolder());
-        instance.emplace(paths.supportFolder() / "orvexd.lock");
+        createPrivateFolder(paths.documentFolder());
+        instance.emplace(LegacyAppDetector::instanceLockFile(paths));
+    } catch (const InstanceLockError& error) {
+        const bool handedOff = handOffToRunningDaemon(paths);
+        std::cerr << "orvexd: " << error.what() << (handedOff ? "; told it of this start" : "")
+                  << "\n";
+        return EXIT_FAILURE;
     } catch (const std::exception& error) {
         std::cerr << "orvexd: " << error.what() << "\n";
         return EXIT_FAILURE;
@@ -96,6 +105,19 @@ int main(int argc, char** argv) {
     const Platform& platform = connected.platform;
 
     const Logger log("orvexd");
+    // The earlier application grabs the same hotkeys: the user is told to quit it, and this
+    // daemon ends once that is read.
+    if (const auto earlier = LegacyAppDetector::findRunningLegacyApp()) {
+        log.log("The earlier application runs (" + earlier->identity + ", pid " +
+                std::to_string(earlier->pid) + ")");
+        presentEarlierAppConflict(platform, LegacyAppDetector::kLaunchConflictTitle,
+                                  LegacyAppDetector::kLaunchConflictText,
+                                  LegacyAppDetector::kLaunchConflictButton,
+                                  [&loop] { loop.post([&loop] { loop.stop(); }); });
+        signals.start(loop, [&loop](int) { loop.stop(); });
+        loop.run();
+        return kExitEarlierAppRunning;
+    }
     log.log(platformServicesLine(connected));
     for (const std::string& line : unavailableServiceLines(connected)) {
         log.log(line);
@@ -122,6 +144,12 @@ int main(int argc, char** argv) {
     const DocumentHosting documents = DocumentHosting::create(paths, platform, loop);
     OXEngineConfiguration configuration;
     configuration.storage = documents.storage;
+    configuration.isLegacyAppRunning = &LegacyAppDetector::isLegacyOrvexRunning;
+    configuration.showLegacyConflictAlert = [platform] {
+        presentEarlierAppConflict(platform, LegacyAppDetector::kConflictTitle,
+                                  LegacyAppDetector::kConflictText,
+                                  LegacyAppDetector::kConflictButton);
+    };
     std::shared_ptr<OXEngine> engine = OXEngine::create(loop, platform, paths, configuration);
     holdSleepForRuns(platform, engine);
     for (const std::string& line : documentBanner(*documents.persistence, engine->dataStore())) {
@@ -142,6 +170,7 @@ int main(int argc, char** argv) {
     };
     engine->addEventSource(dates);
     engine->addEventSource(documents.cloudEvents);
+    engine->addEventSource(std::make_shared<EarlierAppWatchSource>(loop, platform));
 
     // Links reach the daemon through `orvex url`, over a socket only this user can reach; the
     // handler acts on them on the main loop.
@@ -176,6 +205,10 @@ int main(int argc, char** argv) {
             });
         },
         [&engineRequests](const nlohmann::json& request, ControlRequestHandler::Reply reply) {
+            if (auto handedOff = answerHandoff(request)) {
+                reply(std::move(*handedOff));
+                return;
+            }
             engineRequests.handle(request, std::move(reply));
         });
     ControlSocketServer controlSocket(

@@ -9,6 +9,20 @@
 
 namespace orvex {
 
+nlohmann::json importIntoStore(DataStore& store, std::string_view data, WallTime now) {
+    const ImportReport report = ImportExport::importBundle(data, store, now);
+    if (report.totalChanged() == 0) {
+        return {{"summary", report.summary()}, {"imported", 0}, {"changed", false}};
+    }
+    // Credentials that came in as plain text go to the secret store, as at load.
+    OXEngine::migrateSecretsToKeychain(store);
+    return {{"summary", report.summary()},           {"changed", true},
+            {"imported", report.totalImported()},    {"actions", report.actionsImported},
+            {"shortcuts", report.shortcutsImported}, {"launchers", report.launchersImported},
+            {"contexts", report.contextsImported},   {"menus", report.menusImported},
+            {"palettes", report.palettesImported}};
+}
+
 nlohmann::json importRequest(OXEngine& engine, const nlohmann::json& request, WallTime now) {
     const auto path = request.find("path");
     if (path == request.end() || !path->is_string()) {
@@ -16,22 +30,20 @@ nlohmann::json importRequest(OXEngine& engine, const nlohmann::json& request, Wa
     }
     const std::string data = readFile(path->get<std::string>());
     DataStore store = engine.dataStore();
-    const ImportReport report = ImportExport::importBundle(data, store, now);
-    if (report.totalChanged() == 0) {
-        return {{"summary", report.summary()}, {"imported", 0}};
+    nlohmann::json answer = importIntoStore(store, data, now);
+    if (answer.value("changed", false)) {
+        engine.setDataStore(std::move(store));
+        engine.noteDataStoreEdited();
     }
-    // Credentials that came in as plain text go to the secret store, as at load.
-    OXEngine::migrateSecretsToKeychain(store);
-    engine.setDataStore(std::move(store));
-    engine.noteDataStoreEdited();
-    return {{"summary", report.summary()},           {"imported", report.totalImported()},
-            {"actions", report.actionsImported},     {"shortcuts", report.shortcutsImported},
-            {"launchers", report.launchersImported}, {"contexts", report.contextsImported},
-            {"menus", report.menusImported},         {"palettes", report.palettesImported}};
+    return answer;
 }
 
 nlohmann::json exportRequest(const OXEngine& engine, const nlohmann::json& request, WallTime now) {
-    const DataStore& store = engine.dataStore();
+    return exportFromStore(engine.dataStore(), request, now);
+}
+
+nlohmann::json exportFromStore(const DataStore& store, const nlohmann::json& request,
+                               WallTime now) {
     if (request.value("all", false)) {
         return {{"bundle", ImportExport::exportAll(store, now)},
                 {"missing", nlohmann::json::array()}};

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Clock.h"
+#include "model/DataStore.h"
 
 namespace orvex {
 
@@ -22,5 +23,12 @@ class OXEngine;
 // document is then unchanged.
 nlohmann::json importRequest(OXEngine& engine, const nlohmann::json& request, WallTime now);
 nlohmann::json exportRequest(const OXEngine& engine, const nlohmann::json& request, WallTime now);
+
+// The same two on a document held elsewhere (`orvex import` and `export` while no daemon runs).
+// importIntoStore merges the bundle text `data` into `store`, moving credentials that came in as
+// plain text to the secret store, and answers as importRequest does, with "changed" false when
+// the store was left as it was.
+nlohmann::json importIntoStore(DataStore& store, std::string_view data, WallTime now);
+nlohmann::json exportFromStore(const DataStore& store, const nlohmann::json& request, WallTime now);
 
 }  // namespace orvex

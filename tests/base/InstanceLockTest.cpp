@@ -30,5 +30,21 @@ TEST(InstanceLockTest, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
     EXPECT_NO_THROW(InstanceLock again(file));
 }
 
+// A command that edits the document while no daemon runs holds the same lock; whoever is refused
+// is told which command holds it, so that a daemon refused for a moment is not taken for a twin.
+TEST(InstanceLockTest, RefusalNamesTheCommandThatHoldsTheLock) {
+    testing::TemporaryHome home;
+    const auto file = home / "OrvexPro.instance.lock";
+    InstanceLock command(file, "orvex import");
+    try {
+        InstanceLock daemon(file);
+        FAIL() << "a second lock was granted";
+    } catch (const InstanceLockError& error) {
+        EXPECT_EQ(std::string(error.what()), "orvex import (pid " + std::to_string(::getpid()) +
+                                                 ") is changing this data home's document (" +
+                                                 file.string() + "); try again once it is done");
+    }
+}
+
 }  // namespace
 }  // namespace orvex

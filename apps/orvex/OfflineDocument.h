@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "base/Paths.h"
+#include "model/DataStore.h"
+
+namespace orvex::cli {
+
+// The user's document while no orvexd serves the data home: `orvex import` and `export` work on
+// the file themselves, the way the daemon would. The daemon is the document's one writer while
+// it runs, so these are only for when nothing answers on its control socket.
+
+// Merges the bundle text `bundle` into the document and saves it atomically, answering as the
+// daemon's import request does. It holds the daemon's own instance lock from before it reads
+// until after it writes, so a daemon started meanwhile refuses to start instead of loading the
+// older document and saving over the import later. Plain-text credentials go to the secret
+// store, as the daemon's import sends them. The answer adds "document", the file written, and
+// "notices", what the user should hear of the files (one set aside because it did not decode).
+// Throws InstanceLockError when the lock is held (a daemon started since the caller looked),
+// ImportError for a bad bundle and the file system's or the store's error when saving fails; the
+// document is then as it was.
+nlohmann::json importWithoutDaemon(const Paths& paths, std::string_view bundle);
+
+// The document as the daemon would read it. Throws std::runtime_error when there is none.
+DataStore readWithoutDaemon(const Paths& paths);
+
+}  // namespace orvex::cli
