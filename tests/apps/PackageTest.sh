@@ -37,10 +37,18 @@ fi
 dpkg -x "$deb" "$out/root"
 mkdir -p "$out/home/data/OrvexPro"
 echo '{"globalLevel": "permissive", "tools": {}}' >"$out/home/data/OrvexPro/mcp-policy.json"
-answer="$(echo '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"check_permissions","arguments":{}}}' |
+# The answer comes before the input ends: a server whose input ends leaves tool calls unanswered.
+coproc server {
     env -i PATH="$PATH" HOME="$out/home" XDG_DATA_HOME="$out/home/data" XDG_STATE_HOME="$out/home/state" \
         XDG_CONFIG_HOME="$out/home/config" ORVEX_MCP_TOKEN=0123456789abcdef \
-        "$out/root/usr/bin/orvex" mcp 2>/dev/null)"
+        "$out/root/usr/bin/orvex" mcp 2>/dev/null
+}
+echo '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"check_permissions","arguments":{}}}' \
+    >&"${server[1]}"
+answer=""
+read -r -t 60 answer <&"${server[0]}" || true
+eval "exec ${server[1]}>&-"
+wait "$server_PID" || true
 if ! grep -q '"result"' <<<"$answer" || grep -q "desktop module" <<<"$answer"; then
     echo "the packaged orvex does not reach its desktop module: $answer"
     status=1
