@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release preset and the Debian package build/release/orvex_<version>_amd64.deb: both
-# programs, the systemd user unit, the orvex:// link handler and the manual pages.
+# programs with the desktop's modules (built with orvex), the systemd user unit, the orvex:// link
+# handler and the manual pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true

@@ -12,6 +12,8 @@
 #include "base/Paths.h"
 #include "mcp/server/MCPServerMain.h"
 #include "platform/PlatformChoice.h"
+#include "platform/linux/LinuxDisplay.h"
+#include "platform/linux/module/LinuxDesktopLoader.h"
 
 namespace orvex::cli {
 namespace {
@@ -73,11 +75,26 @@ void addMcpCommand(CLI::App& app) {
             std::exit(mcp::MCPServerMain::runSetupMode());
         }
         mcp::MCPServerMain::Options options;
-        options.connectPlatform = [platform](RunLoop& loop) {
+        // The real desktop connects on the first tool that needs it, so that a server that is
+        // only listed, pinged or asked about its policy never loads it; the simulated desktop
+        // and names to be refused are taken at start.
+        options.connectPlatformOnFirstUse = *platform == kAutomaticPlatform || *platform == "linux";
+        if (options.connectPlatformOnFirstUse) {
+            if (const auto problem = displayProblem(); problem && *platform == "linux") {
+                std::cerr << "orvex mcp: the linux desktop cannot start: " << *problem << "\n";
+                std::exit(kExitUsage);
+            }
+            options.accessibilityTrusted = [] { return linuxAccessibilityTrusted(); };
+        }
+        options.connectPlatform = [platform,
+                                   onFirstUse = options.connectPlatformOnFirstUse](RunLoop& loop) {
             try {
                 return connectPlatform(*platform, loop, PlatformSettings{Paths::fromEnvironment()})
                     .platform;
             } catch (const std::exception& error) {
+                if (onFirstUse) {
+                    throw;  // the tool call that needed the desktop fails with the reason
+                }
                 std::cerr << "orvex mcp: " << error.what() << "\n";
                 std::exit(kExitUsage);
             }

@@ -1,16 +1,10 @@
 #include "plugins/HttpTransfer.h"
 
-#include <curl/curl.h>
+#include "plugins/CurlLibrary.h"
 
 namespace orvex {
 
 namespace {
-
-// The library's global state must be set up once before any transfer.
-void initializeCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Body {
     std::string bytes{};
@@ -30,17 +24,16 @@ size_t collect(char* data, size_t size, size_t count, void* target) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { CurlLibrary::get().easyCleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { CurlLibrary::get().slistFreeAll(list); }
 };
 
 }  // namespace
 
 std::shared_ptr<HttpTransfer> HttpTransfer::start(RunLoop& loop, HttpRequest request,
                                                   Duration timeout, EndHandler onEnd) {
-    initializeCurlOnce();
     std::shared_ptr<HttpTransfer> transfer(
         new HttpTransfer(loop, std::move(request), std::move(onEnd)));
     std::weak_ptr<HttpTransfer> weak = transfer;
@@ -76,17 +69,27 @@ void HttpTransfer::interrupt(HttpResponse::End why) {
     interruption_.compare_exchange_strong(none, static_cast<int>(why));
     std::lock_guard lock(wakeMutex_);
     if (void* multi = multi_.load()) {
-        curl_multi_wakeup(static_cast<CURLM*>(multi));
+        CurlLibrary::get().multiWakeup(static_cast<CURLM*>(multi));
     }
 }
 
 void HttpTransfer::run() {
     HttpResponse response;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    CURLM* multi = curl_multi_init();
+    const CurlLibrary* library = nullptr;
+    try {
+        library = &CurlLibrary::get();
+    } catch (const std::exception& error) {
+        response.end = HttpResponse::End::failed;
+        response.error = error.what();
+        report(std::move(response));
+        return;
+    }
+    const CurlLibrary& libcurl = *library;
+    std::unique_ptr<CURL, EasyDeleter> easy(libcurl.easyInit());
+    CURLM* multi = libcurl.multiInit();
     if (!easy || multi == nullptr) {
         if (multi != nullptr) {
-            curl_multi_cleanup(multi);
+            libcurl.multiCleanup(multi);
         }
         response.end = HttpResponse::End::failed;
         response.error = "the HTTP library could not start";
@@ -96,41 +99,41 @@ void HttpTransfer::run() {
     Body body{.limit = request_.maxResponseBytes};
     std::unique_ptr<curl_slist, ListDeleter> headers;
     for (const std::string& header : request_.headers) {
-        headers.reset(curl_slist_append(headers.release(), header.c_str()));
+        headers.reset(libcurl.slistAppend(headers.release(), header.c_str()));
     }
     CURL* curl = easy.get();
-    curl_easy_setopt(curl, CURLOPT_URL, request_.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request_.followRedirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    libcurl.easySetopt(curl, CURLOPT_URL, request_.url.c_str());
+    libcurl.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    libcurl.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    libcurl.easySetopt(curl, CURLOPT_FOLLOWLOCATION, request_.followRedirects ? 1L : 0L);
+    libcurl.easySetopt(curl, CURLOPT_MAXREDIRS, 10L);
+    libcurl.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    libcurl.easySetopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    libcurl.easySetopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    libcurl.easySetopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    libcurl.easySetopt(curl, CURLOPT_WRITEDATA, &body);
     if (request_.method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        libcurl.easySetopt(curl, CURLOPT_NOBODY, 1L);
     } else if (request_.method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
+        libcurl.easySetopt(curl, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
     }
     if (request_.body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request_.body->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request_.body->data());
+        libcurl.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                           static_cast<curl_off_t>(request_.body->size()));
+        libcurl.easySetopt(curl, CURLOPT_POSTFIELDS, request_.body->data());
     }
-    curl_multi_add_handle(multi, curl);
+    libcurl.multiAddHandle(multi, curl);
     {
         std::lock_guard lock(wakeMutex_);
         multi_.store(multi);
     }
     int running = 1;
     while (running > 0 && interruption_.load() < 0) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (libcurl.multiPerform(multi, &running) != CURLM_OK) {
             break;
         }
         if (running > 0) {
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            libcurl.multiPoll(multi, nullptr, 0, 1000, nullptr);
         }
     }
     {
@@ -139,7 +142,7 @@ void HttpTransfer::run() {
     }
     CURLcode result = CURLE_OK;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    while (CURLMsg* message = libcurl.multiInfoRead(multi, &queued)) {
         if (message->msg == CURLMSG_DONE) {
             result = message->data.result;
         }
@@ -150,13 +153,13 @@ void HttpTransfer::run() {
         response.end = HttpResponse::End::tooLarge;
     } else if (running > 0 || result != CURLE_OK) {
         response.end = HttpResponse::End::failed;
-        response.error = curl_easy_strerror(result);
+        response.error = libcurl.easyStrerror(result);
     } else {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+        libcurl.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
         response.body = std::move(body.bytes);
     }
-    curl_multi_remove_handle(multi, curl);
-    curl_multi_cleanup(multi);
+    libcurl.multiRemoveHandle(multi, curl);
+    libcurl.multiCleanup(multi);
     report(std::move(response));
 }
 

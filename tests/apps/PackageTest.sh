@@ -10,7 +10,9 @@ trap 'rm -rf "$out"' EXIT
 deb="$out/orvex_${version}_amd64.deb"
 listing="$(dpkg -c "$deb")"
 status=0
-for file in ./usr/bin/orvex ./usr/bin/orvexd ./usr/bin/orvex-javascript ./usr/lib/systemd/user/orvexd.service \
+for file in ./usr/bin/orvex ./usr/bin/orvexd ./usr/bin/orvex-javascript ./usr/lib/orvex/orvex-linux-desktop.so \
+            ./usr/lib/orvex/orvex-linux-session.so \
+            ./usr/lib/systemd/user/orvexd.service \
             ./usr/share/applications/orvex-url.desktop ./usr/share/man/man1/orvex.1 \
             ./usr/share/man/man1/orvexd.1; do
     if ! grep -q " $file\$" <<<"$listing"; then
@@ -28,6 +30,27 @@ done
 unit="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/orvexd.service)"
 if ! grep -qx "ExecStart=/usr/bin/orvexd" <<<"$unit"; then
     echo "the unit does not start the packaged daemon"
+    status=1
+fi
+# The packaged `orvex` finds the desktop's module where the package puts it: a tool that needs the
+# desktop answers from it rather than saying the module cannot be used.
+dpkg -x "$deb" "$out/root"
+mkdir -p "$out/home/data/OrvexPro"
+echo '{"globalLevel": "permissive", "tools": {}}' >"$out/home/data/OrvexPro/mcp-policy.json"
+# The answer comes before the input ends: a server whose input ends leaves tool calls unanswered.
+coproc server {
+    env -i PATH="$PATH" HOME="$out/home" XDG_DATA_HOME="$out/home/data" XDG_STATE_HOME="$out/home/state" \
+        XDG_CONFIG_HOME="$out/home/config" ORVEX_MCP_TOKEN=0123456789abcdef \
+        "$out/root/usr/bin/orvex" mcp 2>/dev/null
+}
+echo '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"check_permissions","arguments":{}}}' \
+    >&"${server[1]}"
+answer=""
+read -r -t 60 answer <&"${server[0]}" || true
+eval "exec ${server[1]}>&-"
+wait "$server_PID" || true
+if ! grep -q '"result"' <<<"$answer" || grep -q "desktop module" <<<"$answer"; then
+    echo "the packaged orvex does not reach its desktop module: $answer"
     status=1
 fi
 exit $status

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "base/RunLoop.h"
@@ -25,7 +26,7 @@ void MCPServerMain::runStdioServer(const Options& options) {
 
     RunLoop mainLoop;
     MCPServerEnvironment environment = MCPServerEnvironment::forProcess();
-    if (options.connectPlatform) {
+    if (options.connectPlatform && !options.connectPlatformOnFirstUse) {
         environment.platform = options.connectPlatform(mainLoop);
     }
     const Platform platform = environment.platform;
@@ -36,6 +37,17 @@ void MCPServerMain::runStdioServer(const Options& options) {
     toolOptions.sleep = environment.sleep;
     toolOptions.shell = options.shell;
     toolOptions.services = MCPLocalToolServices::from(platform);
+    if (options.connectPlatform && options.connectPlatformOnFirstUse) {
+        // The backends set up their watches and timers on the main loop, as they do when they
+        // connect at start; the platform then lives as long as the process.
+        toolOptions.connectServices = [&mainLoop, connect = options.connectPlatform,
+                                       connected = std::make_shared<Platform>()] {
+            return mainLoop.sync([&] {
+                *connected = connect(mainLoop);
+                return MCPLocalToolServices::from(*connected);
+            });
+        };
+    }
     // Lives until the process exits: the registered tools point into it.
     const auto localTools = std::make_shared<MCPLocalTools>(std::move(toolOptions));
     environment.registerTools = [localTools](MCPToolRegistry& registry) {

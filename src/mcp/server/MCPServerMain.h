@@ -13,6 +13,11 @@ struct MCPStdioServerOptions {
     // Connects the desktop the tools drive, on the server's main loop: the host's platform
     // choice, the same as the daemon's. Without it the tools have no desktop.
     std::function<Platform(RunLoop&)> connectPlatform;
+    // Connects it only when the first tool that needs the desktop is called, so that a server
+    // that only answers initialize, ping, tools/list and its own tools never loads the desktop.
+    // A connection that fails fails that call with the reason, and the next call tries again.
+    // The start-up line about accessibility then comes from `accessibilityTrusted`.
+    bool connectPlatformOnFirstUse = false;
     // Whether this process may read and drive other applications' interfaces; when not given,
     // the connected platform's accessibility service says, and without one it is not granted.
     std::function<bool()> accessibilityTrusted;

@@ -1,11 +1,10 @@
 #include "platform/linux/LinuxPlatform.h"
 
-#include <cstdlib>
-
 #include "platform/SecretStore.h"
 #include "platform/linux/FileUserDefaults.h"
 #include "platform/linux/LinuxClockEvents.h"
 #include "platform/linux/LinuxCloudContainer.h"
+#include "platform/linux/LinuxDisplay.h"
 #include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/dbus/DBusNotifier.h"
@@ -31,15 +30,6 @@
 
 namespace orvex {
 namespace {
-
-// Why the X11 services cannot come up, or nothing when a display is there to drive.
-std::optional<std::string> displayProblem() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        return "no X display (DISPLAY is not set)";
-    }
-    return std::nullopt;
-}
 
 const std::string kNotBuilt = "not built into this version of the Linux backend";
 

@@ -29,8 +29,11 @@ class MCPLocalToolsTest : public testing::FakeDesktopToolTest {
   protected:
     orvex::testing::TemporaryHome home;
 
-    std::shared_ptr<MCPServer> serverWith(MCPLocalToolServices services) {
+    std::shared_ptr<MCPServer> serverWith(
+        MCPLocalToolServices services,
+        std::function<MCPLocalToolServices()> connectServices = nullptr) {
         MCPLocalToolOptions options;
+        options.connectServices = std::move(connectServices);
         options.clock = &clock;
         options.supportFolder = home / "OrvexPro";
         options.shell = "/bin/sh";
@@ -75,6 +78,44 @@ TEST_F(MCPLocalToolsTest, WithoutAPlatformOnlyTheDesktopToolsAreUnavailable) {
                   std::string::npos)
             << name;
     }
+}
+
+TEST_F(MCPLocalToolsTest, ADesktopConnectedOnFirstUseIsConnectedOnceByTheFirstToolThatNeedsIt) {
+    int connections = 0;
+    const auto server = serverWith({}, [&] {
+        ++connections;
+        return MCPLocalToolServices::from(platform);
+    });
+    for (const char* name : {"run_shell", "shell_session", "send_agent_message",
+                             "read_agent_messages", "set_agent_identity", "check_policy"}) {
+        server->dispatch(name, json::object());
+    }
+    EXPECT_EQ(connections, 0);
+    // From then on every tool answers as it does on a desktop connected at start.
+    for (const auto* names : {&kPlatformTools, &kOwnTools}) {
+        for (const std::string& name : *names) {
+            const json result = server->dispatch(name, json::object());
+            EXPECT_EQ(MCPToolResult::firstText(result).find("not available on this system"),
+                      std::string::npos)
+                << name;
+        }
+    }
+    EXPECT_EQ(connections, 1);
+}
+
+TEST_F(MCPLocalToolsTest, ADesktopThatCannotConnectFailsThatCallWithTheReasonAndIsAskedAgain) {
+    int attempts = 0;
+    const auto server = serverWith({}, [&] {
+        if (++attempts == 1) {
+            throw std::runtime_error("the linux desktop cannot start: no X display");
+        }
+        return MCPLocalToolServices::from(platform);
+    });
+    EXPECT_EQ(failureOf(server->dispatch("get_clipboard", json::object())),
+              "TOOL_FAILED: 'get_clipboard' failed: the linux desktop cannot start: no X display");
+    desktop->writePasteboard("copied");
+    EXPECT_EQ(failureOf(server->dispatch("get_clipboard", json::object())), "(success) copied");
+    EXPECT_EQ(attempts, 2);
 }
 
 }  // namespace

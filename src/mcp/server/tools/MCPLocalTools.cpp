@@ -4,7 +4,9 @@
 
 #include <thread>
 
+#include "mcp/server/MCPToolNames.h"
 #include "mcp/server/MCPToolRegistry.h"
+#include "mcp/server/MCPToolResult.h"
 #include "mcp/server/tools/AgentMailTool.h"
 #include "mcp/server/tools/AppLifecycleTool.h"
 #include "mcp/server/tools/BlockerTool.h"
@@ -24,6 +26,18 @@
 #include "platform/Platform.h"
 
 namespace orvex::mcp {
+namespace {
+
+// The tool objects live as long as the MCPLocalTools that made them, which the server's owner
+// keeps for the life of the process.
+template <typename Tool, typename Method>
+void addTool(MCPToolRegistry& registry, const char* name, Tool* tool, Method method) {
+    registry.add(name, [tool, method](const nlohmann::json& arguments) {
+        return (tool->*method)(arguments);
+    });
+}
+
+}  // namespace
 
 MCPLocalToolServices MCPLocalToolServices::from(const Platform& platform) {
     return {platform.workspace,        platform.speechSynthesizer, platform.speechRecognizer,
@@ -38,11 +52,17 @@ MCPLocalTools::MCPLocalTools(MCPLocalToolOptions options) : options_(std::move(o
     if (!options_.sleep) {
         options_.sleep = [](Duration duration) { std::this_thread::sleep_for(duration); };
     }
-    const MCPLocalToolServices& services = options_.services;
-    shell_ = std::make_unique<ShellTool>(options_.shell, services.workspace);
+    shell_ = std::make_unique<ShellTool>(options_.shell, nullptr);
     sessions_ = std::make_unique<ShellSessionTool>(*options_.clock, shell_->shell());
     mail_ = std::make_unique<AgentMailTool>(options_.supportFolder, *options_.clock,
                                             options_.agentName);
+    if (!options_.connectServices) {
+        createDesktopTools(options_.services);
+    }
+}
+
+void MCPLocalTools::createDesktopTools(const MCPLocalToolServices& services) {
+    urlOpener_ = std::make_unique<ShellTool>(options_.shell, services.workspace);
     permissions_ = std::make_unique<PermissionTool>(services.accessibility, services.screenCapture,
                                                     services.speechRecognizer);
     if (services.workspace) {
@@ -94,73 +114,99 @@ void MCPLocalTools::shutdown() {
 }
 
 void MCPLocalTools::registerInto(MCPToolRegistry& registry) {
-    // The tool objects live as long as this object, which the server's owner keeps for the
-    // life of the process.
-    const auto add = [&registry](const char* name, auto* tool, auto method) {
-        registry.add(name, [tool, method](const nlohmann::json& arguments) {
-            return (tool->*method)(arguments);
+    addTool(registry, "run_shell", shell_.get(), &ShellTool::runShell);
+    addTool(registry, "shell_session", sessions_.get(), &ShellSessionTool::handle);
+    addTool(registry, "send_agent_message", mail_.get(), &AgentMailTool::send);
+    addTool(registry, "read_agent_messages", mail_.get(), &AgentMailTool::read);
+    if (!options_.connectServices) {
+        registerDesktopTools(registry);
+        return;
+    }
+    // Every other local tool stands on the desktop, which connects on the first such call.
+    for (const std::string& name : MCPToolNames::localTools()) {
+        if (registry.find(name)) {
+            continue;
+        }
+        registry.add(name, [this, name](const nlohmann::json& arguments) {
+            if (const auto handler = connectedDesktopTools().find(name)) {
+                return handler(arguments);
+            }
+            return MCPToolResult::failure(
+                "TOOL_FAILED", "Tool '" + name + "' is not available on this system yet");
         });
-    };
-    add("run_shell", shell_.get(), &ShellTool::runShell);
-    add("shell_session", sessions_.get(), &ShellSessionTool::handle);
-    add("send_agent_message", mail_.get(), &AgentMailTool::send);
-    add("read_agent_messages", mail_.get(), &AgentMailTool::read);
-    add("check_permissions", permissions_.get(), &PermissionTool::check);
-    add("request_permission", permissions_.get(), &PermissionTool::request);
-    if (options_.services.workspace) {
-        add("open_url", shell_.get(), &ShellTool::openURL);
-        add("launch_app", apps_.get(), &AppLifecycleTool::launch);
-        add("list_app_instances", apps_.get(), &AppLifecycleTool::listInstances);
-        add("kill_app", apps_.get(), &AppLifecycleTool::kill);
     }
-    if (options_.services.speechSynthesizer) {
-        add("speak", speech_.get(), &SpeechTool::speak);
-        add("stop_speaking", speech_.get(), &SpeechTool::stopSpeaking);
-        add("list_voices", speech_.get(), &SpeechTool::listVoices);
+}
+
+const MCPToolRegistry& MCPLocalTools::connectedDesktopTools() {
+    std::call_once(desktopConnected_, [this] {
+        options_.services = options_.connectServices();
+        createDesktopTools(options_.services);
+        auto tools = std::make_unique<MCPToolRegistry>();
+        registerDesktopTools(*tools);
+        desktopTools_ = std::move(tools);
+    });
+    return *desktopTools_;
+}
+
+void MCPLocalTools::registerDesktopTools(MCPToolRegistry& registry) {
+    const MCPLocalToolServices& services = options_.services;
+    addTool(registry, "check_permissions", permissions_.get(), &PermissionTool::check);
+    addTool(registry, "request_permission", permissions_.get(), &PermissionTool::request);
+    if (services.workspace) {
+        addTool(registry, "open_url", urlOpener_.get(), &ShellTool::openURL);
+        addTool(registry, "launch_app", apps_.get(), &AppLifecycleTool::launch);
+        addTool(registry, "list_app_instances", apps_.get(), &AppLifecycleTool::listInstances);
+        addTool(registry, "kill_app", apps_.get(), &AppLifecycleTool::kill);
     }
-    if (options_.services.speechRecognizer) {
-        add("listen", speech_.get(), &SpeechTool::listen);
-        add("list_input_devices", speech_.get(), &SpeechTool::listInputDevices);
+    if (services.speechSynthesizer) {
+        addTool(registry, "speak", speech_.get(), &SpeechTool::speak);
+        addTool(registry, "stop_speaking", speech_.get(), &SpeechTool::stopSpeaking);
+        addTool(registry, "list_voices", speech_.get(), &SpeechTool::listVoices);
+    }
+    if (services.speechRecognizer) {
+        addTool(registry, "listen", speech_.get(), &SpeechTool::listen);
+        addTool(registry, "list_input_devices", speech_.get(), &SpeechTool::listInputDevices);
     }
     if (log_) {
-        add("query_log", log_.get(), &LogQueryTool::query);
+        addTool(registry, "query_log", log_.get(), &LogQueryTool::query);
     }
     if (clipboard_) {
-        add("get_clipboard", clipboard_.get(), &ClipboardTool::get);
-        add("set_clipboard", clipboard_.get(), &ClipboardTool::set);
+        addTool(registry, "get_clipboard", clipboard_.get(), &ClipboardTool::get);
+        addTool(registry, "set_clipboard", clipboard_.get(), &ClipboardTool::set);
     }
     if (mouse_) {
-        add("click", mouse_.get(), &MouseTool::click);
-        add("mouse_move", mouse_.get(), &MouseTool::move);
-        add("mouse_drag", mouse_.get(), &MouseTool::drag);
-        add("mouse_scroll", mouse_.get(), &MouseTool::scroll);
+        addTool(registry, "click", mouse_.get(), &MouseTool::click);
+        addTool(registry, "mouse_move", mouse_.get(), &MouseTool::move);
+        addTool(registry, "mouse_drag", mouse_.get(), &MouseTool::drag);
+        addTool(registry, "mouse_scroll", mouse_.get(), &MouseTool::scroll);
     }
     if (keyboard_) {
-        add("type_text", keyboard_.get(), &KeyboardTool::typeText);
-        add("press_key", keyboard_.get(), &KeyboardTool::pressKey);
+        addTool(registry, "type_text", keyboard_.get(), &KeyboardTool::typeText);
+        addTool(registry, "press_key", keyboard_.get(), &KeyboardTool::pressKey);
     }
     if (screenshot_) {
-        add("screenshot", screenshot_.get(), &ScreenshotTool::screenshot);
-        add("compare_screenshots", screenCompare_.get(), &ScreenCompareTool::compare);
+        addTool(registry, "screenshot", screenshot_.get(), &ScreenshotTool::screenshot);
+        addTool(registry, "compare_screenshots", screenCompare_.get(), &ScreenCompareTool::compare);
     }
     if (screenReader_) {
-        add("read_screen", screenReader_.get(), &ScreenReaderTool::readScreen);
-        add("find_element", screenReader_.get(), &ScreenReaderTool::findElement);
-        add("click_element", screenReader_.get(), &ScreenReaderTool::clickElement);
-        add("click_menu", screenReader_.get(), &ScreenReaderTool::clickMenu);
+        addTool(registry, "read_screen", screenReader_.get(), &ScreenReaderTool::readScreen);
+        addTool(registry, "find_element", screenReader_.get(), &ScreenReaderTool::findElement);
+        addTool(registry, "click_element", screenReader_.get(), &ScreenReaderTool::clickElement);
+        addTool(registry, "click_menu", screenReader_.get(), &ScreenReaderTool::clickMenu);
     }
     if (windowManager_) {
-        add("get_windows", windowManager_.get(), &WindowManagerTool::getWindows);
-        add("move_window", windowManager_.get(), &WindowManagerTool::moveWindow);
-        add("tile_window", windowManager_.get(), &WindowManagerTool::tileWindow);
-        add("focus_window", windowManager_.get(), &WindowManagerTool::focusWindow);
-        add("activate_app", windowManager_.get(), &WindowManagerTool::activateApp);
-        add("list_apps", windowManager_.get(), &WindowManagerTool::listApps);
+        addTool(registry, "get_windows", windowManager_.get(), &WindowManagerTool::getWindows);
+        addTool(registry, "move_window", windowManager_.get(), &WindowManagerTool::moveWindow);
+        addTool(registry, "tile_window", windowManager_.get(), &WindowManagerTool::tileWindow);
+        addTool(registry, "focus_window", windowManager_.get(), &WindowManagerTool::focusWindow);
+        addTool(registry, "activate_app", windowManager_.get(), &WindowManagerTool::activateApp);
+        addTool(registry, "list_apps", windowManager_.get(), &WindowManagerTool::listApps);
     }
     if (blockers_) {
-        add("get_frontmost_blocker", blockers_.get(), &BlockerTool::getFrontmostBlocker);
-        add("dismiss_dialog", blockers_.get(), &BlockerTool::dismissDialog);
-        add("wait_until", wait_.get(), &WaitTool::waitUntil);
+        addTool(registry, "get_frontmost_blocker", blockers_.get(),
+                &BlockerTool::getFrontmostBlocker);
+        addTool(registry, "dismiss_dialog", blockers_.get(), &BlockerTool::dismissDialog);
+        addTool(registry, "wait_until", wait_.get(), &WaitTool::waitUntil);
     }
 }
 

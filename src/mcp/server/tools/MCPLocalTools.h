@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/Clock.h"
@@ -69,6 +70,11 @@ struct MCPLocalToolOptions {
     // The interpreter of run_shell and of sessions that name none; empty: the login shell.
     std::string shell;
     MCPLocalToolServices services;
+    // When set, `services` is not read: the desktop's services are connected by this function on
+    // the first call of a tool that needs them (all but run_shell, shell_session and the agent
+    // messages), on the calling thread. A connection that throws fails that call, and the next
+    // call tries again.
+    std::function<MCPLocalToolServices()> connectServices;
 };
 
 // The tool classes of the shell, speech, application, permission, log and agent-message
@@ -84,8 +90,17 @@ class MCPLocalTools {
     void shutdown();
 
   private:
+    void createDesktopTools(const MCPLocalToolServices& services);
+    void registerDesktopTools(MCPToolRegistry& registry);
+    // The desktop tools of a server that connects its desktop on first use: connects it on the
+    // first call and answers from then on.
+    const MCPToolRegistry& connectedDesktopTools();
+
     MCPLocalToolOptions options_;
+    std::once_flag desktopConnected_;
+    std::unique_ptr<MCPToolRegistry> desktopTools_;
     std::unique_ptr<ShellTool> shell_;
+    std::unique_ptr<ShellTool> urlOpener_;
     std::unique_ptr<ShellSessionTool> sessions_;
     std::unique_ptr<AgentMailTool> mail_;
     std::unique_ptr<PermissionTool> permissions_;

@@ -6,16 +6,11 @@
 #include <string>
 
 #include "platform/AccessibilityTree.h"
+#include "platform/linux/atspi/AccessibilityBus.h"
 
 namespace orvex {
 
 class GlibLoopThread;
-
-// Whether this session's accessibility bus answers: the session bus (the given one, else the
-// environment's) names its address and a client can connect there. Nothing when it does, else
-// why not. Cheap enough to call per permission check; starts no thread.
-std::optional<std::string> accessibilityBusProblem(
-    const std::optional<std::string>& sessionBusAddress = std::nullopt);
 
 // Accessibility over AT-SPI (libatspi). Every libatspi call runs on the GLib loop thread, since
 // libatspi's connection dispatches on GLib's default context and keeps unlocked caches; callers
