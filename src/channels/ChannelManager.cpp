@@ -1,6 +1,5 @@
 #include "channels/ChannelManager.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -21,21 +20,6 @@ namespace orvex {
 namespace {
 
 const Logger kLog("ChannelManager");
-
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return {};
-    }
-    std::string text;
-    char buffer[8192];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, count);
-    }
-    std::fclose(file);
-    return text;
-}
 
 }  // namespace
 
@@ -69,7 +53,7 @@ ChannelManager::~ChannelManager() {
 
 void ChannelManager::load() {
     try {
-        store_ = decodeJsonText<ChannelStore>(readWholeFile(storeFile_));
+        store_ = decodeJsonText<ChannelStore>(readFile(storeFile_));
     } catch (const std::exception&) {
         // A missing or damaged settings file leaves the channels off, as on first launch.
         store_ = ChannelStore{};
@@ -83,7 +67,7 @@ void ChannelManager::load() {
 void ChannelManager::save() {
     ChannelSecretStore::migrate(store_);
     try {
-        std::filesystem::create_directories(storeFile_.parent_path());
+        createPrivateFolder(storeFile_.parent_path());
         writeFileAtomically(storeFile_, encodeJsonText(store_), kOwnerReadWrite);
     } catch (const std::exception&) {
         // The settings stay in memory and are written again with the next change.

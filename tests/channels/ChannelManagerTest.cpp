@@ -110,8 +110,9 @@ TEST_F(ChannelManagerTest, PlainTokensInTheSettingsFileMoveToTheSecretStore) {
     EXPECT_EQ(stored["channels"][0]["apiToken"], SecretMarker::keychain);
     EXPECT_FALSE(stored["channels"][1].contains("apiToken"));
     EXPECT_EQ(stored["webhookAuthToken"], SecretMarker::keychain);
-    EXPECT_EQ(std::filesystem::status(storeFile).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(storeFile).permissions(), std::filesystem::perms(0600));
+    EXPECT_EQ(std::filesystem::status(storeFile.parent_path()).permissions(),
+              std::filesystem::perms(0700));
     EXPECT_EQ(manager->apiToken(ChannelType::telegram), kBotToken);
     EXPECT_EQ(log.count("[ChannelManager] Migrated channel tokens into the Keychain"), 1u);
     expectNoLineContains(kBotToken);

@@ -79,9 +79,27 @@ class WebhookClient {
         return closed ? received : received + "<still open>";
     }
 
+    // Reads until the peer closes, blocking: for a listener that another process serves.
+    std::string readToEnd() {
+        std::string received;
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = ::recv(fd_, buffer, sizeof buffer, 0)) > 0) {
+            received.append(buffer, static_cast<size_t>(count));
+        }
+        return received;
+    }
+
   private:
     int fd_;
 };
+
+// Sends `request` to a listener served by another process and reads its whole answer.
+inline std::string postAndRead(uint16_t port, std::string_view request) {
+    WebhookClient client(port);
+    client.send(request);
+    return client.readToEnd();
+}
 
 // A request to the webhook with the token in the Authorization header.
 inline std::string webhookPost(std::string_view token, std::string_view body) {
