@@ -268,6 +268,38 @@ TEST_F(ChannelManagerTest, AFailingBotAPIIsAskedAgainFromTheSameOffset) {
     expectNoLineContains(kBotToken);
 }
 
+TEST_F(ChannelManagerTest, RepliesGoToEachChannelsOutgoingHookInItsShape) {
+    testing::LoopbackHttpServer hooks;
+    const auto manager = makeManager();
+    for (ChannelType type : {ChannelType::slack, ChannelType::discord, ChannelType::teams}) {
+        enable(*manager, type, {"x"}, hooks.url("/" + std::string(rawWord(type))));
+    }
+    enable(*manager, ChannelType::whatsApp, {"x"}, hooks.url("/whatsApp"));
+    for (ChannelType type : {ChannelType::slack, ChannelType::discord, ChannelType::teams,
+                             ChannelType::whatsApp, ChannelType::signal}) {
+        manager->sendReply(ChannelMessage{.channelType = type, .sender = "x"}, "Done.");
+    }
+    ASSERT_TRUE(testing::runLoopUntil(loop, [&] { return manager->liveTransferCount() == 0; }));
+
+    std::map<std::string, nlohmann::json> bodies;
+    for (const auto& request : hooks.requests()) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.headers.at("content-type"), "application/json");
+        bodies[request.target] = nlohmann::json::parse(request.body);
+    }
+    EXPECT_EQ(bodies, (std::map<std::string, nlohmann::json>{
+                          {"/slack", {{"text", "Done."}}},
+                          {"/discord", {{"text", "Done."}}},
+                          {"/teams", {{"@type", "MessageCard"}, {"text", "Done."}}},
+                      }));
+    EXPECT_EQ(log.count("[ChannelManager] Reply not natively supported for whatsApp — use "
+                        "external bridge"),
+              1u);
+    EXPECT_EQ(log.count("[ChannelManager] Reply not natively supported for signal — use "
+                        "external bridge"),
+              1u);
+}
+
 class ChannelWebhookTest : public ChannelManagerTest {
   protected:
     testing::LoopbackHttpServer outgoing;
