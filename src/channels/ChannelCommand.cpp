@@ -32,10 +32,11 @@ std::string trimBlanks(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+// Only the identifier the channel vouches for (chat id, handle, user id) lets a sender in. A
+// display name is whatever the sender chose to be called, so anybody could take an allowed one.
 bool senderAllowed(const ChannelConfig& config, const ChannelMessage& message) {
     for (const std::string& entry : config.allowedSenders) {
-        if (sameIgnoringCase(entry, message.sender) ||
-            (message.senderDisplayName && sameIgnoringCase(entry, *message.senderDisplayName))) {
+        if (sameIgnoringCase(entry, message.sender)) {
             return true;
         }
     }

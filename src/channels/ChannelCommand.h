@@ -17,7 +17,8 @@ struct ChannelCommand {
 };
 
 // Decides what a message from a remote channel does, before anything runs: the channel must be
-// on, the sender must be on its allowed list (an empty list denies everybody), and the text must
+// on, the sender's identifier must be on its allowed list (an empty list denies everybody; a
+// display name never counts, since the sender picks it), and the text must
 // begin with the channel's command prefix followed by the name of an active shortcut. Writes the
 // refusals to the operator log. Pure apart from that log; safe from any thread.
 ChannelCommand decideChannelCommand(const ChannelStore& store, const ChannelMessage& message,
