@@ -13,7 +13,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 target=${1:-all}
 seconds=${2:-20}
 targets=(mcp_server bridge_request approval_request control_request document simulate_script link
-  json_input log_text bundle legacy_plist skill_package bridge_pack)
+  json_input log_text bundle legacy_plist skill_package bridge_pack webhook_request)
 if [[ "$target" != all ]]; then
   if [[ ! -f "tests/fuzz/$target.cpp" ]]; then
     echo "fuzz: no target '$target' (targets: ${targets[*]})" >&2

@@ -23,6 +23,8 @@
 #include "base/SignalWatcher.h"
 #include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
+#include "channels/ChannelManager.h"
+#include "engine/ChannelManagerEventSource.h"
 #include "engine/ControlRequestHandler.h"
 #include "engine/ControlSocketServer.h"
 #include "engine/DateSchedulerEventSource.h"
@@ -176,6 +178,9 @@ int main(int argc, char** argv) {
     // handler acts on them on the main loop.
     const auto links = URLSchemeHandler::create(platform.secretStore);
     engine->addEventSource(std::make_shared<URLSchemeEventSource>(links));
+    // Chat channels and the local webhook run shortcuts by name for their allowed senders.
+    engine->addEventSource(std::make_shared<ChannelManagerEventSource>(
+        ChannelManager::create(loop, ChannelManager::defaultStoreFile(paths))));
     // Every link is logged with what it did, so that a link that did nothing is seen to.
     const auto openLink = [&log, links](const std::string& url) {
         const URLOutcome outcome = links->handleURL(url);

@@ -102,6 +102,13 @@ const Pattern& userInfoPattern() {
     return pattern;
 }
 
+// A Telegram bot token in a Bot API address ("/bot123456:AA.../getUpdates"): the token is part
+// of the path, where neither a key name nor a scheme announces it.
+const Pattern& botTokenPattern() {
+    static const Pattern pattern(R"re((/bot\d{3,}:)([A-Za-z0-9_-]{20,}))re");
+    return pattern;
+}
+
 // Replaces what follows a failed match in place of the unchecked text. A failure (a match limit
 // on a pathological line) must never let the rest of the line out unredacted.
 constexpr std::string_view kUncheckedRest = "[rest of message withheld: not checked for secrets]";
@@ -330,11 +337,12 @@ std::string redactOnce(const std::string& valid) {
         replaceMatches(keyedSchemePattern(), keyValuesMasked, maskCredential);
     const std::string bearersMasked =
         replaceMatches(bearerPattern(), schemesMasked, maskCredential);
-    return replaceMatches(userInfoPattern(), bearersMasked,
-                          [&](const Groups& groups) -> std::optional<std::string> {
-                              auto masked = maskCredential(groups);
-                              return masked ? std::optional(*masked + "@") : std::nullopt;
-                          });
+    const std::string linksMasked = replaceMatches(
+        userInfoPattern(), bearersMasked, [&](const Groups& groups) -> std::optional<std::string> {
+            auto masked = maskCredential(groups);
+            return masked ? std::optional(*masked + "@") : std::nullopt;
+        });
+    return replaceMatches(botTokenPattern(), linksMasked, maskCredential);
 }
 
 }  // namespace

@@ -2,26 +2,11 @@
 
 #include <algorithm>
 
+#include "base/SecretComparison.h"
 #include "base/Uuid.h"
 #include "plugins/OrvexKeychain.h"
 
 namespace orvex {
-namespace {
-
-// Compares every character whatever the first difference, so that the time an answer takes says
-// nothing about how much of a guessed token was right.
-bool equalInConstantTime(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    unsigned char difference = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    }
-    return difference == 0;
-}
-
-}  // namespace
 
 std::string URLSchemeSecurity::makeRunToken() {
     std::string token = Uuid::random().string();

@@ -698,6 +698,7 @@ ChannelStore readChannelStore(Value value, const Path& path) {
     object.optional("isGloballyEnabled", store.isGloballyEnabled, readBool);
     object.optional("webhookAuthToken", store.webhookAuthToken, readString);
     object.optional("webhookLoopbackOnly", store.webhookLoopbackOnly, readBool);
+    object.optional("telegramAPIBaseURL", store.telegramAPIBaseURL, readString);
     return store;
 }
 
@@ -1250,6 +1251,7 @@ void write(Out& out, const ChannelStore& store) {
     out.beginObject();
     member(out, "channels", store.channels);
     member(out, "isGloballyEnabled", store.isGloballyEnabled);
+    member(out, "telegramAPIBaseURL", store.telegramAPIBaseURL);
     optionalMember(out, "webhookAuthToken", store.webhookAuthToken);
     member(out, "webhookLoopbackOnly", store.webhookLoopbackOnly);
     member(out, "webhookPort", store.webhookPort);

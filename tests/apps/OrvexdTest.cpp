@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/AtomicFile.h"
+#include "channels/WebhookClient.h"
 #include "support/MachineClock.h"
 #include "support/OrvexCommand.h"
 #include "support/PipedProcess.h"
@@ -163,6 +164,37 @@ TEST(OrvexdTest, ASecondDaemonOnTheSameDataHomeRefusesToStartAndLeavesTheFirstAl
     }
     first.sendSignal(SIGTERM);
     EXPECT_EQ(first.wait(), 0);
+}
+
+// The daemon hosts the channel manager: a Discord bridge posting to the local webhook runs a
+// shortcut by name, and the plaintext webhook token of the settings file moves to the secret
+// store.
+TEST(OrvexdTest, TheLocalWebhookRunsAShortcutByName) {
+    TemporaryHome home;
+    std::filesystem::create_directories(home / "data" / "Orvex2");
+    writeFileAtomically(
+        home / "data" / "Orvex2" / "DataStore.json",
+        R"({"shortcuts": [{"id": 1, "name": "Hello"}], "nextIDs": {"shortcuts": 2}})");
+    const uint16_t port = testing::freeLoopbackPort();
+    const auto settings = home / "data" / "Orvex" / "ChannelStore.json";
+    std::filesystem::create_directories(settings.parent_path());
+    writeFileAtomically(settings, R"({"isGloballyEnabled": true, "webhookPort": )" +
+                                      std::to_string(port) +
+                                      R"(, "webhookAuthToken": "hook-token-1234",
+        "channels": [{"type": "discord", "isEnabled": true, "allowedSenders": ["D1"]}]})");
+
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[ChannelManager] Webhook listener ready on port " +
+                                               std::to_string(port)));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+    const std::string answer = testing::postAndRead(
+        port,
+        testing::webhookPost("hook-token-1234", R"({"content":"run hello","author":{"id":"D1"}})"));
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(daemon.waitForStderrContaining("[Activity] Hello: Triggered manually"));
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+    EXPECT_EQ(readFile(settings).find("hook-token-1234"), std::string::npos);
 }
 
 TEST(OrvexdTest, UnknownPlatformIsRefusedWithAClearError) {

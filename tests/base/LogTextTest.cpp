@@ -45,6 +45,9 @@ TEST(LogTextTest, RedactionCoversHeaderQueryAndKeyValueCredentials) {
         // whole as masked on the second pass.
         {"Authorization: Basic abc%defghij", "Authorization: Basic ab…ij"},
         {R"(apikey:"digest B%rtuvwxyz")", R"(apikey:"digest B%…yz")"},
+        // A bot token in a Bot API address.
+        {"GET https://api.telegram.org/bot123456:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw/getUpdates",
+         "GET https://api.telegram.org/bot123456:AA…aw/getUpdates"},
         // What was left alone stays so.
         {"basic setup done", "basic setup done"},
         {"see https://example.com/a:b@c", "see https://example.com/a:b@c"},

@@ -1,0 +1,341 @@
+#include "channels/ChannelManager.h"
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "base/AtomicFile.h"
+#include "base/SystemLog.h"
+#include "channels/ChannelCommand.h"
+#include "channels/TelegramPoller.h"
+#include "channels/TelegramUpdates.h"
+#include "channels/WebhookAnswer.h"
+#include "channels/WebhookListener.h"
+#include "model/DocumentCodec.h"
+#include "plugins/ChannelSecretStore.h"
+#include "plugins/HttpText.h"
+#include "plugins/SecretMarker.h"
+#include "plugins/TextTransforms.h"
+
+namespace orvex {
+namespace {
+
+const Logger kLog("ChannelManager");
+
+}  // namespace
+
+std::shared_ptr<ChannelManager> ChannelManager::create(RunLoop& loop,
+                                                       std::filesystem::path storeFile) {
+    std::shared_ptr<ChannelManager> manager(new ChannelManager(loop, std::move(storeFile)));
+    manager->load();
+    return manager;
+}
+
+std::filesystem::path ChannelManager::defaultStoreFile(const Paths& paths) {
+    return paths.channelFolder() / "ChannelStore.json";
+}
+
+ChannelManager::ChannelManager(RunLoop& loop, std::filesystem::path storeFile)
+    : loop_(loop), storeFile_(std::move(storeFile)) {}
+
+ChannelManager::~ChannelManager() {
+    if (telegram_) {
+        telegram_->stop();
+    }
+    if (webhook_) {
+        webhook_->stop();
+    }
+    for (const auto& weak : transfers_) {
+        if (const auto transfer = weak.lock()) {
+            transfer->cancel();
+        }
+    }
+}
+
+void ChannelManager::load() {
+    try {
+        store_ = decodeJsonText<ChannelStore>(readFile(storeFile_));
+    } catch (const std::exception&) {
+        // A missing or damaged settings file leaves the channels off, as on first launch.
+        store_ = ChannelStore{};
+    }
+    if (ChannelSecretStore::migrate(store_)) {
+        save();
+        kLog.log("Migrated channel tokens into the Keychain");
+    }
+}
+
+void ChannelManager::save() {
+    ChannelSecretStore::migrate(store_);
+    try {
+        createPrivateFolder(storeFile_.parent_path());
+        writeFileAtomically(storeFile_, encodeJsonText(store_), kOwnerReadWrite);
+    } catch (const std::exception&) {
+        // The settings stay in memory and are written again with the next change.
+    }
+}
+
+std::optional<ChannelConfig> ChannelManager::config(ChannelType type) const {
+    for (const ChannelConfig& config : store_.channels) {
+        if (config.type == type) {
+            return config;
+        }
+    }
+    return std::nullopt;
+}
+
+void ChannelManager::updateConfig(ChannelConfig config) {
+    bool replaced = false;
+    for (ChannelConfig& existing : store_.channels) {
+        if (existing.type == config.type) {
+            existing = config;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) {
+        store_.channels.push_back(std::move(config));
+    }
+    save();
+}
+
+void ChannelManager::setAPIToken(std::string_view token, ChannelType type) {
+    const std::string trimmed = TextTransforms::trim(token);
+    ChannelSecretStore::save(trimmed, ChannelSecretStore::apiTokenAccount(type));
+    for (ChannelConfig& config : store_.channels) {
+        if (config.type == type) {
+            config.apiToken =
+                trimmed.empty() ? std::nullopt : std::optional<std::string>(SecretMarker::keychain);
+        }
+    }
+    save();
+}
+
+std::optional<std::string> ChannelManager::apiToken(ChannelType type) const {
+    const std::optional<ChannelConfig> found = config(type);
+    return found ? ChannelSecretStore::apiToken(*found) : std::nullopt;
+}
+
+std::optional<std::string> ChannelManager::resolvedWebhookAuthToken() const {
+    return ChannelSecretStore::webhookAuthToken(store_);
+}
+
+void ChannelManager::start(std::optional<DataStore> dataStore) {
+    if (isRunning_) {
+        return;
+    }
+    dataStore_ = std::move(dataStore);
+    isRunning_ = true;
+    if (!store_.isGloballyEnabled) {
+        kLog.log("Globally disabled — not starting adapters");
+        return;
+    }
+    int enabled = 0;
+    for (const ChannelConfig& config : store_.channels) {
+        if (!config.isEnabled) {
+            continue;
+        }
+        ++enabled;
+        if (config.type == ChannelType::iMessage) {
+            kLog.log(std::string("iMessage adapter unavailable: ") + kIMessageUnavailableReason);
+        } else if (config.type == ChannelType::telegram) {
+            startTelegram(config);
+        } else if (!webhook_) {
+            startWebhookListener();
+        }
+    }
+    kLog.log("Started (" + std::to_string(enabled) + " channel(s) enabled)");
+}
+
+void ChannelManager::stop() {
+    if (telegram_) {
+        telegramOffset_ = telegram_->offset();
+        telegram_->stop();
+        telegram_.reset();
+    }
+    if (webhook_) {
+        webhook_->stop();
+        webhook_.reset();
+    }
+    dataStore_.reset();
+    isRunning_ = false;
+    kLog.log("Stopped all adapters");
+}
+
+void ChannelManager::updateDataStore(DataStore dataStore) {
+    if (isRunning_) {
+        dataStore_ = std::move(dataStore);
+    }
+}
+
+void ChannelManager::startTelegram(const ChannelConfig& config) {
+    const std::optional<std::string> token = ChannelSecretStore::apiToken(config);
+    if (!token || token->empty() || telegram_) {
+        return;
+    }
+    telegram_ = TelegramPoller::create(
+        loop_, store_.telegramAPIBaseURL, *token, telegramOffset_,
+        [weak = weak_from_this()](HttpRequest request, Duration timeout,
+                                  HttpTransfer::EndHandler onEnd) -> std::shared_ptr<HttpTransfer> {
+            const auto manager = weak.lock();
+            return manager ? manager->startTransfer(std::move(request), timeout, std::move(onEnd))
+                           : nullptr;
+        });
+    telegram_->onMessage = [weak = weak_from_this()](const ChannelMessage& message) {
+        const auto manager = weak.lock();
+        if (!manager) {
+            return;
+        }
+        kLog.log("Telegram from " + message.senderDisplayName.value_or("unknown") + " (" +
+                 message.sender + "): " + message.text);
+        manager->deliver(message);
+    };
+    telegram_->start();
+    kLog.log("Telegram adapter started (long polling)");
+}
+
+void ChannelManager::startWebhookListener() {
+    if (!resolvedWebhookAuthToken()) {
+        ChannelSecretStore::save(ChannelStore::generateWebhookAuthToken(),
+                                 ChannelSecretStore::webhookAuthTokenAccount);
+        store_.webhookAuthToken = std::string(SecretMarker::keychain);
+        save();
+    }
+    if (!resolvedWebhookAuthToken()) {
+        kLog.log("Webhook listener not started — missing auth token");
+        return;
+    }
+    const uint16_t port = store_.webhookPort == 0 ? kDefaultWebhookPort : store_.webhookPort;
+    WebhookListener::Options options;
+    options.port = port;
+    options.loopbackOnly = store_.webhookLoopbackOnly;
+    options.onRequest = [weak = weak_from_this()](const WebhookRequest& request) {
+        const auto manager = weak.lock();
+        if (!manager) {
+            return WebhookAnswers::unauthorized();
+        }
+        // The token is read for each request, so that a token changed in the secret store
+        // takes effect without a restart.
+        WebhookAnswer answer = answerWebhookRequest(request, manager->resolvedWebhookAuthToken(),
+                                                    manager->loop_.clock().wallNow());
+        if (answer.message) {
+            kLog.log("Webhook " + std::string(rawWord(answer.message->channelType)) + ": " +
+                     answer.message->text);
+            manager->deliver(*answer.message);
+        }
+        return answer;
+    };
+    auto listener = std::make_unique<WebhookListener>(loop_, std::move(options));
+    try {
+        listener->start();
+    } catch (const std::system_error& error) {
+        kLog.log(std::string("Failed to start webhook listener: ") + error.what());
+        return;
+    }
+    webhook_ = std::move(listener);
+    kLog.log("Webhook listener ready on port " + std::to_string(webhook_->port()));
+}
+
+std::optional<uint16_t> ChannelManager::webhookListenerPort() const {
+    return webhook_ ? std::optional<uint16_t>(webhook_->port()) : std::nullopt;
+}
+
+void ChannelManager::deliver(const ChannelMessage& message) {
+    if (!dataStore_) {
+        if (onMessageReceived) {
+            onMessageReceived(message);
+        }
+        return;
+    }
+    const DataStore document = *dataStore_;
+    if (const std::optional<std::string> reply = processIncomingMessage(message, document)) {
+        sendReply(message, *reply);
+    }
+}
+
+std::optional<std::string> ChannelManager::processIncomingMessage(const ChannelMessage& message,
+                                                                  const DataStore& dataStore) {
+    const ChannelCommand command = decideChannelCommand(store_, message, dataStore);
+    if (command.shortcutToRun) {
+        if (onRunShortcut) {
+            onRunShortcut(*command.shortcutToRun);
+        }
+        if (onMessageReceived) {
+            onMessageReceived(message);
+        }
+    }
+    return command.reply;
+}
+
+void ChannelManager::sendReply(const ChannelMessage& message, const std::string& text) {
+    const std::optional<ChannelConfig> channel = config(message.channelType);
+    switch (message.channelType) {
+        case ChannelType::iMessage:
+            kLog.log(std::string("iMessage reply not sent: ") + kIMessageUnavailableReason);
+            return;
+        case ChannelType::telegram: {
+            const std::optional<std::string> token = apiToken(ChannelType::telegram);
+            if (!token) {
+                return;
+            }
+            const nlohmann::json body = {{"chat_id", message.sender}, {"text", text}};
+            post(telegramMethodURL(store_.telegramAPIBaseURL, *token, "sendMessage"), body.dump(),
+                 *token, "Telegram reply error: ");
+            return;
+        }
+        case ChannelType::slack:
+        case ChannelType::discord:
+        case ChannelType::teams: {
+            if (!channel || !channel->outgoingWebhookURL || channel->outgoingWebhookURL->empty()) {
+                return;
+            }
+            const nlohmann::json body =
+                message.channelType == ChannelType::teams
+                    ? nlohmann::json{{"@type", "MessageCard"}, {"text", text}}
+                    : nlohmann::json{{"text", text}};
+            // An outgoing hook's address is itself its credential.
+            post(*channel->outgoingWebhookURL, body.dump(), *channel->outgoingWebhookURL,
+                 "Outgoing webhook error: ");
+            return;
+        }
+        case ChannelType::whatsApp:
+        case ChannelType::signal:
+            kLog.log("Reply not natively supported for " +
+                     std::string(rawWord(message.channelType)) + " — use external bridge");
+            return;
+    }
+}
+
+void ChannelManager::post(const std::string& url, const std::string& body,
+                          const std::string& secret, const char* errorPrefix) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {"Content-Type: application/json"};
+    request.body = body;
+    request.followRedirects = false;
+    request.maxResponseBytes = 1 << 20;
+    startTransfer(std::move(request), kReplyTimeout, [secret, errorPrefix](HttpResponse response) {
+        if (response.end == HttpResponse::End::failed ||
+            response.end == HttpResponse::End::timedOut) {
+            kLog.log(errorPrefix + HttpText::withoutSecret(response.error.empty()
+                                                               ? std::string("timed out")
+                                                               : response.error,
+                                                           secret));
+        }
+    });
+}
+
+std::shared_ptr<HttpTransfer> ChannelManager::startTransfer(HttpRequest request, Duration timeout,
+                                                            HttpTransfer::EndHandler onEnd) {
+    std::erase_if(transfers_, [](const auto& weak) { return weak.expired(); });
+    auto transfer = HttpTransfer::start(loop_, std::move(request), timeout, std::move(onEnd));
+    transfers_.push_back(transfer);
+    return transfer;
+}
+
+size_t ChannelManager::liveTransferCount() {
+    std::erase_if(transfers_, [](const auto& weak) { return weak.expired(); });
+    return transfers_.size();
+}
+
+}  // namespace orvex

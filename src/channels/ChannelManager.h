@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Paths.h"
+#include "base/RunLoop.h"
+#include "model/ChannelMessage.h"
+#include "model/ChannelStore.h"
+#include "model/DataStore.h"
+#include "model/EntityID.h"
+#include "plugins/HttpTransfer.h"
+
+namespace orvex {
+
+class TelegramPoller;
+class WebhookListener;
+
+// Remote channels: takes messages from the Telegram bot and the local webhook (for Slack,
+// Discord, Teams and other bridges), lets the allowed senders of each channel run a shortcut by
+// name ("run Morning"), and answers them on their channel. The settings live in
+// "ChannelStore.json", their secrets in the secret store (ChannelSecretStore).
+//
+// Threads: the manager belongs to the loop it is given; every member is called there, and the
+// adapters, the callbacks and the replies run there too. Network waits happen on the transfers'
+// own threads, never on the loop.
+class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
+  public:
+    static constexpr uint16_t kDefaultWebhookPort = 9823;
+    static constexpr Duration kReplyTimeout = std::chrono::seconds(60);
+
+    // Reads the settings file (defaults when it is missing or unreadable) and moves plaintext
+    // tokens into the secret store, saving the file when any moved.
+    static std::shared_ptr<ChannelManager> create(RunLoop& loop, std::filesystem::path storeFile);
+    // "ChannelStore.json" in the "Orvex" folder of the data home.
+    static std::filesystem::path defaultStoreFile(const Paths& paths);
+    ~ChannelManager();
+    ChannelManager(const ChannelManager&) = delete;
+    ChannelManager& operator=(const ChannelManager&) = delete;
+
+    // Told to run the shortcut an allowed sender named.
+    std::function<void(EntityID shortcutID)> onRunShortcut;
+    // Told of each message that ran a shortcut, or of every message while no document is known.
+    std::function<void(const ChannelMessage& message)> onMessageReceived;
+
+    const ChannelStore& channelStore() const { return store_; }
+    bool isRunning() const { return isRunning_; }
+    const std::filesystem::path& storeFile() const { return storeFile_; }
+
+    // Moves plaintext tokens into the secret store, then writes the file (owner-only). Failures
+    // are quiet: the settings stay as they are in memory.
+    void save();
+    std::optional<ChannelConfig> config(ChannelType type) const;
+    // Replaces the configuration of the same type, or adds it, and saves. Takes effect at the
+    // next start.
+    void updateConfig(ChannelConfig config);
+    void setAPIToken(std::string_view token, ChannelType type);
+    std::optional<std::string> apiToken(ChannelType type) const;
+    std::optional<std::string> resolvedWebhookAuthToken() const;
+
+    // Starts the enabled adapters over `dataStore` (nothing but onMessageReceived without one).
+    // Idempotent while running.
+    void start(std::optional<DataStore> dataStore);
+    void stop();
+    // The engine published another document: commands look shortcuts up in it from now on.
+    void updateDataStore(DataStore dataStore);
+
+    // What a message does: runs the shortcut an allowed sender named and returns the reply
+    // text, if any.
+    std::optional<std::string> processIncomingMessage(const ChannelMessage& message,
+                                                      const DataStore& dataStore);
+    // Answers the sender on the message's channel: the Telegram chat, or the channel's outgoing
+    // web hook for Slack, Discord and Teams.
+    void sendReply(const ChannelMessage& message, const std::string& text);
+
+    // The port the webhook listener is bound to while it listens.
+    std::optional<uint16_t> webhookListenerPort() const;
+    // Polls and replies whose transfer has not yet handed its end to the loop, cancelled ones
+    // included. The loop must run until there are none before it goes.
+    size_t liveTransferCount();
+
+    // Why iMessage cannot work here.
+    static constexpr const char* kIMessageUnavailableReason =
+        "iMessage needs the Messages application and osascript, which this system does not have";
+
+  private:
+    ChannelManager(RunLoop& loop, std::filesystem::path storeFile);
+    void load();
+    void startTelegram(const ChannelConfig& config);
+    void startWebhookListener();
+    // A message from an adapter: processed against the document and answered on its channel.
+    void deliver(const ChannelMessage& message);
+    void post(const std::string& url, const std::string& body, const std::string& secret,
+              const char* errorPrefix);
+    std::shared_ptr<HttpTransfer> startTransfer(HttpRequest request, Duration timeout,
+                                                HttpTransfer::EndHandler onEnd);
+
+    RunLoop& loop_;
+    std::filesystem::path storeFile_;
+    ChannelStore store_{};
+    bool isRunning_ = false;
+    std::optional<DataStore> dataStore_{};
+    int64_t telegramOffset_ = 0;
+    std::shared_ptr<TelegramPoller> telegram_;
+    std::unique_ptr<WebhookListener> webhook_;
+    std::vector<std::weak_ptr<HttpTransfer>> transfers_;
+};
+
+}  // namespace orvex

@@ -1,0 +1,103 @@
+#include "channels/TelegramPoller.h"
+
+#include "channels/TelegramUpdates.h"
+
+namespace orvex {
+
+std::shared_ptr<TelegramPoller> TelegramPoller::create(RunLoop& loop, std::string apiBaseURL,
+                                                       std::string token, int64_t offset,
+                                                       TransferStarter startTransfer) {
+    return std::shared_ptr<TelegramPoller>(new TelegramPoller(
+        loop, std::move(apiBaseURL), std::move(token), offset, std::move(startTransfer)));
+}
+
+TelegramPoller::TelegramPoller(RunLoop& loop, std::string apiBaseURL, std::string token,
+                               int64_t offset, TransferStarter startTransfer)
+    : loop_(loop),
+      apiBaseURL_(std::move(apiBaseURL)),
+      token_(std::move(token)),
+      offset_(offset),
+      startTransfer_(std::move(startTransfer)) {
+    if (!startTransfer_) {
+        startTransfer_ = [&loop](HttpRequest request, Duration timeout,
+                                 HttpTransfer::EndHandler onEnd) {
+            return HttpTransfer::start(loop, std::move(request), timeout, std::move(onEnd));
+        };
+    }
+}
+
+TelegramPoller::~TelegramPoller() {
+    stop();
+}
+
+void TelegramPoller::start() {
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    scheduleNext();
+}
+
+void TelegramPoller::stop() {
+    running_ = false;
+    ++generation_;
+    next_.cancel();
+    if (transfer_) {
+        transfer_->cancel();
+        transfer_.reset();
+    }
+}
+
+void TelegramPoller::scheduleNext() {
+    next_ = loop_.asyncAfter(kPause, [weak = weak_from_this()] {
+        if (const auto poller = weak.lock()) {
+            poller->poll();
+        }
+    });
+}
+
+void TelegramPoller::poll() {
+    if (!running_) {
+        return;
+    }
+    HttpRequest request;
+    request.url = telegramMethodURL(apiBaseURL_, token_, "getUpdates") +
+                  "?offset=" + std::to_string(offset_) + "&timeout=30";
+    // The token is in the address: a redirect must not carry it to another host.
+    request.followRedirects = false;
+    request.maxResponseBytes = 8 << 20;
+    transfer_ =
+        startTransfer_(std::move(request), kRequestTimeout,
+                       [weak = weak_from_this(), generation = generation_](HttpResponse response) {
+                           if (const auto poller = weak.lock()) {
+                               poller->pollEnded(generation, response);
+                           }
+                       });
+}
+
+void TelegramPoller::pollEnded(uint64_t generation, const HttpResponse& response) {
+    if (generation != generation_) {
+        return;
+    }
+    transfer_.reset();
+    if (response.end == HttpResponse::End::answered) {
+        if (const auto updates =
+                readTelegramUpdates(response.body, offset_, loop_.clock().wallNow())) {
+            offset_ = updates->nextOffset;
+            for (const ChannelMessage& message : updates->messages) {
+                // A handler may stop the poller (a message that stops the engine).
+                if (!running_) {
+                    return;
+                }
+                if (onMessage) {
+                    onMessage(message);
+                }
+            }
+        }
+    }
+    if (running_) {
+        scheduleNext();
+    }
+}
+
+}  // namespace orvex

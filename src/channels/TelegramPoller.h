@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/RunLoop.h"
+#include "model/ChannelMessage.h"
+#include "plugins/HttpTransfer.h"
+
+namespace orvex {
+
+// Long-polls the Telegram Bot API's getUpdates for one bot. Polls never overlap: each starts one
+// second after the previous one ended (the server holds a poll up to 30 seconds while it has
+// nothing to deliver), and a failed or unreadable poll is simply followed by the next one from
+// the same offset. The loop never waits: the request runs on its transfer's own thread.
+//
+// The token is part of every request address and of nothing else: no log line, error text or
+// message carries it.
+//
+// Threads: the loop's thread only; the loop must outlive the poller.
+class TelegramPoller : public std::enable_shared_from_this<TelegramPoller> {
+  public:
+    static constexpr Duration kPause = std::chrono::seconds(1);
+    // The client's bound on one poll, above the server's 30-second hold.
+    static constexpr Duration kRequestTimeout = std::chrono::seconds(35);
+
+    // Starts one HTTP transfer; HttpTransfer::start unless the owner keeps count of them.
+    using TransferStarter = std::function<std::shared_ptr<HttpTransfer>(
+        HttpRequest request, Duration timeout, HttpTransfer::EndHandler onEnd)>;
+
+    static std::shared_ptr<TelegramPoller> create(RunLoop& loop, std::string apiBaseURL,
+                                                  std::string token, int64_t offset,
+                                                  TransferStarter startTransfer = {});
+    ~TelegramPoller();
+
+    // Told of each text message, in the order received, on the loop.
+    std::function<void(const ChannelMessage& message)> onMessage;
+
+    // The first poll starts one pause from now.
+    void start();
+    // Cancels the pending pause or the poll in flight; its answer is dropped.
+    void stop();
+    // The offset the next poll asks from.
+    int64_t offset() const { return offset_; }
+
+  private:
+    TelegramPoller(RunLoop& loop, std::string apiBaseURL, std::string token, int64_t offset,
+                   TransferStarter startTransfer);
+    void poll();
+    void pollEnded(uint64_t generation, const HttpResponse& response);
+    void scheduleNext();
+
+    RunLoop& loop_;
+    std::string apiBaseURL_;
+    std::string token_;
+    int64_t offset_;
+    TransferStarter startTransfer_;
+    bool running_ = false;
+    // Moves at every stop, so that the answer of a cancelled poll is told apart from a later
+    // one's.
+    uint64_t generation_ = 0;
+    TimerHandle next_;
+    std::shared_ptr<HttpTransfer> transfer_;
+};
+
+}  // namespace orvex
