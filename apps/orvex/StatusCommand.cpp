@@ -1,9 +1,21 @@
 #include <iostream>
+#include <string>
 
 #include "DaemonClient.h"
 #include "DaemonCommands.h"
 
 namespace orvex::cli {
+
+namespace {
+
+// "1 context", "2 contexts": the count of one kind in the daemon's document summary, whose
+// members are named by the plural.
+std::string counted(const nlohmann::json& document, const std::string& noun) {
+    const int count = document.value(noun + "s", 0);
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
 
 void addStatusCommand(CLI::App& app) {
     auto* command = app.add_subcommand("status", "Show what the running orvexd is doing");
@@ -23,10 +35,9 @@ void addStatusCommand(CLI::App& app) {
                   << "Engine: " << status.value("engine", "") << "\n"
                   << "Platform: " << status.value("platform", "") << "\n"
                   << "Document: " << document.value("folder", "") << " ("
-                  << document.value("shortcuts", 0) << " shortcuts, "
-                  << document.value("launchers", 0) << " launchers, "
-                  << document.value("actions", 0) << " actions, " << document.value("contexts", 0)
-                  << " contexts, " << document.value("palettes", 0) << " palettes)\n"
+                  << counted(document, "shortcut") << ", " << counted(document, "launcher") << ", "
+                  << counted(document, "action") << ", " << counted(document, "context") << ", "
+                  << counted(document, "palette") << ")\n"
                   << "Secrets: the " << status.value("secretStore", "") << " store\n";
         for (const auto& [role, path] : status.at("sockets").items()) {
             std::cout << "Socket (" << role << "): " << path.get<std::string>() << "\n";

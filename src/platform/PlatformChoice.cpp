@@ -50,7 +50,7 @@ ConnectedPlatform connectPlatform(std::string_view name, RunLoop& loop,
 std::string platformBanner(const Platform& platform) {
     if (platform.name() == "fake") {
         return "Running on the simulated desktop (platform \"fake\"): no real keyboard, screen "
-               "or application is used until the Linux desktop backends are built";
+               "or application is used";
     }
     return "Running on the " + platform.name() + " desktop";
 }

@@ -101,7 +101,7 @@ TEST_F(OrvexCommandsTest, StatusReportsTheEngineDocumentSocketsAndStores) {
     const CommandResult text = orvex(home_, {"status"});
     EXPECT_EQ(text.status, 0);
     EXPECT_NE(text.out.find("Engine: running"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("(2 shortcuts, 1 launchers"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("(2 shortcuts, 1 launcher, "), std::string::npos) << text.out;
     stopDaemon();
 }
 

@@ -27,6 +27,10 @@ for library in libsecret-1-0 libsystemd0 libcurl4 libduktape; do
         status=1
     fi
 done
+if ! grep -q "pocketsphinx-en-us" <<<"$(dpkg-deb -f "$deb" Recommends)"; then
+    echo "the speech model is not recommended"
+    status=1
+fi
 unit="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/orvexd.service)"
 if ! grep -qx "ExecStart=/usr/bin/orvexd" <<<"$unit"; then
     echo "the unit does not start the packaged daemon"
