@@ -383,13 +383,25 @@ bool mayHoldSecret(std::string_view text) {
             folded.push_back('\x80');
         }
     }
-    // Every pattern needs a key word, "bearer" (one of them) or the "://" of a link.
-    if (folded.find("://") != std::string::npos) {
-        return true;
+    // Every pattern needs a key word, "bearer" (one of them) or the "://" of a link. Words are
+    // compared only where one of them can start.
+    static const std::array<std::vector<std::string_view>, 256> wordsByFirstByte = [] {
+        std::array<std::vector<std::string_view>, 256> words;
+        for (std::string_view word : kSensitiveWords) {
+            words[static_cast<unsigned char>(word.front())].push_back(word);
+        }
+        words[':'].push_back("://");
+        return words;
+    }();
+    const std::string_view view(folded);
+    for (size_t i = 0; i < view.size(); ++i) {
+        for (std::string_view word : wordsByFirstByte[static_cast<unsigned char>(view[i])]) {
+            if (view.substr(i).starts_with(word)) {
+                return true;
+            }
+        }
     }
-    return std::any_of(kSensitiveWords.begin(), kSensitiveWords.end(), [&](std::string_view word) {
-        return folded.find(word) != std::string::npos;
-    });
+    return false;
 }
 
 std::string redactSecrets(std::string_view text) {
