@@ -113,19 +113,6 @@ struct Server {
     }
 };
 
-// Starts the server `state` names in its first argument, or skips the row when it cannot.
-std::unique_ptr<Server> startServer(benchmark::State& state) {
-    try {
-        auto server = std::make_unique<Server>(state.range(0));
-        server->exchange(kInitialize);
-        state.SetLabel(peerName(state.range(0)));
-        return server;
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return nullptr;
-    }
-}
-
 // User plus system CPU time the process has used, in seconds.
 double cpuSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -143,6 +130,37 @@ double cpuSeconds(pid_t pid) {
         }
     }
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Waits, at most three seconds, until the server has used no CPU for a tenth of a second: work
+// it started in the background at start-up (a desktop service connecting, say) is then not
+// counted against the requests measured next.
+void waitUntilSettled(pid_t pid) {
+    double last = cpuSeconds(pid);
+    for (int sample = 0; sample < 30; ++sample) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double now = cpuSeconds(pid);
+        if (now == last) {
+            return;
+        }
+        last = now;
+    }
+}
+
+// Starts the server `state` names in its first argument, or skips the row when it cannot.
+std::unique_ptr<Server> startServer(benchmark::State& state, bool settle = true) {
+    try {
+        auto server = std::make_unique<Server>(state.range(0));
+        server->exchange(kInitialize);
+        if (settle) {
+            waitUntilSettled(server->process->pid());
+        }
+        state.SetLabel(peerName(state.range(0)));
+        return server;
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return nullptr;
+    }
 }
 
 double residentKilobytes(pid_t pid) {
@@ -208,7 +226,7 @@ BENCHMARK(BM_TrivialToolCallRoundTrips)
 
 void BM_StartToInitializeAnswer(benchmark::State& state) {
     for (auto _ : state) {
-        const auto server = startServer(state);
+        const auto server = startServer(state, /*settle=*/false);
         if (!server) {
             return;
         }

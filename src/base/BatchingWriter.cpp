@@ -27,7 +27,7 @@ void BatchingWriter::append(std::string_view text, bool andNewline) {
             pending_.push_back('\n');
         }
         appended_ += text.size() + (andNewline ? 1 : 0);
-        wake = writerWaiting_;
+        wake = writerWaiting_ && !held_;
     }
     // The writer is woken only when it sleeps: while it writes, what arrives joins the next batch.
     if (wake) {
@@ -38,16 +38,43 @@ void BatchingWriter::append(std::string_view text, bool andNewline) {
 void BatchingWriter::flush() {
     std::unique_lock lock(mutex_);
     const uint64_t target = appended_;
-    ++waiters_;
-    written_.wait(lock, [this, target] { return writtenBytes_ >= target; });
-    --waiters_;
+    waitUntil(lock, [this, target] { return writtenBytes_ >= target; });
 }
 
 void BatchingWriter::waitUntilPendingAtMost(std::size_t bytes) {
     std::unique_lock lock(mutex_);
+    waitUntil(lock, [this, bytes] { return appended_ - writtenBytes_ <= bytes; });
+}
+
+void BatchingWriter::waitUntil(std::unique_lock<std::mutex>& lock,
+                               const std::function<bool()>& done) {
+    if (done()) {
+        return;
+    }
     ++waiters_;
-    written_.wait(lock, [this, bytes] { return appended_ - writtenBytes_ <= bytes; });
+    // A writer kept waiting by hold() must write for the one who waits now.
+    if (held_) {
+        work_.notify_one();
+    }
+    written_.wait(lock, done);
     --waiters_;
+}
+
+void BatchingWriter::hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void BatchingWriter::release() {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        wake = writerWaiting_ && !pending_.empty();
+    }
+    if (wake) {
+        work_.notify_one();
+    }
 }
 
 std::size_t BatchingWriter::pendingBytes() const {
@@ -61,7 +88,8 @@ void BatchingWriter::run(const std::string& threadName) {
     std::unique_lock lock(mutex_);
     while (true) {
         writerWaiting_ = true;
-        work_.wait(lock, [this] { return !pending_.empty() || stopping_; });
+        work_.wait(lock,
+                   [this] { return (!pending_.empty() && (!held_ || waiters_ > 0)) || stopping_; });
         writerWaiting_ = false;
         if (pending_.empty()) {
             return;  // stopping, and everything is written

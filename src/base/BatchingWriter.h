@@ -33,9 +33,16 @@ class BatchingWriter {
     void waitUntilPendingAtMost(std::size_t bytes);
     // Bytes appended and not yet written.
     std::size_t pendingBytes() const;
+    // Between hold() and release(), what is appended waits, so that a burst of appends leaves
+    // in one write and wakes the writer thread once; a flush or a wait for room still gets its
+    // text written. Meant for the one thread that produces the burst.
+    void hold();
+    void release();
 
   private:
     void run(const std::string& threadName);
+    // Waits on `lock` until `done`, as one of the waiters the writer tells after each batch.
+    void waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
     std::function<void(std::string_view)> writeBatch_;
     mutable std::mutex mutex_;
@@ -45,6 +52,7 @@ class BatchingWriter {
     uint64_t appended_ = 0;  // bytes appended since the start
     uint64_t writtenBytes_ = 0;
     bool writerWaiting_ = false;
+    bool held_ = false;
     std::size_t waiters_ = 0;
     bool stopping_ = false;
     std::thread thread_;

@@ -308,9 +308,31 @@ std::string bounded(std::string_view message,
     return result + cutMarker(message.size());
 }
 
+// True when escapeControlCharacters() would change `text`.
+bool holdsControlCharacters(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            return true;
+        }
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        if ((byte == 0xC2 && next >= 0x80 && next <= 0x9F) ||
+            (byte == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string forLine(std::string_view message) {
+    // Most lines need nothing done: short, printable, valid UTF-8 and without a key word.
+    if (message.size() <= kMaxBytes && !holdsControlCharacters(message) && isValidUtf8(message) &&
+        !mayHoldSecret(message)) {
+        return std::string(message);
+    }
     return bounded(message, [](std::string_view text) {
         return escapeControlCharacters(redactSecrets(text));
     });
@@ -347,7 +369,59 @@ std::string redactOnce(const std::string& valid) {
 
 }  // namespace
 
+bool mayHoldSecret(std::string_view text) {
+    // The patterns match caselessly with Unicode case folding, under which two characters
+    // outside ASCII equal ASCII letters: KELVIN SIGN is a "k" and LATIN SMALL LETTER LONG S an
+    // "s". Folding those and the ASCII capitals, and writing every other non-ASCII character as
+    // a byte that no key word holds, keeps this check from missing a text a pattern would match.
+    // One buffer per thread: logging a line allocates nothing here once it has grown.
+    thread_local std::string folded;
+    folded.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            folded.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+        } else if (text.substr(i, 3) == "\u212A") {
+            folded.push_back('k');
+            i += 2;
+        } else if (text.substr(i, 2) == "\u017F") {
+            folded.push_back('s');
+            i += 1;
+        } else {
+            folded.push_back('\x80');
+        }
+    }
+    // Every pattern needs a key word, "bearer" (one of them) or the "://" of a link. Words are
+    // compared only where one of them can start.
+    static const std::array<std::vector<std::string_view>, 256> wordsByFirstByte = [] {
+        std::array<std::vector<std::string_view>, 256> words;
+        for (std::string_view word : kSensitiveWords) {
+            words[static_cast<unsigned char>(word.front())].push_back(word);
+        }
+        words[':'].push_back("://");
+        return words;
+    }();
+    const std::string_view view(folded);
+    for (size_t i = 0; i < view.size(); ++i) {
+        for (std::string_view word : wordsByFirstByte[static_cast<unsigned char>(view[i])]) {
+            if (view.substr(i).starts_with(word)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::string redactSecrets(std::string_view text) {
+    // Most lines hold no key word at all; they are valid UTF-8 already and no pattern can match
+    // them, so they are kept as they are without running the patterns.
+    if (isValidUtf8(text) && !mayHoldSecret(text)) {
+        return std::string(text);
+    }
+    return redactSecretsByPatterns(text);
+}
+
+std::string redactSecretsByPatterns(std::string_view text) {
     // A masked value keeps a few characters of what it hid, and those can, in rare shapes, look
     // like a credential again to the patterns; passes repeat until nothing changes (a value only
     // ever loses characters to bullets, so this ends within a few passes), so that a log that

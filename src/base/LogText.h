@@ -33,6 +33,12 @@ std::string forEntry(std::string_view message);
 
 // Masks every secret the patterns recognise. Masking again changes nothing.
 std::string redactSecrets(std::string_view text);
+// False when no pattern of redactSecrets() can match `text`: it holds neither a key word (in any
+// case) nor a link's "://". Lets the common line skip the patterns.
+bool mayHoldSecret(std::string_view text);
+// redactSecrets() without that quick check: every pattern runs on every text. The two give the
+// same results; this one is kept so that they can be compared.
+std::string redactSecretsByPatterns(std::string_view text);
 // True when a key names something secret (an API key, token, password...).
 bool isSensitiveKey(std::string_view key);
 // A short stand-in for a secret value: bullets for a short one, the first and last two

@@ -91,5 +91,30 @@ TEST(BatchingWriterTest, WhatArrivesDuringAWriteLeavesTogetherAndNothingIsLostAt
     EXPECT_EQ(batches[2], "last");
 }
 
+// What is appended while held leaves in one write once released; a flush while held still
+// gets its text written rather than waiting for the release.
+TEST(BatchingWriterTest, HeldTextLeavesInOneWriteAndAFlushDoesNotWaitForTheRelease) {
+    std::mutex mutex;
+    std::vector<std::string> batches;
+    BatchingWriter writer("test.writer", [&](std::string_view batch) {
+        std::lock_guard lock(mutex);
+        batches.emplace_back(batch);
+    });
+    writer.hold();
+    for (const char* line : {"one", "two", "three"}) {
+        writer.append(line, true);
+    }
+    writer.release();
+    writer.flush();
+    writer.hold();
+    writer.append("four", true);
+    writer.flush();
+    writer.append("five", true);
+    writer.release();
+    writer.flush();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(batches, (std::vector<std::string>{"one\ntwo\nthree\n", "four\n", "five\n"}));
+}
+
 }  // namespace
 }  // namespace orvex

@@ -1,5 +1,8 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include <gtest/gtest.h>
+#include <pcre2.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,119 @@ TEST(LogTextTest, RedactionCoversHeaderQueryAndKeyValueCredentials) {
         // Logs that pass a text on to another log mask it twice; the second pass changes nothing.
         EXPECT_EQ(LogText::redactSecrets(once), once) << c.input;
     }
+}
+
+// Lines without a key word skip the patterns; the result must be exactly what the patterns give,
+// for secrets in any case (including the two non-ASCII characters that caseless matching takes
+// for ASCII letters), for links, and for text that is not UTF-8.
+TEST(LogTextTest, TheQuickCheckSkipsOnlyTextsThePatternsLeaveAlone) {
+    std::vector<std::string> corpus = {
+        "← tools/call set_agent_identity(name)",
+        "→ (154 bytes)",
+        "👤 Agent identified as 'bench'",
+        "TOKEN=abcdefghij",
+        "to\u212Aen=abcdefghij",
+        "pa\u017F\u017Fword: \"hunter2 secret\"",
+        "PassWd=abcdefghij",
+        "Authorization: BASIC dXNlcjpodW50ZXIy",
+        "BEARER abcdefghijkl",
+        "HTTPS://bob:hunter2secret@example.com",
+        "ftp://a:b@c",
+        "token=abc\xff"
+        "defghij",
+        "plain text \xc3\x28 not UTF-8",
+        "",
+        "café ✓ 🔑",
+    };
+    // Pieces that the patterns care about, put together in many orders.
+    const std::vector<std::string> pieces = {
+        "tok",  "en", "TO", "\u212A", "\u017F",  "ecret",   "pass",       "word",
+        "=",    ":",  "\"", "'",      " ",       "://",     "https",      "@",
+        "api",  "_",  "-",  "key",    "Basic ",  "bearer ", "abcdefghij", "é",
+        "\xff", ",",  "x",  "\n",     "\xc2\x85"};
+    uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        seed = seed * 1103515245u + 12345u;
+        const int count = 1 + static_cast<int>((seed >> 16) % 9);
+        for (int piece = 0; piece < count; ++piece) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % pieces.size()];
+        }
+        corpus.push_back(text);
+    }
+    for (const std::string& text : corpus) {
+        const std::string byPatterns = LogText::redactSecretsByPatterns(text);
+        EXPECT_EQ(LogText::redactSecrets(text), byPatterns) << text;
+        EXPECT_EQ(LogText::forLine(text), LogText::escapeControlCharacters(byPatterns)) << text;
+    }
+    EXPECT_FALSE(LogText::mayHoldSecret("← tools/call set_agent_identity(name)"));
+    EXPECT_TRUE(LogText::mayHoldSecret("ACCESS-KEY"));
+}
+
+// The quick check folds the characters that the patterns' caseless matching equates with ASCII
+// letters; a library whose case tables grew would otherwise let a secret through unmasked.
+TEST(LogTextTest, TheQuickCheckFoldsEveryCharacterCaselessMatchingTakesForALetter) {
+    const std::vector<std::string> words = {
+        "apikey",    "api_key",    "api-key",    "token",         "secret",      "password",
+        "passwd",    "credential", "cookie",     "privatekey",    "private_key", "private-key",
+        "accesskey", "access_key", "access-key", "authorization", "bearer"};
+    for (const std::string& word : words) {
+        EXPECT_TRUE(LogText::mayHoldSecret(word)) << word;
+    }
+    const auto encode = [](char32_t c) {
+        std::string bytes;
+        if (c < 0x800) {
+            bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            bytes = {static_cast<char>(0xE0 | (c >> 12)),
+                     static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            bytes = {
+                static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+        return bytes;
+    };
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    const auto compiled = [&](const std::string& source) {
+        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                                         PCRE2_UTF | PCRE2_UCP, &errorCode, &errorOffset, nullptr);
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        return code;
+    };
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    const auto matches = [&](pcre2_code* code, const std::string& bytes) {
+        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(bytes.data()), bytes.size(), 0, 0,
+                           data, nullptr) >= 0;
+    };
+    pcre2_code* anyLetter = compiled("(?i)^[a-z]$");
+    ASSERT_NE(anyLetter, nullptr);
+    int found = 0;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || !matches(anyLetter, encode(c))) {
+            continue;
+        }
+        ++found;
+        for (char letter = 'a'; letter <= 'z'; ++letter) {
+            pcre2_code* one = compiled(std::string("(?i)^") + letter + "$");
+            if (matches(one, encode(c))) {
+                for (std::string word : words) {
+                    if (const size_t at = word.find(letter); at != std::string::npos) {
+                        word.replace(at, 1, encode(c));
+                        EXPECT_TRUE(LogText::mayHoldSecret(word)) << word;
+                    }
+                }
+            }
+            pcre2_code_free(one);
+        }
+    }
+    pcre2_code_free(anyLetter);
+    pcre2_match_data_free(data);
+    // KELVIN SIGN and LATIN SMALL LETTER LONG S, today; the loop above covers any newcomer.
+    EXPECT_GE(found, 2);
 }
 
 TEST(LogTextTest, ControlCharactersAreEscapedSoNoTextCanStartALine) {

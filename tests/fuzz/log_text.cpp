@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (LogText::redactSecrets(redacted) != redacted) {
         std::abort();
     }
+    // The quick check that lets most lines skip the patterns never changes what they give.
+    if (LogText::redactSecretsByPatterns(text) != redacted) {
+        std::abort();
+    }
     LogText::capped(text, size / 2);
     return 0;
 }

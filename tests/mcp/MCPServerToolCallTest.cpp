@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -395,6 +396,92 @@ TEST_F(MCPServerToolCallTest, ACancelledCallNeverRunsAndGetsNoAnswer) {
     // The last task may still be finishing after its answer was written: the server waits for
     // it, on this thread.
     server.reset();
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+// A call that never waits (the agent's identity) is answered before handleLine() returns when
+// a tool worker is free; one the policy asks approval for, or one that four calls in hand would
+// keep waiting, goes to the workers and never holds the reader.
+TEST_F(MCPServerToolCallTest, ACallThatNeverWaitsRunsOnTheReaderOnlyWhenNothingHoldsIt) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    bool open = false;
+    MCPServerEnvironment environment = makeEnvironment(nullptr, nullptr);
+    environment.session =
+        std::make_shared<MCPSessionState>([](const char* name) -> std::optional<std::string> {
+            if (std::string_view(name) == "ORVEX_MCP_TOKEN") {
+                return "a-token-of-twenty-chars";
+            }
+            return std::nullopt;
+        });
+    environment.registerTools = [&](MCPToolRegistry& registry) {
+        registry.add("screenshot", [&](const json&) {
+            std::unique_lock lock(mutex);
+            ++started;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open; });
+            return MCPToolResult::text("shot");
+        });
+    };
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto server = MCPServer::create(environment, fds[1]);
+    const auto identify = [&](int id, const std::string& name) {
+        server->handleLine(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                           R"(,"method":"tools/call","params":{"name":"set_agent_identity",)"
+                           R"("arguments":{"name":")" +
+                           name + R"("}}})");
+    };
+
+    server->handleLine(R"({"jsonrpc":"2.0","method":"initialize","params":{}})");
+    identify(1, "first-agent");
+    ASSERT_EQ(server->session().agentName(), "first-agent");
+
+    for (int id = 2; id < 6; ++id) {
+        server->handleLine(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                           R"(,"method":"tools/call","params":{"name":"screenshot"}})");
+    }
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started == 4; });
+    }
+    identify(6, "second-agent");
+    EXPECT_EQ(server->session().agentName(), "first-agent");
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    server->drain();
+    EXPECT_EQ(server->session().agentName(), "second-agent");
+
+    writePolicy({{"tools", {{"set_agent_identity", "ask"}}}});
+    auto approval = std::make_shared<GatedApproval>();
+    environment.approval = approval;
+    auto asking = MCPServer::create(environment, fds[1]);
+    asking->handleLine(
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"set_agent_identity",)"
+        R"("arguments":{"name":"third-agent"}}})");
+    approval->waitUntilAsked();
+    EXPECT_EQ(asking->session().agentName(), "second-agent");
+    approval->release();
+    asking->drain();
+    EXPECT_EQ(asking->session().agentName(), "third-agent");
+
+    // Every call was answered, each once.
+    std::string answers;
+    for (char chunk[4096]; std::count(answers.begin(), answers.end(), '\n') < 7;) {
+        const ssize_t count = ::read(fds[0], chunk, sizeof(chunk));
+        ASSERT_GT(count, 0);
+        answers.append(chunk, static_cast<std::size_t>(count));
+    }
+    for (int id = 1; id <= 7; ++id) {
+        EXPECT_NE(answers.find(R"({"id":)" + std::to_string(id) + ","), std::string::npos) << id;
+    }
+    server.reset();
+    asking.reset();
     ::close(fds[0]);
     ::close(fds[1]);
 }

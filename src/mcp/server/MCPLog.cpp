@@ -1,10 +1,10 @@
 #include "mcp/server/MCPLog.h"
 
-#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -38,6 +38,21 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
+// "[HH:mm:ss." of the local time, formatted once per second and per thread: localtime_r and a
+// formatter for every line cost more than the rest of a request.
+std::string_view secondsStamp(std::time_t seconds) {
+    thread_local std::time_t stampedSecond = -1;
+    thread_local char stamp[16];
+    if (seconds != stampedSecond) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        std::snprintf(stamp, sizeof stamp, "[%02d:%02d:%02d.", local.tm_hour % 100,
+                      local.tm_min % 100, local.tm_sec % 100);
+        stampedSecond = seconds;
+    }
+    return {stamp, 10};
+}
+
 }  // namespace
 
 void MCPLog::write(std::string_view message) {
@@ -51,15 +66,19 @@ void MCPLog::write(std::string_view message) {
             return;
         }
     }
-    const auto now = std::chrono::system_clock::now();
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
     const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const std::string line = fmt::format("[{:02d}:{:02d}:{:02d}.{:03d}] {}\n", local.tm_hour,
-                                         local.tm_min, local.tm_sec, millis, text);
+        std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch - seconds).count();
+    std::string line;
+    line.reserve(text.size() + 16);
+    line.append(secondsStamp(static_cast<std::time_t>(seconds.count())));
+    line.push_back(static_cast<char>('0' + millis / 100));
+    line.push_back(static_cast<char>('0' + millis / 10 % 10));
+    line.push_back(static_cast<char>('0' + millis % 10));
+    line.append("] ");
+    line.append(text);
+    line.push_back('\n');
     writeAll(STDERR_FILENO, line);
 }
 

@@ -49,4 +49,12 @@ std::size_t MCPOutputWriter::queuedBytes() const {
     return writer_.pendingBytes();
 }
 
+void MCPOutputWriter::hold() {
+    writer_.hold();
+}
+
+void MCPOutputWriter::release() {
+    writer_.release();
+}
+
 }  // namespace orvex::mcp

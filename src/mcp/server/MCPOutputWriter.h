@@ -24,6 +24,10 @@ class MCPOutputWriter {
     // Returns once no more than kMaxQueuedBytes wait to be written.
     void waitForRoom();
     std::size_t queuedBytes() const;
+    // The answers written between hold() and release() leave together, in one write; a flush
+    // still writes them at once. For the reader, around the requests of one read.
+    void hold();
+    void release();
 
     static constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 

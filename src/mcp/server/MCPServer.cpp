@@ -155,10 +155,11 @@ void MCPServer::handleLine(std::string_view text) {
                (*params)["name"].is_string()) {
         const nlohmann::json emptyArguments = nlohmann::json::object();
         const auto arguments = params->find("arguments");
-        MCPLog::write(fmt::format(
-            "← tools/call {}({})", (*params)["name"].get_ref<const std::string&>(),
+        MCPLog::write(
+            "← tools/call " + (*params)["name"].get_ref<const std::string&>() + "(" +
             joined(sortedArgumentNames(arguments == params->end() ? emptyArguments : *arguments),
-                   ", ")));
+                   ", ") +
+            ")");
     } else {
         MCPLog::write("← " + name);
     }
@@ -193,6 +194,8 @@ void MCPServer::handleLine(std::string_view text) {
                         {"capabilities", {{"tools", nlohmann::json::object()}}},
                         {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}});
     } else if (name == "tools/list") {
+        // Asking the application may take seconds: the answers before this one go out first.
+        output_.release();
         sendResult(id, {{"tools", toolList()}});
     } else if (name == "ping") {
         sendResult(id, nlohmann::json::object());
@@ -223,11 +226,25 @@ void MCPServer::handleToolsCall(const nlohmann::json* id, const nlohmann::json& 
         sendError(id, -32602, "Invalid params: missing tool name");
         return;
     }
-    std::string name = nameMember->get<std::string>();
-    nlohmann::json arguments = nlohmann::json::object();
-    if (auto found = params.find("arguments"); found != params.end() && found->is_object()) {
-        arguments = *found;
+    const std::string& name = nameMember->get_ref<const std::string&>();
+    const auto argumentsMember = params.find("arguments");
+    const bool hasArguments = argumentsMember != params.end() && argumentsMember->is_object();
+    // A call that cannot wait on anything is answered here when it would start at once on a
+    // tool worker anyway: the reader is held for microseconds and two thread hand-offs are
+    // saved. One the policy asks approval for waits on a person and always goes to the workers;
+    // the policy read for this decision is the one the call is judged by.
+    if (MCPToolNames::neverWaiting().contains(name)) {
+        const MCPPolicy::File file = policy_.load();
+        if (MCPPolicy::level(file, name) != "ask") {
+            const nlohmann::json noArguments = nlohmann::json::object();
+            const nlohmann::json& arguments = hasArguments ? *argumentsMember : noArguments;
+            if (scheduler_.runHereIfFree(
+                    name, [&] { sendResult(id, judgedCall(name, arguments, nullptr, file)); })) {
+                return;
+            }
+        }
     }
+    nlohmann::json arguments = hasArguments ? *argumentsMember : nlohmann::json::object();
     std::optional<nlohmann::json> requestId;
     if (id != nullptr) {
         requestId = *id;
@@ -238,7 +255,7 @@ void MCPServer::handleToolsCall(const nlohmann::json* id, const nlohmann::json& 
         callsInHand_[requestId->dump()] = cancelled;
     }
     // The reader goes back to reading at once; the answer is written whenever the tool ends.
-    scheduler_.schedule(name, [this, name, arguments = std::move(arguments),
+    scheduler_.schedule(name, [this, name = name, arguments = std::move(arguments),
                                requestId = std::move(requestId), cancelled] {
         if (closing_) {
             return;
@@ -294,12 +311,20 @@ void MCPServer::sendError(const nlohmann::json* id, int code, const std::string&
     send(response);
 }
 
-void MCPServer::sendResult(const nlohmann::json* id, nlohmann::json result) {
-    nlohmann::json response = {{"jsonrpc", "2.0"}, {"result", std::move(result)}};
-    if (id != nullptr) {
-        response["id"] = *id;
+void MCPServer::sendResult(const nlohmann::json* id, const nlohmann::json& result) {
+    // The envelope is written around the result's text rather than built as one more object and
+    // serialised: the same bytes (members in the sorted order the library writes them), without
+    // copying the result or allocating the envelope's members for every answer.
+    std::string text;
+    try {
+        text = id != nullptr ? R"({"id":)" + id->dump() + R"(,"jsonrpc":"2.0","result":)"
+                             : std::string(R"({"jsonrpc":"2.0","result":)");
+        text += result.dump();
+        text.push_back('}');
+    } catch (const nlohmann::json::exception&) {
+        text = kSerializationErrorLine;
     }
-    send(response);
+    sendText(text);
 }
 
 void MCPServer::send(const nlohmann::json& response) {
@@ -309,7 +334,11 @@ void MCPServer::send(const nlohmann::json& response) {
     } catch (const nlohmann::json::exception&) {
         text = kSerializationErrorLine;
     }
-    MCPLog::write(fmt::format("→ ({} bytes)", codePointCount(text)));
+    sendText(text);
+}
+
+void MCPServer::sendText(std::string_view text) {
+    MCPLog::write("→ (" + std::to_string(codePointCount(text)) + " bytes)");
     output_.write(text);
 }
 

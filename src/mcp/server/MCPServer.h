@@ -55,8 +55,9 @@ struct MCPServerEnvironment {
 
 // The MCP server: turns request lines into responses and tool calls into tool results. The
 // reader thread calls handleLine() in arrival order; tool calls then run on the scheduler's
-// queues and answer through the serial output writer, so callTool() and dispatch() run on those
-// queues (or on an in-process caller's thread). Everything here is safe from those threads.
+// queues (a call that never waits, on the reader itself when a slot is free) and answer through
+// the serial output writer, so callTool() and dispatch() run on those threads (or on an
+// in-process caller's thread). Everything here is safe from those threads.
 // Destroying the server waits for the tool calls in hand to end; calls still queued never start.
 class MCPServer {
   public:
@@ -97,7 +98,9 @@ class MCPServer {
 
     void send(const nlohmann::json& response);
     void sendError(const nlohmann::json* id, int code, const std::string& message);
-    void sendResult(const nlohmann::json* id, nlohmann::json result);
+    void sendResult(const nlohmann::json* id, const nlohmann::json& result);
+    // Logs the answer's length and hands it to the writer.
+    void sendText(std::string_view text);
     void handleToolsCall(const nlohmann::json* id, const nlohmann::json& params);
     // Marks the call under `requestId` as cancelled: if it has not started it never will, and
     // it gets no answer.
@@ -106,6 +109,9 @@ class MCPServer {
     // running application listed.
     bool isKnownBridgeTool(const std::string& name);
 
+    // callTool() judged by a policy already read.
+    nlohmann::json judgedCall(const std::string& name, const nlohmann::json& arguments,
+                              const std::atomic<bool>* cancelled, const MCPPolicy::File& file);
     PolicyDecision decide(const std::string& name, const std::vector<std::string>& argumentNames,
                           const std::string& level);
     void audit(const std::string& tool, const std::string& decision,

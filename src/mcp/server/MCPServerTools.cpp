@@ -88,12 +88,17 @@ void MCPServer::audit(const std::string& tool, const std::string& decision,
 
 nlohmann::json MCPServer::callTool(const std::string& name, const nlohmann::json& arguments,
                                    const std::atomic<bool>* cancelled) {
+    return judgedCall(name, arguments, cancelled, policy_.load());
+}
+
+nlohmann::json MCPServer::judgedCall(const std::string& name, const nlohmann::json& arguments,
+                                     const std::atomic<bool>* cancelled,
+                                     const MCPPolicy::File& file) {
     // A tool that does not exist is refused before anyone is asked to approve it.
     if (!MCPToolNames::isLocal(name) && !isKnownBridgeTool(name)) {
         return MCPToolResult::failure("UNKNOWN_TOOL", "Unknown tool: " + name);
     }
     const std::vector<std::string> names = argumentNames(arguments);
-    const MCPPolicy::File file = policy_.load();
     const std::string level = MCPPolicy::level(file, name);
 
     const PolicyDecision decision = decide(name, names, level);

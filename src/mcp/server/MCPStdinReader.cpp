@@ -48,8 +48,11 @@ void MCPStdinReader::run() {
             MCPLog::write("stdin closed, shutting down.");
             return;
         }
+        // The answers to the requests of one read leave in one write, waking the writer once.
+        server_.output().hold();
         framer_.feed(std::string_view(buffer.data(), static_cast<size_t>(count)), onLine,
                      onOverflow);
+        server_.output().release();
     }
 }
 

@@ -154,4 +154,9 @@ bool isBridgeName(std::string_view name) {
     return name.starts_with("orvex_") || name.starts_with("shortcuts_");
 }
 
+const std::set<std::string, std::less<>>& neverWaiting() {
+    static const std::set<std::string, std::less<>> names{"set_agent_identity", "boost_rate_limit"};
+    return names;
+}
+
 }  // namespace orvex::mcp::MCPToolNames

@@ -24,6 +24,10 @@ const std::vector<std::string>& localTools();
 bool isLocal(std::string_view name);
 // Names served by the running application through the bridge.
 bool isBridgeName(std::string_view name);
+// Built-in tools that only read or set the server's own state (the agent's name, the burst) and
+// never wait on anything outside it: no socket, no child, no desktop. Unless the policy asks for
+// an approval, such a call ends within microseconds.
+const std::set<std::string, std::less<>>& neverWaiting();
 
 }  // namespace MCPToolNames
 

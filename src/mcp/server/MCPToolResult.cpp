@@ -8,8 +8,24 @@ std::string prettyJson(const nlohmann::json& value) {
 
 namespace MCPToolResult {
 
+namespace {
+
+// {"content": [{"type": "text", "text": text}]}, built member by member: the library's
+// initializer lists copy every value they hold, and every call of every tool builds one of these.
+nlohmann::json withTextContent(std::string text) {
+    nlohmann::json item(nlohmann::json::value_t::object);
+    item["type"] = "text";
+    item["text"] = std::move(text);
+    nlohmann::json result(nlohmann::json::value_t::object);
+    nlohmann::json& content = result["content"] = nlohmann::json(nlohmann::json::value_t::array);
+    content.push_back(std::move(item));
+    return result;
+}
+
+}  // namespace
+
 nlohmann::json text(std::string_view text) {
-    return {{"content", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}};
+    return withTextContent(std::string(text));
 }
 
 nlohmann::json failure(std::string_view code, std::string_view message) {
@@ -17,9 +33,10 @@ nlohmann::json failure(std::string_view code, std::string_view message) {
     body.append(code);
     body.append("]: ");
     body.append(message);
-    return {{"content", nlohmann::json::array({{{"type", "text"}, {"text", body}}})},
-            {"isError", true},
-            {"code", code}};
+    nlohmann::json result = withTextContent(std::move(body));
+    result["isError"] = true;
+    result["code"] = code;
+    return result;
 }
 
 nlohmann::json jsonText(const nlohmann::json& value, std::string_view serializationFailure) {

@@ -11,22 +11,47 @@ MCPToolScheduler::MCPToolScheduler()
       concurrentQueue_("orvex.mcp.tools.concurrent", kConcurrentSlots) {}
 
 void MCPToolScheduler::schedule(const std::string& toolName, Task work) {
+    const bool concurrent = !MCPToolNames::actuationQueue().contains(toolName);
     {
         std::lock_guard lock(mutex_);
         ++unfinished_;
+        if (concurrent) {
+            ++concurrentInHand_;
+        }
     }
-    Task counted = [this, work = std::move(work)] {
+    Task counted = [this, concurrent, work = std::move(work)] {
         struct Finish {
             MCPToolScheduler* scheduler;
-            ~Finish() { scheduler->finished(); }
-        } finish{this};
+            bool concurrent;
+            ~Finish() { scheduler->finished(concurrent); }
+        } finish{this, concurrent};
         work();
     };
-    if (MCPToolNames::actuationQueue().contains(toolName)) {
-        actuationQueue_.post(std::move(counted));
-    } else {
+    if (concurrent) {
         concurrentQueue_.post(std::move(counted));
+    } else {
+        actuationQueue_.post(std::move(counted));
     }
+}
+
+bool MCPToolScheduler::runHereIfFree(const std::string& toolName, const Task& work) {
+    if (MCPToolNames::actuationQueue().contains(toolName)) {
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (concurrentInHand_ >= kConcurrentSlots) {
+            return false;
+        }
+        ++unfinished_;
+        ++concurrentInHand_;
+    }
+    struct Finish {
+        MCPToolScheduler* scheduler;
+        ~Finish() { scheduler->finished(true); }
+    } finish{this};
+    work();
+    return true;
 }
 
 void MCPToolScheduler::waitUntilIdle() {
@@ -34,8 +59,11 @@ void MCPToolScheduler::waitUntilIdle() {
     idle_.wait(lock, [this] { return unfinished_ == 0; });
 }
 
-void MCPToolScheduler::finished() {
+void MCPToolScheduler::finished(bool concurrent) {
     std::lock_guard lock(mutex_);
+    if (concurrent) {
+        --concurrentInHand_;
+    }
     if (--unfinished_ == 0) {
         idle_.notify_all();
     }
