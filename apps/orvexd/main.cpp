@@ -38,6 +38,7 @@
 #include "persistence/LegacyAppDetector.h"
 #include "platform/PlatformChoice.h"
 #include "platform/linux/LinuxClockEvents.h"
+#include "plugins/HttpTransfer.h"
 #include "plugins/KeychainSecretBackend.h"
 #include "plugins/SecretBackend.h"
 #include "triggers/DateScheduler.h"
@@ -48,6 +49,24 @@
 namespace {
 // How long a stopping daemon waits for the runs it stopped to end.
 constexpr auto kRunsWindDown = std::chrono::seconds(5);
+
+// Turns the stopped loop again until every web transfer has reported its end, at most `limit`.
+bool waitForTransfers(orvex::RunLoop& loop, orvex::Duration limit) {
+    if (orvex::HttpTransfer::unfinishedCount() == 0) {
+        return true;
+    }
+    const orvex::MonotonicTime deadline = loop.clock().now() + limit;
+    orvex::TimerHandle check =
+        loop.scheduleRepeating(std::chrono::milliseconds(10), [&loop, deadline] {
+            if (orvex::HttpTransfer::unfinishedCount() == 0 || loop.clock().now() >= deadline) {
+                loop.stop();
+            }
+        });
+    loop.run();
+    check.cancel();
+    return orvex::HttpTransfer::unfinishedCount() == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,6 +284,12 @@ int main(int argc, char** argv) {
     // it post into freed memory.
     if (!ConcurrentPool::shared().waitUntilIdle(kRunsWindDown)) {
         log.log("Stopped, leaving shortcuts that did not end within 5 seconds");
+        std::_Exit(EXIT_SUCCESS);
+    }
+    // Web requests the stop cancelled (a channel's poll or reply, a web action) still hand their
+    // end to the loop: it turns until they have, before it goes.
+    if (!waitForTransfers(loop, kRunsWindDown)) {
+        log.log("Stopped, leaving web requests that did not end within 5 seconds");
         std::_Exit(EXIT_SUCCESS);
     }
     engine.reset();

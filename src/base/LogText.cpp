@@ -391,7 +391,8 @@ bool mayHoldSecret(std::string_view text) {
             folded.push_back('\x80');
         }
     }
-    // Every pattern needs a key word, "bearer" (one of them) or the "://" of a link. Words are
+    // Every pattern needs a key word, "bearer" (one of them), the "://" of a link or the "/bot"
+    // of a bot token in a Bot API path. Words are
     // compared only where one of them can start.
     static const std::array<std::vector<std::string_view>, 256> wordsByFirstByte = [] {
         std::array<std::vector<std::string_view>, 256> words;
@@ -399,6 +400,7 @@ bool mayHoldSecret(std::string_view text) {
             words[static_cast<unsigned char>(word.front())].push_back(word);
         }
         words[':'].push_back("://");
+        words['/'].push_back("/bot");
         return words;
     }();
     const std::string_view view(folded);

@@ -156,6 +156,13 @@ void ChannelManager::stop() {
         webhook_->stop();
         webhook_.reset();
     }
+    // Replies still on their way are dropped with the channels, so that a stopping daemon does
+    // not wait out their time limits.
+    for (const auto& weak : transfers_) {
+        if (const auto transfer = weak.lock()) {
+            transfer->cancel();
+        }
+    }
     dataStore_.reset();
     isRunning_ = false;
     kLog.log("Stopped all adapters");

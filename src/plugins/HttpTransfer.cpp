@@ -36,6 +36,7 @@ std::shared_ptr<HttpTransfer> HttpTransfer::start(RunLoop& loop, HttpRequest req
                                                   Duration timeout, EndHandler onEnd) {
     std::shared_ptr<HttpTransfer> transfer(
         new HttpTransfer(loop, std::move(request), std::move(onEnd)));
+    ++unfinished_;
     std::weak_ptr<HttpTransfer> weak = transfer;
     transfer->timeout_ = loop.asyncAfter(timeout, [weak] {
         if (auto self = weak.lock()) {
@@ -165,6 +166,8 @@ void HttpTransfer::run() {
 
 void HttpTransfer::report(HttpResponse response) {
     loop_.post([self = shared_from_this(), response = std::move(response)]() mutable {
+        // Counted off first: the handler may throw, and it runs on the loop that is waiting.
+        --unfinished_;
         self->timeout_.cancel();
         if (auto handler = std::exchange(self->onEnd_, nullptr)) {
             handler(std::move(response));

@@ -62,7 +62,13 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
 
     void cancel();
 
+    // Transfers started in this process whose end has not yet reached the loop, cancelled ones
+    // included. Each will still post to its loop, so a loop must not go while this is above 0.
+    static size_t unfinishedCount() { return unfinished_.load(); }
+
   private:
+    static inline std::atomic<size_t> unfinished_{0};
+
     HttpTransfer(RunLoop& loop, HttpRequest request, EndHandler onEnd);
     void run();
     void interrupt(HttpResponse::End why);

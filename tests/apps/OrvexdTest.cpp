@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "base/AtomicFile.h"
 #include "channels/WebhookClient.h"
@@ -10,6 +11,7 @@
 #include "support/OrvexCommand.h"
 #include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
+#include "triggers/LoopbackHttpServer.h"
 
 namespace orvex {
 namespace {
@@ -195,6 +197,34 @@ TEST(OrvexdTest, TheLocalWebhookRunsAShortcutByName) {
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
     EXPECT_EQ(readFile(settings).find("hook-token-1234"), std::string::npos);
+}
+
+// A Telegram poll that the Bot API holds open is cancelled by SIGTERM, and the daemon lets it
+// report its end on the loop before the loop goes.
+TEST(OrvexdTest, StopsCleanlyWhileATelegramPollHangs) {
+    TemporaryHome home;
+    testing::LoopbackHttpServer api;
+    api.setResponder([](const testing::LoopbackHttpServer::Request&) {
+        return testing::LoopbackHttpServer::Answer{.hold = true};
+    });
+    const auto settings = home / "data" / "Orvex" / "ChannelStore.json";
+    std::filesystem::create_directories(settings.parent_path());
+    writeFileAtomically(settings, R"({"isGloballyEnabled": true, "telegramAPIBaseURL": ")" +
+                                      api.url("") + R"(", "channels": [{"type": "telegram",
+        "isEnabled": true, "allowedSenders": ["42"], "apiToken": "123:bot-token"}]})");
+
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+    // The first poll starts a second after the start; bounded by the daemon's own pace.
+    for (int attempt = 0; attempt < 200 && api.requests().empty(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(api.requests().size(), 1u);
+    daemon.sendSignal(SIGTERM);
+    const auto last = daemon.waitForStderrContaining("[orvexd] Stopped");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->find("leaving"), std::string::npos) << *last;
+    EXPECT_EQ(daemon.wait(), 0);
 }
 
 TEST(OrvexdTest, UnknownPlatformIsRefusedWithAClearError) {

@@ -51,6 +51,8 @@ TEST(LogTextTest, RedactionCoversHeaderQueryAndKeyValueCredentials) {
         // A bot token in a Bot API address.
         {"GET https://api.telegram.org/bot123456:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw/getUpdates",
          "GET https://api.telegram.org/bot123456:AA…aw/getUpdates"},
+        {"polling /bot123456:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw/getUpdates",
+         "polling /bot123456:AA…aw/getUpdates"},
         // What was left alone stays so.
         {"basic setup done", "basic setup done"},
         {"see https://example.com/a:b@c", "see https://example.com/a:b@c"},
