@@ -36,10 +36,13 @@ std::optional<std::string> environmentValue(const std::string& environment, std:
     return std::nullopt;
 }
 
-// The desktop id the process was launched from, when it is an earlier application's.
-std::optional<std::string> legacyDesktopEntry(const std::string& environment) {
+// The desktop id the process was launched from, when it is an earlier application's. The
+// launcher's variables pass on to everything that application starts (a terminal, a script), so
+// they count only for the process they name as the one launched.
+std::optional<std::string> legacyDesktopEntry(const std::string& environment, pid_t pid) {
     const auto file = environmentValue(environment, "GIO_LAUNCHED_DESKTOP_FILE");
-    if (!file) {
+    if (!file ||
+        environmentValue(environment, "GIO_LAUNCHED_DESKTOP_FILE_PID") != std::to_string(pid)) {
         return std::nullopt;
     }
     std::string id = std::filesystem::path(*file).filename();
@@ -88,7 +91,7 @@ std::optional<LegacyAppDetector::RunningApp> LegacyAppDetector::findRunningLegac
         if (environmentValue(environment, "DISPLAY").value_or("") != display) {
             continue;
         }
-        if (auto id = legacyDesktopEntry(environment)) {
+        if (auto id = legacyDesktopEntry(environment, pid)) {
             return RunningApp{pid, *id};
         }
         if (std::string program = programName(entry.path()); isLegacyExecutable(program)) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,20 +41,36 @@ class EarlierAppTest : public ::testing::Test {
     // A sleeping process whose program file is named `name`, started with `environment` on this
     // test's display. It is returned once the kernel shows it running that program: until its
     // exec is done it is a copy of the test.
-    std::unique_ptr<PipedProcess> startProgram(
-        const std::string& name, std::map<std::string, std::string> environment = {}) {
+    // With `launched`, the process names itself in GIO_LAUNCHED_DESKTOP_FILE_PID, as a desktop
+    // launcher does for the program it starts.
+    std::unique_ptr<PipedProcess> startProgram(const std::string& name,
+                                               std::map<std::string, std::string> environment = {},
+                                               bool launched = false) {
         const auto program = home_ / name;
         if (!std::filesystem::exists(program)) {
             std::filesystem::copy_file("/bin/sleep", program);
         }
         environment.emplace("DISPLAY", display_);
-        auto process = std::make_unique<PipedProcess>(program.string(),
+        auto process =
+            launched ? std::make_unique<PipedProcess>(
+                           "/bin/sh",
+                           std::vector<std::string>{
+                               "-c", R"(export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; exec "$0" 60)",
+                               program.string()},
+                           environment)
+                     : std::make_unique<PipedProcess>(program.string(),
                                                       std::vector<std::string>{"60"}, environment);
-        const auto executable = "/proc/" + std::to_string(process->pid()) + "/exe";
+        // The kernel shows the new program a moment before the new environment: both must be
+        // there, or a look in between finds a process with no display.
+        const auto folder = "/proc/" + std::to_string(process->pid());
         for (int look = 0; look < 500; ++look) {
             std::error_code error;
-            if (std::filesystem::read_symlink(executable, error) == program) {
-                break;
+            if (std::filesystem::read_symlink(folder + "/exe", error) == program) {
+                std::ifstream environ(folder + "/environ", std::ios::binary);
+                const std::string variables{std::istreambuf_iterator<char>(environ), {}};
+                if (variables.find("DISPLAY=") != std::string::npos) {
+                    break;
+                }
             }
             ::usleep(2'000);
         }
@@ -75,15 +92,19 @@ TEST_F(EarlierAppTest, FindsTheEarlierApplicationByProgramOrDesktopEntry) {
     struct Case {
         const char* program;
         const char* desktopFile;  // GIO_LAUNCHED_DESKTOP_FILE, when set
+        bool launched;            // the variables name this process as the one launched
         std::optional<std::string> identity;
     };
     const Case cases[] = {
-        {"Nebo", nullptr, "Nebo"},
-        {"Orvex Engine", nullptr, "Orvex Engine"},
-        {"orvex", nullptr, std::nullopt},
-        {"helper", "/usr/share/applications/com.fernwick.nebo.desktop", "com.fernwick.nebo"},
-        {"helper", "/home/u/.local/share/applications/com.fernwick.orvex", "com.fernwick.orvex"},
-        {"helper", "/usr/share/applications/org.example.Other.desktop", std::nullopt},
+        {"Nebo", nullptr, false, "Nebo"},
+        {"Orvex Engine", nullptr, false, "Orvex Engine"},
+        {"orvex", nullptr, false, std::nullopt},
+        {"helper", "/usr/share/applications/com.fernwick.nebo.desktop", true, "com.fernwick.nebo"},
+        {"helper", "/home/u/.local/share/applications/com.fernwick.orvex", true,
+         "com.fernwick.orvex"},
+        {"helper", "/usr/share/applications/org.example.Other.desktop", true, std::nullopt},
+        // A terminal the earlier application opened inherits its launcher's variables.
+        {"helper", "/usr/share/applications/com.fernwick.nebo.desktop", false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + (c.desktopFile ? c.desktopFile : ""));
@@ -91,7 +112,7 @@ TEST_F(EarlierAppTest, FindsTheEarlierApplicationByProgramOrDesktopEntry) {
         if (c.desktopFile) {
             environment["GIO_LAUNCHED_DESKTOP_FILE"] = c.desktopFile;
         }
-        const auto process = startProgram(c.program, environment);
+        const auto process = startProgram(c.program, environment, c.launched);
         const auto found = LegacyAppDetector::findRunningLegacyApp();
         if (c.identity) {
             ASSERT_TRUE(found);
