@@ -1,5 +1,6 @@
 #include "persistence/LegacyPlistReader.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <limits>
@@ -65,7 +66,13 @@ void readEntityFile(const fs::path& file, const char* arrayKey, Read read,
 
 std::optional<fs::path> LegacyPlistReader::resolveLegacyDirectory() const {
     std::error_code error;
-    if (fs::is_directory(orvexDataDirectory(), error)) {
+    // The "Orvex" folder also keeps this system's chat-channel settings: it counts as the
+    // earlier application's only when it holds one of that application's files, or a channel
+    // set up before the first start would hide the other folder's data from the migration.
+    const bool orvexHoldsLegacyFiles = std::any_of(
+        std::begin(kLegacyFiles), std::end(kLegacyFiles),
+        [&](const char* name) { return fs::exists(orvexDataDirectory() / name, error); });
+    if (orvexHoldsLegacyFiles) {
         return orvexDataDirectory();
     }
     if (fs::is_directory(legacyDataDirectory(), error)) {

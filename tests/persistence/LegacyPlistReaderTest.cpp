@@ -41,7 +41,14 @@ TEST_F(LegacyPlistReaderTest, TheClassicFolderWinsOverNebosAndNeitherMeansNothin
     EXPECT_TRUE(reader_.hasLegacyData());
     EXPECT_TRUE(reader_.legacyDataModificationDate().has_value());
 
+    // The classic folder also holds the chat channels' settings, which alone do not make it the
+    // earlier application's.
     fs::create_directories(orvex_);
+    std::ofstream(orvex_ / "ChannelStore.json") << "{}";
+    EXPECT_EQ(reader_.resolveLegacyDirectory(), nebo_);
+    EXPECT_TRUE(reader_.hasLegacyData());
+
+    writePlist(orvex_ / "Shortcuts.plist", "<dict/>");
     EXPECT_EQ(reader_.resolveLegacyDirectory(), orvex_);
     EXPECT_FALSE(reader_.hasLegacyData());
 }
