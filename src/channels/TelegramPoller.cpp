@@ -83,16 +83,21 @@ void TelegramPoller::pollEnded(uint64_t generation, const HttpResponse& response
     if (response.end == HttpResponse::End::answered) {
         if (const auto updates =
                 readTelegramUpdates(response.body, offset_, loop_.clock().wallNow())) {
-            offset_ = updates->nextOffset;
-            for (const ChannelMessage& message : updates->messages) {
-                // A handler may stop the poller (a message that stops the engine).
+            for (size_t i = 0; i < updates->messages.size(); ++i) {
+                // A handler may stop the poller (a message that stops the engine); the offset
+                // then stays past the last message handed out, and the rest come again.
                 if (!running_) {
                     return;
                 }
+                offset_ = updates->offsetsPastMessages[i];
                 if (onMessage) {
-                    onMessage(message);
+                    onMessage(updates->messages[i]);
                 }
             }
+            if (!running_) {
+                return;
+            }
+            offset_ = updates->nextOffset;
         }
     }
     if (running_) {

@@ -76,6 +76,7 @@ std::optional<TelegramUpdates> readTelegramUpdates(std::string_view body, int64_
         }
         if (std::optional<ChannelMessage> message = messageOf(update, receivedAt)) {
             updates.messages.push_back(std::move(*message));
+            updates.offsetsPastMessages.push_back(updates.nextOffset);
         }
     }
     return updates;

@@ -16,6 +16,9 @@ namespace orvex {
 struct TelegramUpdates {
     int64_t nextOffset = 0;
     std::vector<ChannelMessage> messages{};
+    // For each message, the offset that asks for what came after it: a poller stopped by a
+    // message resumes there, so the rest of the answer is asked for again rather than lost.
+    std::vector<int64_t> offsetsPastMessages{};
 };
 
 // Reads a getUpdates answer. Nothing when it is not a JSON object whose "ok" is true and whose
