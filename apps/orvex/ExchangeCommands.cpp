@@ -12,6 +12,7 @@
 #include "base/Paths.h"
 #include "engine/ControlSocketClient.h"
 #include "engine/ExchangeControlRequests.h"
+#include "persistence/DataPersistence.h"
 #include "persistence/ImportExport.h"
 
 namespace orvex::cli {
@@ -79,8 +80,11 @@ std::string previewAndConfirm(const std::string& file, bool yes, const std::stri
         fail("import", error.what());
     } catch (const ImportError& error) {
         fail("import", file + ": " + error.what());
+    } catch (const SyncWithheldError& error) {
+        fail("import", std::string(error.what()) +
+                           "; the import is saved in this machine's copy of the document only");
     } catch (const std::exception& error) {
-        fail("import", std::string(error.what()) + "; the document is as it was");
+        fail("import", std::string(error.what()) + "; nothing was imported");
     }
     for (const auto& notice : answer["notices"]) {
         std::cerr << notice.get<std::string>() << "\n";

@@ -21,8 +21,9 @@ namespace orvex::cli {
 // store, as the daemon's import sends them. The answer adds "document", the file written, and
 // "notices", what the user should hear of the files (one set aside because it did not decode).
 // Throws InstanceLockError when the lock is held (a daemon started since the caller looked),
-// ImportError for a bad bundle and the file system's or the store's error when saving fails; the
-// document is then as it was.
+// ImportError for a bad bundle, SyncWithheldError when only the local copy took the import, and
+// the file system's or the store's error when saving fails, with nothing imported (reading may
+// still have repaired or migrated the files, as a daemon's start would).
 nlohmann::json importWithoutDaemon(const Paths& paths, std::string_view bundle);
 
 // The document as the daemon would read it. Throws std::runtime_error when there is none.

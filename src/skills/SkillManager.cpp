@@ -114,10 +114,20 @@ Skill SkillManager::installSkill(std::string_view package, DataStore& document) 
 
     createSkillFolder(skillsDirectory());
     const std::filesystem::path folder = skillFolder(skill.id);
+    std::error_code error;
+    const bool firstInstallation = !std::filesystem::exists(folder, error);
     createSkillFolder(folder);
     // The record goes last: until it is replaced, an earlier installation stays removable.
-    writeFileAtomically(folder / kSkillPackageFileName, encodeJsonText(skill));
-    writeFileAtomically(folder / kMappingFileName, encodeJsonText(record));
+    try {
+        writeFileAtomically(folder / kSkillPackageFileName, encodeJsonText(skill));
+        writeFileAtomically(folder / kMappingFileName, encodeJsonText(record));
+    } catch (...) {
+        // A first installation that failed half way must not be listed as installed.
+        if (firstInstallation) {
+            std::filesystem::remove_all(folder, error);
+        }
+        throw;
+    }
     document = std::move(installed);
     return skill;
 }
@@ -148,12 +158,13 @@ void SkillManager::uninstallSkill(const std::string& id, DataStore& document) co
     removeListed(remaining.contexts, record.contextIDs);
 
     // Renaming the folder aside is the one step that takes the skill out; only then does the
-    // document change. Removing what was renamed may still fail, and is then reported.
+    // document change. What was renamed aside is hidden from the list, so a failure to delete it
+    // is left for the next uninstall of this id rather than reported as a failed uninstall.
     const std::filesystem::path removing = skillsDirectory() / ("." + id + ".removing");
     std::filesystem::remove_all(removing, error);
     std::filesystem::rename(folder, removing);
     document = std::move(remaining);
-    std::filesystem::remove_all(removing);
+    std::filesystem::remove_all(removing, error);
 }
 
 std::string SkillManager::exportAsSkill(const std::vector<EntityID>& shortcutIDs,
