@@ -13,11 +13,11 @@ class WindowManagerToolTest : public testing::InterfaceToolTest {
 
 TEST_F(WindowManagerToolTest, GetWindowsListsOnScreenWindowsFilteredByApplication) {
     const int32_t notes = desktop->launchApplication({"Notes", std::nullopt, std::nullopt});
-    const WindowId todo = desktop->addWindow({notes, "To do", makeRect(0, 30, 300, 200)});
+    const WindowId toDoWindow = desktop->addWindow({notes, "To do", makeRect(0, 30, 300, 200)});
 
     const json all = jsonOf("get_windows", json::object());
     ASSERT_EQ(all["count"], 2);
-    EXPECT_EQ(all["windows"][0], json({{"id", todo},
+    EXPECT_EQ(all["windows"][0], json({{"id", toDoWindow},
                                        {"app", "Notes"},
                                        {"title", "To do"},
                                        {"pid", notes},
