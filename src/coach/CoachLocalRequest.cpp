@@ -1,7 +1,7 @@
 #include "coach/CoachLocalRequest.h"
 
 #include <array>
-#include <initializer_list>
+#include <span>
 #include <utility>
 
 #include "coach/CoachText.h"
@@ -33,6 +33,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kAreaKey
     {"security", "security"},
 }};
 
+constexpr std::array<std::string_view, 3> kCreateMarkers{" run ", " open ", " launch "};
+constexpr std::array<std::string_view, 7> kGuideMarkers{
+    " for ", " opening ", " launching ", " running ", " open ", " launch ", " run "};
+constexpr std::array<std::string_view, 10> kHotkeyMarkers{
+    " for opening ", " for launching ", " for running ", " opening ", " launching ",
+    " running ",     " for ",           " open ",        " launch ",  " run "};
+
 std::optional<std::string> areaKey(std::string_view text) {
     for (const auto& [phrase, key] : kAreaKeywords) {
         if (text.find(phrase) != std::string_view::npos) {
@@ -52,14 +59,15 @@ std::string withoutQuestionMarksAndPeriods(std::string_view text) {
     return CoachText::trimmed(result);
 }
 
+// White space and ".,!?" around a name, together, so that "Mail ?" gives "Mail".
 std::string trimmedName(std::string_view text) {
-    return CoachText::trimmed(CoachText::trimmed(text), kNamePunctuation);
+    return CoachText::trimmed(text, " \t\n\r\v\f.,!?");
 }
 
 // The name after the first marker that is followed by one. `normalized` is `trimmed` lower-cased
 // letter for letter, so a position in one is the same position in the other.
 std::optional<std::string> extractName(std::string_view trimmed, std::string_view normalized,
-                                       std::initializer_list<std::string_view> markers) {
+                                       std::span<const std::string_view> markers) {
     static constexpr std::array<std::string_view, 4> kSuffixes{" in orvex", " in orvex pro",
                                                                " in lanterna", " step by step"};
     for (const std::string_view marker : markers) {
@@ -95,11 +103,14 @@ std::optional<CoachLocalRequest> CoachLocalRequest::classify(std::string_view qu
         return CoachLocalRequest{Kind::explainArea, "speech"};
     }
 
+    // A request that names the application to run is a create request, whatever the application
+    // ("Create a hotkey shortcut to run Notes"), not a question about a first shortcut.
     if (normalized.find("shortcut") != std::string::npos &&
         containsAny(normalized,
                     {"how do i", "how to", "make", "create", "build", "get started", "first"}) &&
         !containsAny(normalized,
-                     {" for ", " opening ", " launching ", " safari", " mail", " chrome"})) {
+                     {" for ", " opening ", " launching ", " safari", " mail", " chrome"}) &&
+        !extractName(trimmed, normalized, kCreateMarkers)) {
         return CoachLocalRequest{Kind::firstShortcut};
     }
 
@@ -128,19 +139,13 @@ std::optional<CoachLocalRequest> CoachLocalRequest::classify(std::string_view qu
     }
 
     if (containsAny(normalized, {"guide me", "step by step", "walk me through"})) {
-        if (std::optional<std::string> name =
-                extractName(trimmed, normalized,
-                            {" for ", " opening ", " launching ", " running ", " open ", " launch ",
-                             " run "})) {
+        if (std::optional<std::string> name = extractName(trimmed, normalized, kGuideMarkers)) {
             return CoachLocalRequest{Kind::guideLaunchShortcut, std::move(*name)};
         }
     }
 
     if (containsAny(normalized, {"best hotkey", "what hotkey", "which hotkey"})) {
-        if (std::optional<std::string> name =
-                extractName(trimmed, normalized,
-                            {" for opening ", " for launching ", " for running ", " opening ",
-                             " launching ", " running ", " for ", " open ", " launch ", " run "})) {
+        if (std::optional<std::string> name = extractName(trimmed, normalized, kHotkeyMarkers)) {
             return CoachLocalRequest{Kind::recommendHotkey, std::move(*name)};
         }
     }
@@ -163,8 +168,7 @@ std::optional<CoachLocalRequest> CoachLocalRequest::classify(std::string_view qu
     }
 
     if (containsAny(normalized, {"shortcut", "hotkey"})) {
-        if (std::optional<std::string> name =
-                extractName(trimmed, normalized, {" run ", " open ", " launch "})) {
+        if (std::optional<std::string> name = extractName(trimmed, normalized, kCreateMarkers)) {
             return CoachLocalRequest{Kind::createLaunchShortcut, std::move(*name)};
         }
     }

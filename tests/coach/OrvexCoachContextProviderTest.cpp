@@ -1,0 +1,304 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+
+#include "base/AtomicFile.h"
+#include "base/LoopDriver.h"
+#include "coach/CoachManualCache.h"
+#include "coach/OrvexCoachContextProvider.h"
+#include "engine/OXEngine.h"
+#include "model/KeyCodeMap.h"
+#include "platform/fake/FakeDesktop.h"
+#include "platform/linux/FileUserDefaults.h"
+#include "support/TemporaryHome.h"
+
+namespace orvex {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A provider over an in-memory document and no engine; nothing reaches the desktop.
+class OrvexCoachContextProviderTest : public ::testing::Test {
+  protected:
+    DataStore store;
+    std::optional<EditorObservation> observation;
+    std::optional<PointerHelpFocus> focus;
+    std::string importedSuffix;
+
+    CoachProviderConfiguration configuration() {
+        CoachProviderConfiguration config;
+        config.engineProvider = [] { return std::shared_ptr<OXEngine>(); };
+        config.appPathResolver = [](const std::string& name) -> std::optional<std::string> {
+            if (name == "Safari") {
+                return "/opt/apps/Safari.app";
+            }
+            return std::nullopt;
+        };
+        config.openGuidedEditorHandler = [](const std::string&, const std::optional<std::string>&) {
+            return false;
+        };
+        config.editorObservationProvider = [this] { return observation; };
+        config.pointerHelpFocusProvider = [this] { return focus; };
+        config.storeLoader = [this] { return store; };
+        config.storeSaver = [this](const DataStore& document) { store = document; };
+        config.importedManuals = [this](const std::string& base) { return base + importedSuffix; };
+        return config;
+    }
+
+    template <typename Entity>
+    static std::vector<Entity> named(std::initializer_list<const char*> names) {
+        std::vector<Entity> entities;
+        EntityID id = 1;
+        for (const char* name : names) {
+            Entity entity{};
+            entity.id = id++;
+            entity.name = name;
+            entities.push_back(std::move(entity));
+        }
+        return entities;
+    }
+};
+
+TEST_F(OrvexCoachContextProviderTest, SummaryOfAnEmptyDocumentWithoutEngineOrEditor) {
+    OrvexCoachContextProvider provider(configuration());
+    EXPECT_EQ(provider.configurationSummary(),
+              "Product: Orvex Pro\nEngine running: no\nFront app: unknown\nShortcuts: 0 total, 0 "
+              "active\nActions: 0\nLaunchers: 0\nContexts: 0\nMenus: 0\nPalettes: 0\nContexts: "
+              "none\nVisible menus: none\nExample shortcuts: none\nEditor focus: Editor area "
+              "unknown\nPointer focus: none");
+}
+
+TEST_F(OrvexCoachContextProviderTest, SummaryListsTheFirstNamesAndTheFoci) {
+    store.contexts = named<Context>({"C1", "C2", "C3", "C4", "C5", "C6"});
+    store.menus = named<OXMenu>({"Main Menu", "Tools"});
+    store.shortcuts =
+        named<Shortcut>({"S1", "Off", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9"});
+    store.shortcuts[1].isActive = false;
+    observation = EditorObservation{CoachRadarDestination::palettes, "Work", std::nullopt};
+    focus = PointerHelpFocus{PointerHelpTarget{"b", "Save & Activate", "", {}, ""},
+                             PointerHelpFocus::State::recent};
+    OrvexCoachContextProvider provider(configuration());
+    EXPECT_EQ(provider.configurationSummary(),
+              "Product: Orvex Pro\nEngine running: no\nFront app: unknown\nShortcuts: 10 total, 9 "
+              "active\nActions: 0\nLaunchers: 0\nContexts: 6\nMenus: 2\nPalettes: 0\nContexts: "
+              "C1, C2, C3, C4, C5\nVisible menus: Main Menu, Tools\nExample shortcuts: S1, S2, S3, "
+              "S4, S5, S6, S7, S8\nEditor focus: area Palettes · context Work\nPointer focus: Save "
+              "& Activate (recent)");
+}
+
+TEST_F(OrvexCoachContextProviderTest, ShortcutDetailsDescribeEveryLauncherKind) {
+    store.actions = named<Action>({"Open Mail", "Type"});
+    store.contexts = named<Context>({"Work"});
+    const TriggerType triggers[] = {
+        HotkeyTrigger{.keycode = *KeyCodeMap::keyCode("M"), .modifiers = 0xE0000},
+        DateTrigger{.kind = DateTriggerKind::weekly, .time = "7:30"},
+        ApplicationTrigger{.event = ApplicationEvent::quit, .applicationPath = "/usr/bin/mail"},
+        SystemTrigger{.event = SystemEventKind::didWake},
+        ContextTrigger{.kind = ContextTriggerKind::ownContext},
+        UsbTrigger{.vendorID = 1133, .productID = 49271},
+        CalendarTrigger{},
+        NetworkTrigger{},
+    };
+    Shortcut shortcut{.id = 1, .name = "Mail Things", .isActive = false};
+    shortcut.actions = {{.id = 1}, {.id = 9}, {.id = 2}};
+    for (const TriggerType& trigger : triggers) {
+        const EntityID id = store.takeNextID(EntityKind::launcher);
+        store.launchers.push_back(Launcher{.id = id, .name = "", .trigger = trigger});
+        shortcut.launchers.push_back({.id = id});
+    }
+    shortcut.launchers.push_back({.id = 99});
+    shortcut.contexts = {{.id = 1}, {.id = 5}};
+    shortcut.repeatCount = 3;
+    shortcut.repeatPause = 1.5;
+    store.shortcuts.push_back(shortcut);
+    store.shortcuts.push_back(Shortcut{.id = 2, .name = "Bare"});
+
+    OrvexCoachContextProvider provider(configuration());
+    EXPECT_EQ(provider.shortcutInfo("mail THINGS"),
+              "Shortcut: Mail Things\nActive: no\nActions: Open Mail, Type\nLaunchers: hotkey "
+              "⌃⌥⇧M, date 1 at 7:30, app 1 /usr/bin/mail, system 2, context trigger 1, usb "
+              "1133:49271, calendar change, network change\nContexts: Work\nRepeat count: "
+              "3\nRepeat pause: 1.5");
+    EXPECT_EQ(provider.shortcutInfo("Bare"),
+              "Shortcut: Bare\nActive: yes\nActions: none\nLaunchers: none\nContexts: none\nRepeat "
+              "count: 1\nRepeat pause: 0.0");
+    EXPECT_EQ(provider.shortcutInfo("Missing"), std::nullopt);
+}
+
+TEST_F(OrvexCoachContextProviderTest, RecentActivityWithoutAnEngine) {
+    OrvexCoachContextProvider provider(configuration());
+    EXPECT_EQ(provider.recentActivity(5), "No recent live Orvex activity is available.");
+}
+
+TEST_F(OrvexCoachContextProviderTest, HandsRecognisedQuestionsToTheLocalAnswers) {
+    OrvexCoachContextProvider provider(configuration());
+    EXPECT_EQ(provider.handleLocalActionRequest("Tell me a joke"), std::nullopt);
+    const auto recommended =
+        provider.handleLocalActionRequest("What hotkey would be best for opening Safari?");
+    ASSERT_TRUE(recommended);
+    EXPECT_EQ(recommended->answer, "I recommend ⌃⌥⇧S for opening Safari.");
+    const auto speech = provider.handleLocalActionRequest("How do I set up speech?");
+    ASSERT_TRUE(speech);
+    EXPECT_EQ(speech->answer, "");
+    EXPECT_TRUE(speech->lesson);
+
+    const auto created =
+        provider.handleLocalActionRequest("Create a hotkey shortcut to run Safari in Orvex");
+    ASSERT_TRUE(created);
+    EXPECT_THAT(created->answer, HasSubstr("I created a Orvex shortcut named \"Launch Safari\""));
+    ASSERT_EQ(store.shortcuts.size(), 1u);
+    const auto again =
+        provider.handleLocalActionRequest("Create a hotkey shortcut to run Safari in Orvex");
+    EXPECT_THAT(again->answer, HasSubstr("already exists"));
+    EXPECT_EQ(store.shortcuts.size(), 1u);
+}
+
+// The base manual is searched once: a manual file, then the cache, then the fixed sentence.
+class CoachBaseManualTest : public OrvexCoachContextProviderTest {
+  protected:
+    testing::TemporaryHome home;
+    FileUserDefaults defaults{home.paths().userDefaultsFile()};
+    std::shared_ptr<CoachManualCache> cache = std::make_shared<CoachManualCache>(
+        home.paths(), defaults, [](const std::string&) { return true; });
+    std::string longText = std::string(300, 'm');
+
+    CoachProviderConfiguration withCache() {
+        CoachProviderConfiguration config = configuration();
+        config.manualCache = cache;
+        return config;
+    }
+};
+
+TEST_F(CoachBaseManualTest, AManualFileIsUsedKeptAndFollowedByTheImportedManuals) {
+    const auto file = home / "manual.md";
+    std::ofstream(file) << longText;
+    CoachProviderConfiguration config = withCache();
+    config.manualPath = file.string();
+    importedSuffix = "\n--- REFERENCE MANUAL: extra";
+    OrvexCoachContextProvider provider(config);
+    EXPECT_EQ(provider.manualText(), longText + importedSuffix);
+    EXPECT_EQ(provider.cachedManual(), longText);
+    EXPECT_EQ(cache->usableManual(), longText);
+    // Found once, the manual stays even when the file goes.
+    std::filesystem::remove(file);
+    EXPECT_EQ(provider.manualText(), longText + importedSuffix);
+}
+
+TEST_F(CoachBaseManualTest, TheCacheStandsInForAMissingFile) {
+    cache->write(longText);
+    CoachProviderConfiguration config = withCache();
+    config.manualPath = (home / "missing.md").string();
+    OrvexCoachContextProvider provider(config);
+    EXPECT_EQ(provider.manualText(), longText);
+}
+
+TEST_F(CoachBaseManualTest, WithoutAnyManualTheFixedSentenceIsUsedAndNotKept) {
+    CoachProviderConfiguration config = withCache();
+    config.manualPath = (home / "missing.md").string();
+    OrvexCoachContextProvider provider(config);
+    EXPECT_EQ(provider.manualText(),
+              "Orvex Pro manual unavailable. Answer using live configuration and be explicit "
+              "about uncertainty.");
+    EXPECT_EQ(provider.cachedManual(), std::nullopt);
+    // A manual that appears later is found.
+    std::ofstream(home / "missing.md") << longText;
+    EXPECT_EQ(provider.manualText(), longText);
+}
+
+// The provider's own closures over a real engine on the simulated desktop: the document it reads
+// and saves is the engine's.
+class CoachProviderEngineTest : public ::testing::Test {
+  protected:
+    testing::TemporaryHome home;
+    ManualClock clock;
+    RunLoop loop{clock};
+    LoopDriver driver{loop, clock};
+    std::shared_ptr<fake::FakeDesktop> desktop;
+    Platform platform = fake::makeFakePlatform(loop, &desktop);
+    std::vector<DataStore> saved;
+    bool failSaves = false;
+    std::shared_ptr<OXEngine> engine;
+
+    void SetUp() override {
+        OXEngineConfiguration config;
+        config.worker = &loop;
+        config.debugLogWritesFile = false;
+        config.storage.save = [this](const DataStore& document) {
+            if (failSaves) {
+                throw std::runtime_error("disk full");
+            }
+            saved.push_back(document);
+        };
+        engine = OXEngine::create(loop, platform, home.paths(), std::move(config));
+        driver.runUntilIdle();
+    }
+    void TearDown() override {
+        engine.reset();
+        OXEngine::resetShared();
+    }
+
+    OrvexCoachContextProvider provider() {
+        CoachProviderConfiguration config;
+        config.engineProvider = [this] { return engine; };
+        config.appPathResolver = [](const std::string&) {
+            return std::optional<std::string>("/usr/share/applications/safari.desktop");
+        };
+        config.importedManuals = [](const std::string& base) { return base; };
+        return OrvexCoachContextProvider(std::move(config));
+    }
+};
+
+TEST_F(CoachProviderEngineTest, CreatesIntoTheEnginesDocumentAndSavesIt) {
+    const auto answer =
+        provider().handleLocalActionRequest("Create a hotkey shortcut to run Safari");
+    ASSERT_TRUE(answer);
+    EXPECT_THAT(answer->answer,
+                HasSubstr("The shortcut is available in the current Orvex session."));
+    ASSERT_EQ(engine->dataStore().shortcuts.size(), 1u);
+    EXPECT_EQ(engine->dataStore().shortcuts.front().name, "Launch safari");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back(), engine->dataStore());
+}
+
+TEST_F(CoachProviderEngineTest, AFailedSaveLeavesTheEnginesDocumentAsItWas) {
+    failSaves = true;
+    const DataStore before = engine->dataStore();
+    const auto answer =
+        provider().handleLocalActionRequest("Create a hotkey shortcut to run Safari");
+    ASSERT_TRUE(answer);
+    EXPECT_THAT(answer->answer, HasSubstr("disk full"));
+    EXPECT_EQ(engine->dataStore(), before);
+}
+
+TEST_F(CoachProviderEngineTest, TheSummaryAndActivityReadTheEngine) {
+    engine->appendLog("Mail", "Ran", false);
+    engine->appendLog("Notes", "Failed to open", true);
+    driver.runUntilIdle();
+    const std::string activity = provider().recentActivity(1);
+    EXPECT_TRUE(std::regex_match(activity, std::regex(R"(\[[^\]]+\] ERROR Notes: Failed to open)")))
+        << activity;
+    const std::string two = provider().recentActivity(5);
+    EXPECT_THAT(two, HasSubstr("ERROR Notes: Failed to open\n["));
+    EXPECT_THAT(two, HasSubstr("] OK Mail: Ran"));
+    EXPECT_THAT(provider().configurationSummary(), HasSubstr("\nEngine running: yes\n"));
+}
+
+TEST_F(CoachProviderEngineTest, TheGuidedEditorLinkGoesToTheWorkspace) {
+    const auto answer = provider().handleLocalActionRequest(
+        "Guide me through creating a shortcut for Safari in Orvex");
+    ASSERT_TRUE(answer);
+    EXPECT_THAT(answer->answer, HasSubstr("I brought Orvex forward"));
+    bool opened = false;
+    for (const std::string& line : desktop->journalLines()) {
+        opened =
+            opened || line.find("orvex://editor?guide=create-launch-shortcut&app=safari&hotkey=") !=
+                          std::string::npos;
+    }
+    EXPECT_TRUE(opened);
+}
+
+}  // namespace
+}  // namespace orvex
