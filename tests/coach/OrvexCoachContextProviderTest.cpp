@@ -263,6 +263,21 @@ TEST_F(CoachProviderEngineTest, CreatesIntoTheEnginesDocumentAndSavesIt) {
     EXPECT_EQ(saved.back(), engine->dataStore());
 }
 
+TEST_F(CoachProviderEngineTest, TheCreatedShortcutLaunchesTheApplication) {
+    desktop->installApplication(
+        {.name = "Safari", .path = "/usr/share/applications/safari.desktop"});
+    ASSERT_TRUE(provider().handleLocalActionRequest("Create a hotkey shortcut to run Safari"));
+    std::optional<ExecutionOutcome> outcome;
+    ASSERT_TRUE(engine->runShortcut(engine->dataStore().shortcuts.front().id,
+                                    [&](const ExecutionOutcome& result) { outcome = result; }));
+    driver.advance(OXEngine::runRequestDelay);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->succeeded()) << outcome->error.value_or("");
+    const auto front = platform.workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->path, "/usr/share/applications/safari.desktop");
+}
+
 TEST_F(CoachProviderEngineTest, AFailedSaveLeavesTheEnginesDocumentAsItWas) {
     failSaves = true;
     const DataStore before = engine->dataStore();
