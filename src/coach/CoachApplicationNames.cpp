@@ -10,8 +10,10 @@
 namespace orvex::CoachApplicationNames {
 
 std::string cleaned(std::string_view name) {
-    const std::string trimmed = CoachText::trimmed(CoachText::trimmed(name), ".,!?");
-    return CoachText::removingAllIgnoringCase(trimmed, ".app");
+    // White space is trimmed again after each step, so that "Safari ?" and "Mail .app" still
+    // name the application exactly.
+    const std::string trimmed = CoachText::trimmed(name, " \t\n\r\v\f.,!?");
+    return CoachText::trimmed(CoachText::removingAllIgnoringCase(trimmed, ".app"));
 }
 
 std::string displayName(const std::string& path, const std::string& cleanedName) {

@@ -12,8 +12,6 @@ namespace {
 using Kind = CoachLocalRequest::Kind;
 using CoachText::containsAny;
 
-constexpr std::string_view kNamePunctuation = ".,!?";
-
 // Phrases that name an editor area, in the order they are tried.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kAreaKeywords{{
     {"ai canvas", "canvas"},

@@ -25,6 +25,8 @@ TEST(CoachApplicationNamesTest, CleansTheNameAsAsked) {
         {"Mail.APP", "Mail"},
         {"...Google Chrome,", "Google Chrome"},
         {"Apple.application", "Applelication"},
+        {"Safari ?", "Safari"},
+        {"Mail .app", "Mail"},
     };
     for (const auto& [asked, cleaned] : cases) {
         EXPECT_EQ(CoachApplicationNames::cleaned(asked), cleaned);
