@@ -193,8 +193,10 @@ std::string toUTF8(const icu::UnicodeString& text) {
 // Messages come from plug-in output, files and the network and are not always valid UTF-8. Each
 // ill-formed sequence becomes U+FFFD, so the whole message can be searched and the line written
 // to the file is valid UTF-8.
+// Lines that may hold a secret all come through here, so this is done without ICU: a program that
+// only logs (an idle `orvex mcp`) then never brings ICU's code into memory.
 std::string validUTF8(std::string_view text) {
-    return toUTF8(fromUTF8(text));
+    return utf8ReplacingIllFormedSubparts(text);
 }
 
 std::string lowercased(std::string_view text) {

@@ -114,4 +114,51 @@ std::string sanitizedUtf8(std::string_view bytes) {
     return result;
 }
 
+std::string utf8ReplacingIllFormedSubparts(std::string_view bytes) {
+    std::string result;
+    result.reserve(bytes.size());
+    size_t index = 0;
+    while (index < bytes.size()) {
+        const auto lead = static_cast<uint8_t>(bytes[index]);
+        if (lead < 0x80) {
+            result.push_back(static_cast<char>(lead));
+            ++index;
+            continue;
+        }
+        // The length a lead byte announces, and the range its second byte must fall in, which
+        // already excludes overlong forms, surrogates and code points past U+10FFFF.
+        size_t length = 0;
+        uint8_t low = 0x80;
+        uint8_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        size_t taken = 1;
+        while (length != 0 && taken < length && index + taken < bytes.size()) {
+            const auto next = static_cast<uint8_t>(bytes[index + taken]);
+            if (next < low || next > high) {
+                break;
+            }
+            low = 0x80;
+            high = 0xBF;
+            ++taken;
+        }
+        if (taken == length) {
+            result.append(bytes.substr(index, length));
+        } else {
+            result.append("\xEF\xBF\xBD");
+        }
+        index += taken;
+    }
+    return result;
+}
+
 }  // namespace orvex

@@ -31,6 +31,11 @@ inline bool isValidUtf8(std::string_view text) {
 // and the network made fit for JSON and for documents, which hold UTF-8 only.
 std::string sanitizedUtf8(std::string_view bytes);
 
+// `bytes` with each maximal ill-formed subpart (the longest start of a well-formed sequence, or
+// one byte that can start none) replaced by one U+FFFD: Unicode's recommended practice, the same
+// text ICU makes when it converts the bytes, and so what the activity log has always written.
+std::string utf8ReplacingIllFormedSubparts(std::string_view bytes);
+
 // The number of code points, counting each byte that does not continue a sequence. Clients of
 // the MCP server count lengths this way.
 size_t codePointCount(std::string_view text);
