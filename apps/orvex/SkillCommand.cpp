@@ -283,6 +283,12 @@ void addUninstallCommand(CLI::App& skill) {
     auto id = std::make_shared<std::string>();
     command->add_option("ID", *id, "The skill's id, as `orvex skill list` shows it")->required();
     command->callback([dataHome, id] {
+        useDataHome(*dataHome);
+        // Checked before the document is touched, so that a mistyped id changes no file; the
+        // manager checks again under the lock.
+        if (!skillManager().isInstalled(*id)) {
+            fail("skill uninstall", SkillError::skillNotFound(*id).what());
+        }
         if (!daemonAnswers(*dataHome) &&
             changeWithoutDaemon("skill uninstall", *dataHome, *id,
                                 [&](const SkillManager& manager, DataStore& store) {
