@@ -20,6 +20,7 @@
 #include "skills/SkillCatalogue.h"
 #include "skills/SkillControlRequests.h"
 #include "skills/SkillError.h"
+#include "skills/SkillFolderSnapshot.h"
 #include "skills/SkillManager.h"
 #include "skills/SkillPackage.h"
 
@@ -42,42 +43,6 @@ bool daemonAnswers(const std::string& dataHome) {
     return ControlSocketClient::isListening(controlSocketFor(dataHome));
 }
 
-// The files of one skill's folder as they were before an offline change, so that a change whose
-// document could not be saved leaves the folder as it found it: a record listing entities the
-// saved document does not hold would later remove whatever takes their identifiers.
-class SkillFolderBackup {
-  public:
-    explicit SkillFolderBackup(std::filesystem::path folder) : folder_(std::move(folder)) {
-        for (const char* name : {kSkillPackageFileName, "mapping.json"}) {
-            std::error_code error;
-            if (std::filesystem::is_regular_file(
-                    std::filesystem::symlink_status(folder_ / name, error))) {
-                files_.emplace_back(name, readFile(folder_ / name));
-            }
-        }
-    }
-
-    // Best effort: the save's error is what the user hears.
-    void restore() const {
-        std::error_code error;
-        if (files_.empty()) {
-            std::filesystem::remove_all(folder_, error);
-            return;
-        }
-        std::filesystem::create_directories(folder_, error);
-        for (const auto& [name, contents] : files_) {
-            try {
-                writeFileAtomically(folder_ / name, contents);
-            } catch (const std::exception&) {
-            }
-        }
-    }
-
-  private:
-    std::filesystem::path folder_;
-    std::vector<std::pair<std::string, std::string>> files_;
-};
-
 void printSaved(const nlohmann::json& answer) {
     for (const auto& notice : answer["notices"]) {
         std::cerr << notice.get<std::string>() << "\n";
@@ -94,7 +59,7 @@ void printSaved(const nlohmann::json& answer) {
                                        const std::string& skillID, const StoreChange& change) {
     useDataHome(dataHome);
     const SkillManager manager = skillManager();
-    std::optional<SkillFolderBackup> backup;
+    std::optional<SkillFolderSnapshot> backup;
     nlohmann::json answer;
     try {
         answer = editWithoutDaemon(
@@ -322,6 +287,13 @@ void addExportCommand(CLI::App& skill) {
     command->add_option("--to,-o", *output, "The package file to write (- for standard output)")
         ->required();
     command->callback([dataHome, names, fields, output] {
+        if (!isValidSkillID((*fields)["id"])) {
+            fail("skill export",
+                 "the id '" + (*fields)["id"] +
+                     "' cannot name a skill: use letters, digits, '.', '-' and '_', as in "
+                     "com.example.mail",
+                 kExitUsage);
+        }
         if ((*fields)["name"].empty()) {
             (*fields)["name"] = (*fields)["id"];
         }
