@@ -43,20 +43,36 @@ bool daemonAnswers(const std::string& dataHome) {
     return ControlSocketClient::isListening(controlSocketFor(dataHome));
 }
 
+// The summary of a change, and for an install the actions that will run code of the package's
+// author whenever their shortcuts run.
+void printSummary(const nlohmann::json& answer) {
+    std::cout << answer.value("summary", "") << "\n";
+    if (const auto& runsCode = answer.value("runsCode", nlohmann::json::array());
+        !runsCode.empty()) {
+        std::cout << "These actions run code of the package's author:\n";
+        for (const auto& action : runsCode) {
+            std::cout << "  " << action.value("name", "") << " (" << action.value("pluginClass", "")
+                      << ")\n";
+        }
+    }
+}
+
 void printSaved(const nlohmann::json& answer) {
     for (const auto& notice : answer["notices"]) {
         std::cerr << notice.get<std::string>() << "\n";
     }
-    std::cout << answer.value("summary", "") << "\n";
+    printSummary(answer);
     std::cerr << "Saved " << answer.value("document", "")
               << " (no orvexd was running; it reads the document when it starts)\n";
 }
 
 // Makes `change` on the document file itself while no daemon runs, under the daemon's lock, and
-// prints what it did. Nothing when the lock turned out to be held by a daemon that now answers:
+// answers what it did. Nothing when the lock turned out to be held by a daemon that now answers:
 // the caller then asks it instead.
-[[nodiscard]] bool changeWithoutDaemon(const std::string& command, const std::string& dataHome,
-                                       const std::string& skillID, const StoreChange& change) {
+[[nodiscard]] std::optional<nlohmann::json> changeWithoutDaemon(const std::string& command,
+                                                                const std::string& dataHome,
+                                                                const std::string& skillID,
+                                                                const StoreChange& change) {
     useDataHome(dataHome);
     const SkillManager manager = skillManager();
     std::optional<SkillFolderSnapshot> backup;
@@ -79,7 +95,7 @@ void printSaved(const nlohmann::json& answer) {
             });
     } catch (const InstanceLockError& error) {
         if (daemonAnswers(dataHome)) {
-            return false;
+            return std::nullopt;
         }
         fail(command, error.what());
     } catch (const SyncWithheldError& error) {
@@ -88,16 +104,28 @@ void printSaved(const nlohmann::json& answer) {
     } catch (const std::exception& error) {
         fail(command, error.what());
     }
-    printSaved(answer);
-    return true;
+    return answer;
 }
 
 // Sends a change to the running daemon and prints what it did.
 [[noreturn]] void changeThroughDaemon(
     const std::string& command, const std::string& dataHome, const nlohmann::json& request,
     std::chrono::seconds answerTimeout = std::chrono::seconds(10)) {
-    std::cout << askDaemon(command, dataHome, request, answerTimeout).value("summary", "") << "\n";
+    printSummary(askDaemon(command, dataHome, request, answerTimeout));
     std::exit(kExitDone);
+}
+
+// Makes a change in the running daemon's document, or in the document file when none runs.
+[[noreturn]] void changeDocument(const std::string& command, const std::string& dataHome,
+                                 const std::string& skillID, const StoreChange& offline,
+                                 const nlohmann::json& request) {
+    if (!daemonAnswers(dataHome)) {
+        if (const auto answer = changeWithoutDaemon(command, dataHome, skillID, offline)) {
+            printSaved(*answer);
+            std::exit(kExitDone);
+        }
+    }
+    changeThroughDaemon(command, dataHome, request);
 }
 
 // The package at `path`, read with this user's rights and checked before anything changes.
@@ -121,15 +149,11 @@ std::pair<std::string, Skill> readPackage(const std::string& path) {
 [[noreturn]] void installPackage(const std::string& dataHome, const std::string& path) {
     const std::pair<std::string, Skill> read = readPackage(path);
     const std::string& package = read.first;
-    const nlohmann::json request = {{"request", "skill-install"}, {"package", package}};
-    if (!daemonAnswers(dataHome) &&
-        changeWithoutDaemon("skill install", dataHome, read.second.id,
-                            [&package](const SkillManager& manager, DataStore& store) {
-                                return installSkillIntoStore(manager, store, package);
-                            })) {
-        std::exit(kExitDone);
-    }
-    changeThroughDaemon("skill install", dataHome, request);
+    changeDocument("skill install", dataHome, read.second.id,
+                   [&package](const SkillManager& manager, DataStore& store) {
+                       return installSkillIntoStore(manager, store, package);
+                   },
+                   {{"request", "skill-install"}, {"package", package}});
 }
 
 // Downloads the catalogue's skill and installs it into the document file, no daemon running.
@@ -138,18 +162,20 @@ std::pair<std::string, Skill> readPackage(const std::string& path) {
     RunLoop loop;
     std::optional<Skill> installed;
     std::exception_ptr failure;
+    nlohmann::json saved;
     skillManager().downloadAndInstall(
         loop, manifest,
         [&](const std::function<void(DataStore&)>& install) {
-            const bool changed = changeWithoutDaemon("skill install", dataHome, manifest.id,
-                                                     [&](const SkillManager&, DataStore& store) {
-                                                         install(store);
-                                                         OXEngine::migrateSecretsToKeychain(store);
-                                                         return nlohmann::json::object();
-                                                     });
-            if (!changed) {
+            const auto answer = changeWithoutDaemon("skill install", dataHome, manifest.id,
+                                                    [&](const SkillManager&, DataStore& store) {
+                                                        install(store);
+                                                        OXEngine::migrateSecretsToKeychain(store);
+                                                        return nlohmann::json::object();
+                                                    });
+            if (!answer) {
                 fail("skill install", "an orvexd started meanwhile; nothing was installed");
             }
+            saved = *answer;
         },
         [&](std::optional<Skill> skill, std::exception_ptr error) {
             installed = std::move(skill);
@@ -164,6 +190,8 @@ std::pair<std::string, Skill> readPackage(const std::string& path) {
             fail("skill install", error.what());
         }
     }
+    saved.update(installedSkillAnswer(*installed));
+    printSaved(saved);
     std::exit(kExitDone);
 }
 
@@ -254,15 +282,11 @@ void addUninstallCommand(CLI::App& skill) {
         if (!skillManager().isInstalled(*id)) {
             fail("skill uninstall", SkillError::skillNotFound(*id).what());
         }
-        if (!daemonAnswers(*dataHome) &&
-            changeWithoutDaemon("skill uninstall", *dataHome, *id,
-                                [&](const SkillManager& manager, DataStore& store) {
-                                    return uninstallSkillFromStore(manager, store, *id);
-                                })) {
-            std::exit(kExitDone);
-        }
-        changeThroughDaemon("skill uninstall", *dataHome,
-                            {{"request", "skill-uninstall"}, {"id", *id}});
+        changeDocument("skill uninstall", *dataHome, *id,
+                       [&](const SkillManager& manager, DataStore& store) {
+                           return uninstallSkillFromStore(manager, store, *id);
+                       },
+                       {{"request", "skill-uninstall"}, {"id", *id}});
     });
 }
 

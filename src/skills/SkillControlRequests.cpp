@@ -1,10 +1,12 @@
 #include "skills/SkillControlRequests.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/RunLoop.h"
 #include "engine/ExchangeControlRequests.h"
 #include "engine/OXEngine.h"
+#include "persistence/ImportExport.h"
 #include "skills/SkillCatalogue.h"
 #include "skills/SkillError.h"
 #include "skills/SkillManager.h"
@@ -49,8 +51,17 @@ void editEngineDocument(OXEngine& engine, const std::function<void(DataStore&)>&
 }  // namespace
 
 nlohmann::json installedSkillAnswer(const Skill& skill) {
+    // Nothing ran, but these now run whenever their shortcuts do: the user should know.
+    nlohmann::json runsCode = nlohmann::json::array();
+    for (const Action& action : skill.actions) {
+        if (std::ranges::find(ImportExport::dangerousPluginClasses, action.pluginClass) !=
+            ImportExport::dangerousPluginClasses.end()) {
+            runsCode.push_back({{"name", action.name}, {"pluginClass", action.pluginClass}});
+        }
+    }
     return {
         {"skill", {{"id", skill.id}, {"name", skill.name}, {"version", skill.version}}},
+        {"runsCode", std::move(runsCode)},
         {"summary", "Installed \"" + skill.name + "\" (" + skill.id + " " + skill.version + "): " +
                         contentsPhrase(skill.shortcuts.size(), skill.actions.size(),
                                        skill.launchers.size(), skill.contexts.size())}};

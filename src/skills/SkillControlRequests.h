@@ -22,8 +22,9 @@ class UserDefaults;
 // The control socket's skill requests. The daemon owns the document, so a skill joins it and
 // leaves it here, on the main loop, and the engine saves it like any other edit:
 //
-//   skill-install {package}    installs the package text; answers "skill" (id, name, version)
-//                              and "summary"
+//   skill-install {package}    installs the package text; answers "skill" (id, name, version),
+//                              "summary" and "runsCode", the actions that run code of the
+//                              package's author (name, pluginClass)
 //   skill-install {catalogue}  downloads the catalogue's skill with that id and installs it;
 //                              answers as above once the download has ended
 //   skill-uninstall {id}       removes what the skill's installation added; answers "skill"
@@ -71,7 +72,8 @@ nlohmann::json uninstallSkillFromStore(const SkillManager& manager, DataStore& s
 nlohmann::json exportSkillFromStore(const SkillManager& manager, const DataStore& store,
                                     const nlohmann::json& request);
 
-// What an install answers: the skill's id, name and version, and a summary line for people.
+// What an install answers: the skill's id, name and version, a summary line for people and the
+// actions that run code of the package's author.
 nlohmann::json installedSkillAnswer(const Skill& skill);
 
 // The catalogue entry with this id, if the catalogue offers one.

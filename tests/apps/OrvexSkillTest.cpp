@@ -205,6 +205,8 @@ TEST_F(OrvexSkillTest, TheCatalogueComesFromTheServerThePreferencesName) {
     testing::LoopbackHttpServer server;
     Skill offered = testing::sampleSkill("com.orvex.ai-toolkit");
     offered.version = "0.9.0";
+    offered.actions[1].name = "Shell";
+    offered.actions[1].pluginClass = "CommandShortcut";
     server.setResponder([package = encodeJsonText(offered)](const auto&) {
         return testing::LoopbackHttpServer::Answer{.body = package};
     });
@@ -214,6 +216,11 @@ TEST_F(OrvexSkillTest, TheCatalogueComesFromTheServerThePreferencesName) {
 
     const CommandResult result = orvex({"skill", "install", "com.orvex.ai-toolkit"});
     ASSERT_EQ(result.status, 0) << result.err;
+    // Nothing of it ran, but the user hears what will run code once its shortcut runs.
+    EXPECT_EQ(result.out,
+              "Installed \"Tools\" (com.orvex.ai-toolkit 0.9.0): 1 shortcuts, 2 actions, 1 "
+              "triggers, 1 contexts\nThese actions run code of the package's author:\n  Shell "
+              "(CommandShortcut)");
     EXPECT_EQ(server.requestLines(),
               std::vector<std::string>{"GET /skills/com.orvex.ai-toolkit/0.9.0.oxskill HTTP/1.1"});
     EXPECT_EQ(document()["shortcuts"].size(), 2u);
