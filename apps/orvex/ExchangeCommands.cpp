@@ -5,6 +5,7 @@
 
 #include "DaemonClient.h"
 #include "DaemonCommands.h"
+#include "ExportOutput.h"
 #include "OfflineDocument.h"
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
@@ -162,24 +163,7 @@ void addExportCommand(CLI::App& app) {
                 fail("export", error.what());
             }
         }
-        if (const auto& missing = answer.value("missing", nlohmann::json::array());
-            !missing.empty()) {
-            // A partial bundle would look complete to whoever receives it.
-            fail("export", "no shortcut is named '" + missing[0].get<std::string>() +
-                               "' (`orvex shortcuts` lists them); nothing written");
-        }
-        const std::string bundle = answer.value("bundle", "");
-        if (*output == "-") {
-            std::cout << bundle;
-        } else {
-            try {
-                writeFileAtomically(*output, bundle);
-            } catch (const std::exception& error) {
-                fail("export", error.what());
-            }
-            std::cerr << "Wrote " << *output << "\n";
-        }
-        std::exit(kExitDone);
+        writeExportAnswer("export", answer, "bundle", *output);
     });
 }
 

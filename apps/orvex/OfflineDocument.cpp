@@ -44,15 +44,27 @@ struct DocumentFiles {
 
 }  // namespace
 
-nlohmann::json importWithoutDaemon(const Paths& paths, std::string_view bundle) {
+nlohmann::json editWithoutDaemon(const Paths& paths, const std::string& holder,
+                                 const std::function<nlohmann::json(DataStore&)>& edit,
+                                 const std::function<void()>& onSaveFailed) {
     prepareOwnerOnlyFolder(paths.supportFolder());
     createPrivateFolder(paths.documentFolder());
-    const InstanceLock lock(LegacyAppDetector::instanceLockFile(paths), "orvex import");
+    const InstanceLock lock(LegacyAppDetector::instanceLockFile(paths), holder);
     DocumentFiles files(paths);
     DataStore store = files.persistence->loadOrMigrate();
-    nlohmann::json answer = importIntoStore(store, bundle, SystemClock::instance().wallNow());
+    nlohmann::json answer = edit(store);
     if (answer.value("changed", false)) {
-        files.persistence->save(store);
+        try {
+            files.persistence->save(store);
+        } catch (const SyncWithheldError&) {
+            // The local copy holds the change: it stands.
+            throw;
+        } catch (...) {
+            if (onSaveFailed) {
+                onSaveFailed();
+            }
+            throw;
+        }
     }
     nlohmann::json notices = nlohmann::json::array();
     for (std::string& notice : files.persistence->takeNotices()) {
@@ -62,6 +74,12 @@ nlohmann::json importWithoutDaemon(const Paths& paths, std::string_view bundle) 
     answer["document"] =
         (files.persistence->dataDirectory() / DataPersistence::kDataStoreFileName).string();
     return answer;
+}
+
+nlohmann::json importWithoutDaemon(const Paths& paths, std::string_view bundle) {
+    return editWithoutDaemon(paths, "orvex import", [bundle](DataStore& store) {
+        return importIntoStore(store, bundle, SystemClock::instance().wallNow());
+    });
 }
 
 DataStore readWithoutDaemon(const Paths& paths) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -13,6 +14,17 @@ namespace orvex::cli {
 // The user's document while no orvexd serves the data home: `orvex import` and `export` work on
 // the file themselves, the way the daemon would. The daemon is the document's one writer while
 // it runs, so these are only for when nothing answers on its control socket.
+
+// Lends the document to `edit` under the daemon's instance lock (`holder` names this command to
+// a daemon refused meanwhile) and saves it atomically when `edit` answers "changed" true. The
+// answer adds "document" and "notices" as importWithoutDaemon's does. When the save fails
+// (other than by SyncWithheldError, which leaves the local copy changed), `onSaveFailed` runs,
+// still under the lock, so that files written beside the document can be put back; the error
+// then passes on. Throws InstanceLockError when the lock is held, and what `edit` throws, with
+// nothing saved.
+nlohmann::json editWithoutDaemon(const Paths& paths, const std::string& holder,
+                                 const std::function<nlohmann::json(DataStore&)>& edit,
+                                 const std::function<void()>& onSaveFailed = {});
 
 // Merges the bundle text `bundle` into the document and saves it atomically, answering as the
 // daemon's import request does. It holds the daemon's own instance lock from before it reads

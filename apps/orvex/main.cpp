@@ -10,6 +10,7 @@
 #include "McpCommand.h"
 #include "ServiceCommand.h"
 #include "SimulateCommand.h"
+#include "SkillCommand.h"
 #include "StopCommand.h"
 #include "TokenCommand.h"
 #include "UrlCommand.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     addServiceCommand(app);
     addImportCommand(app);
     addExportCommand(app);
+    addSkillCommand(app);
     if (namesUnknownCommand(app, argc, argv)) {
         std::cerr << "orvex: unknown command '" << argv[1] << "'; `orvex --help` lists them\n";
         return kExitUsage;

@@ -41,6 +41,7 @@
 #include "plugins/HttpTransfer.h"
 #include "plugins/KeychainSecretBackend.h"
 #include "plugins/SecretBackend.h"
+#include "skills/SkillControlRequests.h"
 #include "triggers/DateScheduler.h"
 #include "triggers/DateTriggerCalendar.h"
 #include "triggers/ProcessMonitor.h"
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
                         },
                     .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}}},
         openLink);
+    SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
     const ControlRequestHandler controlRequests(
         [&loop, openLink](const std::string& url) {
             loop.post([openLink, url] { openLink(url); });
@@ -228,9 +230,14 @@ int main(int argc, char** argv) {
                 }
             });
         },
-        [&engineRequests](const nlohmann::json& request, ControlRequestHandler::Reply reply) {
+        [&engineRequests, &skillRequests](const nlohmann::json& request,
+                                          ControlRequestHandler::Reply reply) {
             if (auto handedOff = answerHandoff(request)) {
                 reply(std::move(*handedOff));
+                return;
+            }
+            if (SkillControlRequests::handles(request)) {
+                skillRequests.handle(request, std::move(reply));
                 return;
             }
             engineRequests.handle(request, std::move(reply));

@@ -38,8 +38,11 @@ class ControlSocketServer {
     using AsyncResponder = std::function<void(std::string_view line, Reply reply)>;
 
     static constexpr std::string_view kSocketFileName = "orvexd.sock";
-    // A link is short; anything longer is refused rather than buffered.
-    static constexpr size_t kMaxRequestLength = 64 * 1024;
+    // A link is short, but a skill package travels as its text (up to 8 MiB, more once escaped
+    // as JSON) so that the daemon never opens a path it was sent. Anything longer is refused
+    // rather than buffered; the peer's user is checked before a byte is read, so only the user's
+    // own processes can make the daemon hold this much.
+    static constexpr size_t kMaxRequestLength = 20 * 1024 * 1024;
     // A client that has not sent its whole request this long after connecting is dropped.
     static constexpr std::chrono::milliseconds kRequestTimeout{5000};
 

@@ -49,27 +49,35 @@ nlohmann::json exportFromStore(const DataStore& store, const nlohmann::json& req
                 {"missing", nlohmann::json::array()}};
     }
     const auto names = request.find("names");
-    if (names == request.end() || !names->is_array() || names->empty()) {
+    if (names == request.end()) {
         throw std::invalid_argument("the request names no shortcut and does not ask for all");
     }
-    std::vector<EntityID> ids;
-    nlohmann::json missing = nlohmann::json::array();
-    for (const auto& name : *names) {
+    const NamedShortcuts named = shortcutsNamed(store, *names);
+    return {{"bundle", ImportExport::exportShortcuts(named.ids, store, now)},
+            {"missing", named.missing}};
+}
+
+NamedShortcuts shortcutsNamed(const DataStore& store, const nlohmann::json& names) {
+    if (!names.is_array() || names.empty()) {
+        throw std::invalid_argument("the request names no shortcut");
+    }
+    NamedShortcuts named;
+    for (const auto& name : names) {
         if (!name.is_string()) {
             throw std::invalid_argument("the shortcut names must be texts");
         }
         bool found = false;
         for (const Shortcut& shortcut : store.shortcuts) {
             if (namesEqual(shortcut.name, name.get<std::string>())) {
-                ids.push_back(shortcut.id);
+                named.ids.push_back(shortcut.id);
                 found = true;
             }
         }
         if (!found) {
-            missing.push_back(name);
+            named.missing.push_back(name);
         }
     }
-    return {{"bundle", ImportExport::exportShortcuts(ids, store, now)}, {"missing", missing}};
+    return named;
 }
 
 }  // namespace orvex

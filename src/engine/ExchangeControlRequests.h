@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "base/Clock.h"
 #include "model/DataStore.h"
@@ -30,5 +31,14 @@ nlohmann::json exportRequest(const OXEngine& engine, const nlohmann::json& reque
 // the store was left as it was.
 nlohmann::json importIntoStore(DataStore& store, std::string_view data, WallTime now);
 nlohmann::json exportFromStore(const DataStore& store, const nlohmann::json& request, WallTime now);
+
+// The shortcuts an export names: every shortcut each name of `names` matches, compared as
+// `orvex run` compares names, and in `missing` the names that matched none. Throws
+// std::invalid_argument when `names` is not a list of texts with at least one.
+struct NamedShortcuts {
+    std::vector<EntityID> ids;
+    nlohmann::json missing = nlohmann::json::array();
+};
+NamedShortcuts shortcutsNamed(const DataStore& store, const nlohmann::json& names);
 
 }  // namespace orvex

@@ -137,17 +137,20 @@ Skill SkillManager::installSkillFrom(const std::filesystem::path& fileOrFolder,
     return installSkill(readSkillPackage(fileOrFolder), document);
 }
 
-void SkillManager::uninstallSkill(const std::string& id, DataStore& document) const {
+bool SkillManager::isInstalled(const std::string& id) const {
     // An id that cannot name a skill folder was never installed, and must not reach a path.
-    if (!isValidSkillID(id)) {
+    std::error_code error;
+    return isValidSkillID(id) && std::filesystem::exists(std::filesystem::symlink_status(
+                                     skillFolder(id) / kMappingFileName, error));
+}
+
+void SkillManager::uninstallSkill(const std::string& id, DataStore& document) const {
+    if (!isInstalled(id)) {
         throw SkillError::skillNotFound(id);
     }
     const std::filesystem::path folder = skillFolder(id);
     const std::filesystem::path mapping = folder / kMappingFileName;
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(mapping, error))) {
-        throw SkillError::skillNotFound(id);
-    }
     const auto record =
         decodeJsonText<InstalledSkillRecord>(readUntrustedFile(mapping, kMaxSkillPackageBytes));
 

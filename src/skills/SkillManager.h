@@ -50,6 +50,9 @@ class SkillManager {
     // The same, reading the package from a ".oxskill" file or a skill folder (readSkillPackage).
     Skill installSkillFrom(const std::filesystem::path& fileOrFolder, DataStore& document) const;
 
+    // True when the skill has a "mapping.json", so that uninstallSkill can take it out.
+    bool isInstalled(const std::string& id) const;
+
     // Removes from `document` every entity the skill's installation added, and its folder.
     // Throws SkillError::skillNotFound when the skill has no "mapping.json".
     void uninstallSkill(const std::string& id, DataStore& document) const;
