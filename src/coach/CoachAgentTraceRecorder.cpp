@@ -19,7 +19,10 @@ std::string timeOfDay(WallTime time) {
     return fmt::format("{:02}:{:02}:{:02}", parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
-std::string handoffText(const std::vector<CoachAgentTraceStep>& steps) {
+}  // namespace
+
+std::string CoachAgentTraceRecorder::teachHandoffText(
+    const std::vector<CoachAgentTraceStep>& steps) {
     std::string text;
     for (size_t i = 0; i < steps.size(); ++i) {
         const CoachAgentTraceStep& step = steps[i];
@@ -37,8 +40,6 @@ std::string handoffText(const std::vector<CoachAgentTraceStep>& steps) {
     }
     return text;
 }
-
-}  // namespace
 
 const char* rawValue(CoachAgentTraceStep::Kind kind) {
     switch (kind) {
@@ -117,7 +118,7 @@ bool CoachAgentTraceRecorder::hasSteps() const {
 }
 
 std::string CoachAgentTraceRecorder::teachHandoffText() const {
-    return handoffText(snapshot());
+    return teachHandoffText(snapshot());
 }
 
 std::string CoachAgentTraceRecorder::shortcutDraftSummary() const {
@@ -125,7 +126,7 @@ std::string CoachAgentTraceRecorder::shortcutDraftSummary() const {
     // them disagree.
     const std::vector<CoachAgentTraceStep> steps = snapshot();
     return "Dor Arida session (" + std::to_string(steps.size()) + " step" +
-           (steps.size() == 1 ? "" : "s") + "):\n\n" + handoffText(steps) +
+           (steps.size() == 1 ? "" : "s") + "):\n\n" + teachHandoffText(steps) +
            "\n\nPaste this into Teach or ask the coach to turn it into a Orvex shortcut.";
 }
 

@@ -48,6 +48,8 @@ class CoachAgentTraceRecorder {
     // One line per step: "[12:04:05] actuation (click_element) in Files: Clicked Save".
     std::string teachHandoffText() const;
     std::string shortcutDraftSummary() const;
+    // The same lines for steps already taken from the recorder.
+    static std::string teachHandoffText(const std::vector<CoachAgentTraceStep>& steps);
 
   private:
     mutable std::mutex mutex_;

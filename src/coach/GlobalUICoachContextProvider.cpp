@@ -310,7 +310,7 @@ CoachLocalActionResult GlobalUICoachContextProvider::sessionTraceResult() const 
     card.title = "Dor Arida Session Draft";
     card.subtitle = "Copy it into Teach as the seed of a shortcut.";
     card.sections.push_back(
-        {"Session Trace", coachtext::linesOf(traceRecorder_.teachHandoffText())});
+        {"Session Trace", coachtext::linesOf(CoachAgentTraceRecorder::teachHandoffText(steps))});
     card.followUpPrompts = {"Set up Teach", "Help me with this"};
     return result("Dor Arida session draft (" + std::to_string(steps.size()) +
                       " steps). Use the menu item Copy Dor Arida Session or paste into Teach.",

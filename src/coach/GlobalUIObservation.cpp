@@ -15,6 +15,20 @@ bool isPresent(const std::optional<std::string>& text) {
 }  // namespace
 
 std::string humanizeAXName(std::string_view name) {
+    // Roles this desktop's accessibility layer has no common name for arrive as AT-SPI's own
+    // words ("AT-SPI:date editor"); they read as words of the same style ("Date Editor").
+    constexpr std::string_view kAtspiPrefix = "AT-SPI:";
+    if (name.starts_with(kAtspiPrefix)) {
+        name.remove_prefix(kAtspiPrefix.size());
+        std::string readable(name);
+        for (size_t i = 0; i < readable.size(); ++i) {
+            if (i == 0 || readable[i - 1] == ' ') {
+                readable[i] =
+                    static_cast<char>(std::toupper(static_cast<unsigned char>(readable[i])));
+            }
+        }
+        return readable;
+    }
     if (name.starts_with("AX")) {
         name.remove_prefix(2);
     }

@@ -54,7 +54,8 @@ struct GlobalUIObservation {
 };
 
 // "AXMenuItem" reads as "Menu Item": the leading "AX" goes and a blank comes before every
-// upper-case letter that follows a lower-case one.
+// upper-case letter that follows a lower-case one. A role that only AT-SPI names
+// ("AT-SPI:date editor") reads as its words capitalised ("Date Editor").
 std::string humanizeAXName(std::string_view name);
 
 }  // namespace orvex

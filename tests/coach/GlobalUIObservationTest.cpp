@@ -7,10 +7,11 @@ namespace {
 
 TEST(GlobalUIObservationTest, HumanizesAccessibilityNames) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"AXMenuItem", "Menu Item"},          {"AXButton", "Button"},
-        {"AXTextField", "Text Field"},        {"AXURLField", "URLField"},
-        {"AXTabGroup", "Tab Group"},          {"Menu", "Menu"},
-        {"AXSearchFieldX", "Search Field X"}, {"", ""},
+        {"AXMenuItem", "Menu Item"},           {"AXButton", "Button"},
+        {"AXTextField", "Text Field"},         {"AXURLField", "URLField"},
+        {"AXTabGroup", "Tab Group"},           {"Menu", "Menu"},
+        {"AXSearchFieldX", "Search Field X"},  {"", ""},
+        {"AT-SPI:date editor", "Date Editor"}, {"AT-SPI:terminal", "Terminal"},
     };
     for (const auto& [raw, readable] : cases) {
         EXPECT_EQ(humanizeAXName(raw), readable) << raw;
