@@ -34,11 +34,12 @@ TEST(VerbalGuideDwellStateTest, SpeaksOncePerVisitAfterTheDwell) {
         {"typing changes the element", 5200, typed, Kind::interruptSpeech},
         {"typed value spoken after its dwell", 6200, typed, Kind::speak},
         {"move to another", 6300, other, Kind::interruptSpeech},
-        {"leave", 6400, std::nullopt, Kind::interruptSpeech},
-        {"still nothing", 6500, std::nullopt, Kind::idle},
-        {"return", 6600, other, Kind::interruptSpeech},
-        {"return needs a new dwell", 7000, other, Kind::idle},
-        {"spoken again", 7600, other, Kind::speak},
+        {"another spoken after its dwell", 7300, other, Kind::speak},
+        {"leave", 7400, std::nullopt, Kind::interruptSpeech},
+        {"still nothing", 7500, std::nullopt, Kind::idle},
+        {"return", 7600, other, Kind::interruptSpeech},
+        {"return needs a new dwell", 8000, other, Kind::idle},
+        {"spoken again", 8600, other, Kind::speak},
     };
     VerbalGuideDwellState state;
     for (const Step& step : steps) {
