@@ -1,11 +1,13 @@
 #include "coach/CoachProviderDefaults.h"
 
+#include <chrono>
 #include <utility>
 
 #include "base/Paths.h"
 #include "coach/CoachApplicationNames.h"
 #include "coach/CoachManualLibrary.h"
 #include "coach/EditorDeepLinkCommand.h"
+#include "coach/PointerHelpCenter.h"
 #include "engine/OXEngine.h"
 #include "persistence/DataDirectories.h"
 #include "persistence/DataPersistence.h"
@@ -54,7 +56,12 @@ void apply(OrvexCoachContextProvider::Configuration& configuration) {
         };
     }
     if (!configuration.pointerHelpFocusProvider) {
-        configuration.pointerHelpFocusProvider = [] { return std::optional<PointerHelpFocus>(); };
+        // A control left within the last two seconds still counts: the user moved from it to the
+        // coach to ask about it.
+        configuration.pointerHelpFocusProvider = [] {
+            return PointerHelpCenter::shared().focus(std::chrono::seconds(2),
+                                                     SystemClock::instance().now());
+        };
     }
     if (!configuration.storeLoader) {
         configuration.storeLoader = [engineProvider] {

@@ -1,5 +1,7 @@
 #include "coach/CoachText.h"
 
+#include <sstream>
+
 namespace orvex::CoachText {
 namespace {
 
@@ -74,6 +76,26 @@ std::string capitalizedWords(std::string_view text) {
         }
     }
     return result;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            text += separator;
+        }
+        text += parts[i];
+    }
+    return text;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 }  // namespace orvex::CoachText

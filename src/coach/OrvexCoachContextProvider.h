@@ -31,7 +31,7 @@ struct CoachProviderConfiguration {
         openGuidedEditorHandler{};
     // Default: the shared editor observation centre.
     std::function<std::optional<EditorObservation>()> editorObservationProvider{};
-    // Default: no focus. The host hands in the pointer help centre's focus.
+    // Default: the shared pointer help centre's focus, up to two seconds after the pointer left.
     std::function<std::optional<PointerHelpFocus>()> pointerHelpFocusProvider{};
     // Default: the engine's document, else the stored one (a new one when there is none).
     std::function<DataStore()> storeLoader{};
