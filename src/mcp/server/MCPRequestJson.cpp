@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/JsonInput.h"
+
 namespace orvex::mcp {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 // Deeper values are rare in requests and are left to the library, so the recursion here stays
 // shallow on any thread's stack.
 constexpr int kMaxPlainDepth = 32;
+static_assert(kMaxPlainDepth < kMaxJsonNesting, "a value read directly must be within the bound");
 // Nineteen digits always fit in 64 bits unsigned; longer numbers are left to the library.
 constexpr std::size_t kMaxPlainDigits = 19;
 
@@ -183,10 +186,17 @@ class PlainJsonReader {
 
 }  // namespace
 
-nlohmann::json parseRequestJson(std::string_view text) {
+std::optional<nlohmann::json> readPlainJson(std::string_view text) {
     nlohmann::json value;
     if (PlainJsonReader(text).read(value)) {
         return value;
+    }
+    return std::nullopt;
+}
+
+nlohmann::json parseRequestJson(std::string_view text) {
+    if (auto value = readPlainJson(text)) {
+        return std::move(*value);
     }
     return nlohmann::json::parse(text, nullptr, false);
 }

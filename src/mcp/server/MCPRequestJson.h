@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 namespace orvex::mcp {
@@ -12,5 +13,8 @@ namespace orvex::mcp {
 // else (an escape, a character outside ASCII, a fraction, a sign, deep nesting, an error) is left
 // whole to the library, so no line is read differently.
 nlohmann::json parseRequestJson(std::string_view text);
+// The value of `text` when it is read directly, nothing when it must go to the library. A value
+// read directly nests at most 32 levels deep.
+std::optional<nlohmann::json> readPlainJson(std::string_view text);
 
 }  // namespace orvex::mcp

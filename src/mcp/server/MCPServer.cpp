@@ -125,12 +125,15 @@ void MCPServer::drain() {
 }
 
 void MCPServer::handleLine(std::string_view text) {
-    if (jsonNestsDeeperThan(text)) {
+    // A line read directly is never deeper than the bound; only the others are measured first.
+    std::optional<nlohmann::json> plain = readPlainJson(text);
+    if (!plain && jsonNestsDeeperThan(text)) {
         MCPLog::write(fmt::format("← (unparsed, {} bytes)", codePointCount(text)));
         sendParseError(fmt::format("nested deeper than {} levels", kMaxJsonNesting));
         return;
     }
-    const nlohmann::json request = parseRequestJson(text);
+    const nlohmann::json request =
+        plain ? std::move(*plain) : nlohmann::json::parse(text, nullptr, false);
     const bool isObject = !request.is_discarded() && request.is_object();
 
     const nlohmann::json* method = nullptr;
@@ -155,7 +158,7 @@ void MCPServer::handleLine(std::string_view text) {
     } else if (const auto& name = method->get_ref<const std::string&>();
                name == "tools/call" && params != nullptr && params->contains("name") &&
                (*params)["name"].is_string()) {
-        const nlohmann::json emptyArguments = nlohmann::json::object();
+        static const nlohmann::json emptyArguments = nlohmann::json::object();
         const auto arguments = params->find("arguments");
         MCPLog::write(
             "← tools/call " + (*params)["name"].get_ref<const std::string&>() + "(" +
@@ -241,7 +244,7 @@ void MCPServer::handleToolsCall(const nlohmann::json* id, const nlohmann::json& 
     if (MCPToolNames::neverWaiting().contains(name)) {
         const MCPPolicy::File file = policy_.load();
         if (MCPPolicy::level(file, name) != "ask") {
-            const nlohmann::json noArguments = nlohmann::json::object();
+            static const nlohmann::json noArguments = nlohmann::json::object();
             const nlohmann::json& arguments = hasArguments ? *argumentsMember : noArguments;
             if (scheduler_.runHereIfFree(
                     name, [&] { sendResult(id, judgedCall(name, arguments, nullptr, file)); })) {
