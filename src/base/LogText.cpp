@@ -407,8 +407,14 @@ bool mayHoldSecret(std::string_view text) {
     }();
     const std::string_view view(folded);
     for (size_t i = 0; i < view.size(); ++i) {
-        for (std::string_view word : wordsByFirstByte[static_cast<unsigned char>(view[i])]) {
-            if (view.substr(i).starts_with(word)) {
+        const auto& words = wordsByFirstByte[static_cast<unsigned char>(view[i])];
+        if (words.empty()) {
+            continue;
+        }
+        // Every word has a second byte: most places are ruled out by it without a comparison.
+        const char next = i + 1 < view.size() ? view[i + 1] : '\0';
+        for (std::string_view word : words) {
+            if (word[1] == next && view.substr(i).starts_with(word)) {
                 return true;
             }
         }

@@ -1,6 +1,7 @@
 #include "base/Utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace orvex {
 namespace {
@@ -68,11 +69,20 @@ std::optional<size_t> firstInvalidUtf8Byte(std::string_view text) {
 }
 
 size_t codePointCount(std::string_view text) {
-    size_t count = 0;
-    for (const char byte : text) {
-        count += isContinuation(byte) ? 0 : 1;
+    // Every log line and answer is measured: eight bytes are looked at at once, a continuation
+    // byte being one whose top two bits are 10.
+    size_t continuations = 0;
+    size_t index = 0;
+    for (; index + 8 <= text.size(); index += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + index, sizeof word);
+        continuations +=
+            static_cast<size_t>(__builtin_popcountll(word & ~(word << 1) & 0x8080808080808080ULL));
     }
-    return count;
+    for (; index < text.size(); ++index) {
+        continuations += isContinuation(text[index]) ? 1 : 0;
+    }
+    return text.size() - continuations;
 }
 
 std::string_view utf8PrefixOfBytes(std::string_view text, size_t limit) {

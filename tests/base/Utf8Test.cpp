@@ -108,6 +108,8 @@ TEST(Utf8Test, CountsAndCutsWithoutSplittingASequence) {
     const std::string text = "K\xC3\xA4se \xE2\x82\xAC\xF0\x9F\x98\x80";
     EXPECT_EQ(codePointCount(text), 7u);
     EXPECT_EQ(codePointCount(""), 0u);
+    // Long texts are counted eight bytes at a time, with sequences across the words' edges.
+    EXPECT_EQ(codePointCount(text + text + text), 21u);
     const struct {
         size_t limit;
         std::string_view bytes;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -404,6 +405,38 @@ TEST_F(MCPStdioServerTest, StandardErrorCarriesTimeStampedLogLines) {
         "stdin closed, shutting down.",
     };
     EXPECT_EQ(messages, expected);
+}
+
+// The lines of the requests of one read are written together, but before their answers: a
+// server killed once the client has its answers has still logged every request.
+TEST_F(MCPStdioServerTest, LogLinesOfARequestAreWrittenBeforeItsAnswer) {
+    McpServerProcess server(home);
+    server.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                "\n"
+                R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":)"
+                R"("set_agent_identity","arguments":{"name":"log-order"}}})"
+                "\n");
+    EXPECT_EQ(server.response()["id"], 1);
+    EXPECT_EQ(server.response()["id"], 2);
+    server.process().sendSignal(SIGKILL);
+    EXPECT_EQ(server.process().wait(), -SIGKILL);
+
+    std::vector<std::string> messages;
+    while (auto line = server.process().readStderrLine()) {
+        ASSERT_GE(line->size(), 15u);
+        messages.push_back(line->substr(15));
+    }
+    const std::vector<std::string> expected = {
+        "← ping",
+        "→ (36 bytes)",
+        "← tools/call set_agent_identity(name)",
+        "👤 Agent identified as 'log-order'",
+        "→ (205 bytes)",
+    };
+    ASSERT_GE(messages.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(messages.end() - static_cast<long>(expected.size()),
+                                       messages.end()),
+              expected);
 }
 
 TEST_F(MCPStdioServerTest, OutsideTextCannotForgeLinesOfStandardError) {

@@ -53,12 +53,19 @@ std::string_view secondsStamp(std::time_t seconds) {
     return {stamp, 10};
 }
 
-}  // namespace
+// The lines of this thread that wait for one write, while `held` is set.
+struct ThreadLines {
+    bool held = false;
+    std::string lines;
+};
 
-void MCPLog::write(std::string_view message) {
-    // Client names and tool names come from outside: the line is redacted, escaped and capped
-    // the way every log line of the system is.
-    const std::string text = LogText::forLine(message);
+ThreadLines& threadLines() {
+    thread_local ThreadLines lines;
+    return lines;
+}
+
+// Stamps `text` and writes it, or adds it to the lines this thread holds.
+void emit(std::string_view text) {
     {
         std::lock_guard lock(sinkMutex());
         if (currentSink()) {
@@ -66,20 +73,54 @@ void MCPLog::write(std::string_view message) {
             return;
         }
     }
+    ThreadLines& own = threadLines();
+    std::string line;
+    std::string& target = own.held ? own.lines : line;
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch - seconds).count();
-    std::string line;
-    line.reserve(text.size() + 16);
-    line.append(secondsStamp(static_cast<std::time_t>(seconds.count())));
-    line.push_back(static_cast<char>('0' + millis / 100));
-    line.push_back(static_cast<char>('0' + millis / 10 % 10));
-    line.push_back(static_cast<char>('0' + millis % 10));
-    line.append("] ");
-    line.append(text);
-    line.push_back('\n');
-    writeAll(STDERR_FILENO, line);
+    target.reserve(target.size() + text.size() + 16);
+    target.append(secondsStamp(static_cast<std::time_t>(seconds.count())));
+    target.push_back(static_cast<char>('0' + millis / 100));
+    target.push_back(static_cast<char>('0' + millis / 10 % 10));
+    target.push_back(static_cast<char>('0' + millis % 10));
+    target.append("] ");
+    target.append(text);
+    target.push_back('\n');
+    if (!own.held) {
+        writeAll(STDERR_FILENO, line);
+    }
+}
+
+}  // namespace
+
+void MCPLog::write(std::string_view message) {
+    // Client names and tool names come from outside: the line is redacted, escaped and capped
+    // the way every log line of the system is.
+    emit(LogText::forLine(message));
+}
+
+void MCPLog::writeOwn(std::string_view message) {
+    emit(message);
+}
+
+MCPLog::HeldLines::HeldLines() {
+    threadLines().held = true;
+}
+
+MCPLog::HeldLines::~HeldLines() {
+    flushHeld();
+    threadLines().held = false;
+}
+
+void MCPLog::flushHeld() {
+    ThreadLines& own = threadLines();
+    if (!own.lines.empty()) {
+        writeAll(STDERR_FILENO, own.lines);
+        // The buffer keeps the room it has grown to for the next read's lines.
+        own.lines.clear();
+    }
 }
 
 void MCPLog::setSink(Sink sink) {

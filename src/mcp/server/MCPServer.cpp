@@ -11,7 +11,9 @@
 #include "mcp/protocol/MCPSocketEndpoint.h"
 #include "mcp/server/MCPApprovalClient.h"
 #include "mcp/server/MCPBridgeClient.h"
+#include "mcp/server/MCPCompactJson.h"
 #include "mcp/server/MCPLog.h"
+#include "mcp/server/MCPRequestJson.h"
 #include "mcp/server/MCPText.h"
 #include "mcp/server/MCPToolDescriptors.h"
 #include "mcp/server/MCPToolNames.h"
@@ -123,12 +125,15 @@ void MCPServer::drain() {
 }
 
 void MCPServer::handleLine(std::string_view text) {
-    if (jsonNestsDeeperThan(text)) {
+    // A line read directly is never deeper than the bound; only the others are measured first.
+    std::optional<nlohmann::json> plain = readPlainJson(text);
+    if (!plain && jsonNestsDeeperThan(text)) {
         MCPLog::write(fmt::format("← (unparsed, {} bytes)", codePointCount(text)));
         sendParseError(fmt::format("nested deeper than {} levels", kMaxJsonNesting));
         return;
     }
-    const nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json request =
+        plain ? std::move(*plain) : nlohmann::json::parse(text, nullptr, false);
     const bool isObject = !request.is_discarded() && request.is_object();
 
     const nlohmann::json* method = nullptr;
@@ -153,7 +158,7 @@ void MCPServer::handleLine(std::string_view text) {
     } else if (const auto& name = method->get_ref<const std::string&>();
                name == "tools/call" && params != nullptr && params->contains("name") &&
                (*params)["name"].is_string()) {
-        const nlohmann::json emptyArguments = nlohmann::json::object();
+        static const nlohmann::json emptyArguments = nlohmann::json::object();
         const auto arguments = params->find("arguments");
         MCPLog::write(
             "← tools/call " + (*params)["name"].get_ref<const std::string&>() + "(" +
@@ -194,13 +199,16 @@ void MCPServer::handleLine(std::string_view text) {
                         {"capabilities", {{"tools", nlohmann::json::object()}}},
                         {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}});
     } else if (name == "tools/list") {
-        // Asking the application may take seconds: the answers before this one go out first.
+        // Asking the application may take seconds: the answers before this one, and their log
+        // lines, go out first.
+        MCPLog::flushHeld();
         output_.release();
         sendResult(id, {{"tools", toolList()}});
     } else if (name == "ping") {
         sendResult(id, nlohmann::json::object());
     } else if (name == "tools/call") {
-        handleToolsCall(id, params == nullptr ? nlohmann::json() : *params);
+        static const nlohmann::json noParams;
+        handleToolsCall(id, params == nullptr ? noParams : *params);
     } else if (name == "notifications/cancelled") {
         if (params != nullptr) {
             if (const auto cancelled = params->find("requestId"); cancelled != params->end()) {
@@ -236,7 +244,7 @@ void MCPServer::handleToolsCall(const nlohmann::json* id, const nlohmann::json& 
     if (MCPToolNames::neverWaiting().contains(name)) {
         const MCPPolicy::File file = policy_.load();
         if (MCPPolicy::level(file, name) != "ask") {
-            const nlohmann::json noArguments = nlohmann::json::object();
+            static const nlohmann::json noArguments = nlohmann::json::object();
             const nlohmann::json& arguments = hasArguments ? *argumentsMember : noArguments;
             if (scheduler_.runHereIfFree(
                     name, [&] { sendResult(id, judgedCall(name, arguments, nullptr, file)); })) {
@@ -255,6 +263,8 @@ void MCPServer::handleToolsCall(const nlohmann::json* id, const nlohmann::json& 
         callsInHand_[requestId->dump()] = cancelled;
     }
     // The reader goes back to reading at once; the answer is written whenever the tool ends.
+    // The lines the reader holds go out first, so the call's own lines follow its request's.
+    MCPLog::flushHeld();
     scheduler_.schedule(name, [this, name = name, arguments = std::move(arguments),
                                requestId = std::move(requestId), cancelled] {
         if (closing_) {
@@ -316,10 +326,16 @@ void MCPServer::sendResult(const nlohmann::json* id, const nlohmann::json& resul
     // serialised: the same bytes (members in the sorted order the library writes them), without
     // copying the result or allocating the envelope's members for every answer.
     std::string text;
+    text.reserve(256);
     try {
-        text = id != nullptr ? R"({"id":)" + id->dump() + R"(,"jsonrpc":"2.0","result":)"
-                             : std::string(R"({"jsonrpc":"2.0","result":)");
-        text += result.dump();
+        if (id != nullptr) {
+            text.append(R"({"id":)");
+            appendCompactJson(text, *id);
+            text.append(R"(,"jsonrpc":"2.0","result":)");
+        } else {
+            text.append(R"({"jsonrpc":"2.0","result":)");
+        }
+        appendCompactJson(text, result);
         text.push_back('}');
     } catch (const nlohmann::json::exception&) {
         text = kSerializationErrorLine;
@@ -330,7 +346,7 @@ void MCPServer::sendResult(const nlohmann::json* id, const nlohmann::json& resul
 void MCPServer::send(const nlohmann::json& response) {
     std::string text;
     try {
-        text = response.dump();
+        appendCompactJson(text, response);
     } catch (const nlohmann::json::exception&) {
         text = kSerializationErrorLine;
     }
@@ -338,7 +354,7 @@ void MCPServer::send(const nlohmann::json& response) {
 }
 
 void MCPServer::sendText(std::string_view text) {
-    MCPLog::write("→ (" + std::to_string(codePointCount(text)) + " bytes)");
+    MCPLog::writeOwn("→ (" + std::to_string(codePointCount(text)) + " bytes)");
     output_.write(text);
 }
 

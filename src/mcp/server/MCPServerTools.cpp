@@ -133,7 +133,8 @@ nlohmann::json MCPServer::judgedCall(const std::string& name, const nlohmann::js
 nlohmann::json MCPServer::dispatch(const std::string& name, const nlohmann::json& arguments) {
     // A tool's exception must never cross the protocol boundary: it becomes a failure result.
     try {
-        const nlohmann::json args = arguments.is_object() ? arguments : nlohmann::json::object();
+        static const nlohmann::json noArguments = nlohmann::json::object();
+        const nlohmann::json& args = arguments.is_object() ? arguments : noArguments;
         if (name == "check_policy") {
             return checkPolicy(args);
         }

@@ -48,10 +48,14 @@ void MCPStdinReader::run() {
             MCPLog::write("stdin closed, shutting down.");
             return;
         }
-        // The answers to the requests of one read leave in one write, waking the writer once.
+        // The answers to the requests of one read leave in one write, waking the writer once,
+        // and so do their log lines, just before the answers: no answer is out before its lines.
         server_.output().hold();
-        framer_.feed(std::string_view(buffer.data(), static_cast<size_t>(count)), onLine,
-                     onOverflow);
+        {
+            const MCPLog::HeldLines heldLines;
+            framer_.feed(std::string_view(buffer.data(), static_cast<size_t>(count)), onLine,
+                         onOverflow);
+        }
         server_.output().release();
     }
 }
