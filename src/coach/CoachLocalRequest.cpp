@@ -102,13 +102,16 @@ std::optional<CoachLocalRequest> CoachLocalRequest::classify(std::string_view qu
     }
 
     // A request that names the application to run is a create request, whatever the application
-    // ("Create a hotkey shortcut to run Notes"), not a question about a first shortcut.
+    // ("Create a hotkey shortcut to run Notes"), not a question about a first shortcut. A how-to
+    // question stays a question ("How do I make a shortcut to open Terminal"): it must never
+    // write to the document.
+    const bool asksHowTo = containsAny(normalized, {"how do i", "how to"});
     if (normalized.find("shortcut") != std::string::npos &&
         containsAny(normalized,
                     {"how do i", "how to", "make", "create", "build", "get started", "first"}) &&
         !containsAny(normalized,
                      {" for ", " opening ", " launching ", " safari", " mail", " chrome"}) &&
-        !extractName(trimmed, normalized, kCreateMarkers)) {
+        (asksHowTo || !extractName(trimmed, normalized, kCreateMarkers))) {
         return CoachLocalRequest{Kind::firstShortcut};
     }
 

@@ -1,6 +1,9 @@
 #include "coach/CoachProviderDefaults.h"
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "base/Paths.h"
@@ -18,10 +21,46 @@ namespace {
 
 using EngineProvider = std::function<std::shared_ptr<OXEngine>()>;
 
-// The document file as the daemon keeps it, for when no engine runs in this process.
-DataPersistence storedDocument() {
-    return DataPersistence(DataDirectories::fromPaths(Paths::fromEnvironment()));
-}
+// The document file as the daemon keeps it, for when no engine runs in this process. A copy
+// that exists but does not read (unreadable, undecodable and set aside, or in a synced folder
+// that is not there) makes the loader hand out a new document; saving that one would replace
+// the user's, so the save is refused instead.
+class StoredDocument {
+  public:
+    DataStore load() {
+        const DataDirectories directories = DataDirectories::fromPaths(Paths::fromEnvironment());
+        const bool hadCopy = hasCopy(directories);
+        std::optional<DataStore> store = DataPersistence(directories).load();
+        unreadable_ = hadCopy && !store;
+        return store.value_or(DataStore{});
+    }
+
+    void save(const DataStore& store) const {
+        const DataDirectories directories = DataDirectories::fromPaths(Paths::fromEnvironment());
+        if (directories.active != directories.local &&
+            !std::filesystem::is_directory(directories.active)) {
+            throw std::runtime_error("the synced folder " + directories.active.string() +
+                                     " is not available");
+        }
+        DataPersistence persistence(directories);
+        if (unreadable_ || (hasCopy(directories) && !persistence.load())) {
+            throw std::runtime_error(
+                "the stored document could not be read, so it was left as it is");
+        }
+        persistence.save(store);
+    }
+
+  private:
+    static bool hasCopy(const DataDirectories& directories) {
+        std::error_code error;
+        return std::filesystem::exists(directories.active / DataPersistence::kDataStoreFileName,
+                                       error) ||
+               std::filesystem::exists(directories.local / DataPersistence::kDataStoreFileName,
+                                       error);
+    }
+
+    bool unreadable_ = false;
+};
 
 }  // namespace
 
@@ -63,19 +102,20 @@ void apply(OrvexCoachContextProvider::Configuration& configuration) {
                                                      SystemClock::instance().now());
         };
     }
+    const auto storedDocument = std::make_shared<StoredDocument>();
     if (!configuration.storeLoader) {
-        configuration.storeLoader = [engineProvider] {
+        configuration.storeLoader = [engineProvider, storedDocument] {
             if (const std::shared_ptr<OXEngine> engine = engineProvider()) {
                 return engine->dataStore();
             }
-            return storedDocument().load().value_or(DataStore{});
+            return storedDocument->load();
         };
     }
     if (!configuration.storeSaver) {
-        configuration.storeSaver = [engineProvider](const DataStore& store) {
+        configuration.storeSaver = [engineProvider, storedDocument](const DataStore& store) {
             const std::shared_ptr<OXEngine> engine = engineProvider();
             if (!engine) {
-                storedDocument().save(store);
+                storedDocument->save(store);
                 return;
             }
             // A document the engine could not write is not left published as if it were saved.

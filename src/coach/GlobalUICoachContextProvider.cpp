@@ -235,8 +235,10 @@ CoachLocalActionResult GlobalUICoachContextProvider::screenRecordingResult() con
 CoachLocalActionResult GlobalUICoachContextProvider::verbalGuideResult() const {
     MacGuidePermissionStatus status = guideStatus();
     // The live permission decides here, as it does for every other card; the stored status only
-    // adds the preferences.
-    status.accessibilityGranted = accessibilityGranted();
+    // adds the preferences. Without a live source the status's own reading stands.
+    if (sources_.accessibilityProvider) {
+        status.accessibilityGranted = accessibilityGranted();
+    }
     CoachCard card;
     card.title = "Set Up Verbal Dor Arida";
     card.subtitle = status.accessibilityGranted

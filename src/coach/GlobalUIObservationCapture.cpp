@@ -123,18 +123,25 @@ std::optional<GlobalUIObservation> observeElement(Accessibility& accessibility,
 
 std::optional<GlobalUIObservation> captureGlobalUIObservation(Accessibility& accessibility,
                                                               const Workspace* workspace,
-                                                              Point pointer, WallTime now) {
-    const auto atPoint = attempt([&] { return accessibility.elementAtPoint(pointer); });
-    if (atPoint) {
-        if (auto observation = observeElement(accessibility, workspace, *atPoint,
-                                              GlobalUIObservation::Source::pointer, pointer, now)) {
-            return observation;
+                                                              std::optional<Point> pointer,
+                                                              WallTime now) {
+    // Without the pointer's position there is nothing "under the pointer": asking at the origin
+    // would describe, and let the agent click, a control the user never pointed at.
+    if (pointer) {
+        const auto atPoint = attempt([&] { return accessibility.elementAtPoint(*pointer); });
+        if (atPoint) {
+            if (auto observation =
+                    observeElement(accessibility, workspace, *atPoint,
+                                   GlobalUIObservation::Source::pointer, *pointer, now)) {
+                return observation;
+            }
         }
     }
     const auto focused = attempt([&] { return accessibility.focusedElement(); });
     if (focused) {
         return observeElement(accessibility, workspace, *focused,
-                              GlobalUIObservation::Source::focusedElement, pointer, now);
+                              GlobalUIObservation::Source::focusedElement,
+                              pointer.value_or(Point{}), now);
     }
     return std::nullopt;
 }

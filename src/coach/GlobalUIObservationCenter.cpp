@@ -66,6 +66,7 @@ void GlobalUIObservationCenter::start() {
 
 void GlobalUIObservationCenter::stop() {
     timer_.cancel();
+    ++generation_;
     if (isMonitoring_) {
         isMonitoring_ = false;
         changed_.emit();
@@ -78,7 +79,7 @@ GlobalUIObservationCenter::Capture GlobalUIObservationCenter::capture(const Plat
     result.accessibilityGranted = platform.accessibility && platform.accessibility->isTrusted();
     result.screenRecordingGranted = platform.screenCapture && platform.screenCapture->isPermitted();
     if (result.accessibilityGranted) {
-        Point pointer;
+        std::optional<Point> pointer;
         if (platform.inputSynthesizer) {
             try {
                 pointer = platform.inputSynthesizer->pointerLocation();
@@ -93,27 +94,35 @@ GlobalUIObservationCenter::Capture GlobalUIObservationCenter::capture(const Plat
 
 void GlobalUIObservationCenter::refresh() {
     if (captureInFlight_) {
+        refreshAgain_ = true;
         return;
     }
     captureInFlight_ = true;
-    captureExecutor_.post([weak = weak_from_this(), platform = platform_, &loop = loop_] {
-        // The loop outlives every centre it runs, so the result can always be handed to it; a
-        // centre gone meanwhile simply drops it.
-        Capture result = capture(platform, loop.clock().wallNow());
-        loop.post([weak, result = std::move(result)]() mutable {
-            if (auto self = weak.lock()) {
-                self->publish(std::move(result));
-            }
+    captureExecutor_.post(
+        [weak = weak_from_this(), platform = platform_, &loop = loop_, generation = generation_] {
+            // The loop outlives every centre it runs, so the result can always be handed to it; a
+            // centre gone meanwhile simply drops it.
+            Capture result = capture(platform, loop.clock().wallNow());
+            loop.post([weak, result = std::move(result), generation]() mutable {
+                if (auto self = weak.lock()) {
+                    self->publish(std::move(result), generation);
+                }
+            });
         });
-    });
 }
 
-void GlobalUIObservationCenter::publish(Capture capture) {
+void GlobalUIObservationCenter::publish(Capture capture, std::uint64_t generation) {
     captureInFlight_ = false;
-    accessibilityGranted_ = capture.accessibilityGranted;
-    screenRecordingGranted_ = capture.screenRecordingGranted;
-    observation_ = std::move(capture.observation);
-    changed_.emit();
+    if (generation == generation_) {
+        accessibilityGranted_ = capture.accessibilityGranted;
+        screenRecordingGranted_ = capture.screenRecordingGranted;
+        observation_ = std::move(capture.observation);
+        changed_.emit();
+    }
+    if (refreshAgain_) {
+        refreshAgain_ = false;
+        refresh();
+    }
 }
 
 void GlobalUIObservationCenter::requestAccessibilityPermission() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,7 +68,7 @@ class GlobalUIObservationCenter : public std::enable_shared_from_this<GlobalUIOb
     GlobalUIObservationCenter(RunLoop& loop, Platform platform, Executor& captureExecutor,
                               Duration pollingInterval);
     static Capture capture(const Platform& platform, WallTime now);
-    void publish(Capture capture);
+    void publish(Capture capture, std::uint64_t generation);
 
     RunLoop& loop_;
     Platform platform_;
@@ -75,6 +76,11 @@ class GlobalUIObservationCenter : public std::enable_shared_from_this<GlobalUIOb
     Duration pollingInterval_;
     TimerHandle timer_;
     bool captureInFlight_ = false;
+    // A refresh asked for while a capture runs is run once that capture ends, so that the
+    // permission a user just granted is read after, not before, the grant.
+    bool refreshAgain_ = false;
+    // Advanced by stop(): a capture begun before it is not published after it.
+    std::uint64_t generation_ = 0;
     bool askedForAccessibility_ = false;
     std::optional<GlobalUIObservation> observation_;
     bool accessibilityGranted_ = false;

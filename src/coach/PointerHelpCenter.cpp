@@ -32,12 +32,17 @@ void PointerHelpCenter::update(const std::optional<PointerHelpTarget>& target, M
 
 void PointerHelpCenter::clear(const std::optional<std::string>& identifier, MonotonicTime now) {
     {
+        // Checked and cleared under one lock: a control that became current meanwhile is not
+        // the one the caller meant to clear.
         std::lock_guard lock(mutex_);
         if (!currentTarget_ || (identifier && currentTarget_->identifier != *identifier)) {
             return;
         }
+        lastTarget_ = std::move(currentTarget_);
+        lastTargetDate_ = now;
+        currentTarget_.reset();
     }
-    update(std::nullopt, now);
+    currentTargetChanged_.emit(std::nullopt);
 }
 
 void PointerHelpCenter::remember(const PointerHelpTarget& target, MonotonicTime now) {

@@ -13,8 +13,10 @@ namespace orvex {
 // Remembers which described element of the application's own interface the pointer is on, and
 // for a short while the one it was on last, so that a question asked just after the pointer left
 // a control is still about that control. The editor reports targets; the coach asks for the focus.
-// Times are the injectable clock's monotonic instants. Safe from any thread; observers of the
-// current target are called on the thread that changed it.
+// Times are the injectable clock's monotonic instants. Each change is atomic from any thread;
+// observers of the current target are called on the thread that changed it, outside the lock, so
+// changes made on several threads at once may be reported out of order (the editor reports from
+// its interface thread alone).
 class PointerHelpCenter {
   public:
     // The process's centre, which the editor and the coach share.

@@ -18,6 +18,10 @@ TEST(CoachLocalRequestTest, ClassifiesQuestions) {
         {"  enable VOICE control\n", CoachLocalRequest{Kind::explainArea, "speech"}},
         // A first shortcut, unless the question names an application.
         {"How do I create my first shortcut?", CoachLocalRequest{Kind::firstShortcut}},
+        // How-to questions that mention running something are still questions.
+        {"How do I make a shortcut to open Terminal", CoachLocalRequest{Kind::firstShortcut}},
+        {"How do I create my first shortcut that will run every morning?",
+         CoachLocalRequest{Kind::firstShortcut}},
         {"How do I create a shortcut for Safari?", std::nullopt},
         {"What is Orvex Pro?", CoachLocalRequest{Kind::describeProduct}},
         {"why orvex.", CoachLocalRequest{Kind::describeProduct}},

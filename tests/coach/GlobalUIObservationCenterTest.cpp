@@ -17,9 +17,10 @@ using std::chrono::milliseconds;
 class GlobalUIObservationCenterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const int32_t pid = desktop->launchApplication(
+        filesPid = desktop->launchApplication(
             {"Files", "org.gnome.Nautilus.desktop", "/usr/bin/nautilus"});
-        const WindowId window = desktop->addWindow({pid, "Report", makeRect(100, 100, 600, 400)});
+        const WindowId window =
+            desktop->addWindow({filesPid, "Report", makeRect(100, 100, 600, 400)});
         const ElementId windowElement = *desktop->windowElement(window);
         fake::FakeElement toolbar;
         toolbar.role = "AXToolbar";
@@ -35,7 +36,8 @@ class GlobalUIObservationCenterTest : public ::testing::Test {
         search.role = "AXTextField";
         search.description = "Search";
         search.frame = makeRect(300, 300, 1, 20);
-        desktop->setFocusedElement(desktop->addElement(windowElement, search));
+        searchElement = desktop->addElement(windowElement, search);
+        desktop->setFocusedElement(searchElement);
     }
 
     std::shared_ptr<GlobalUIObservationCenter> makeCenter() {
@@ -47,6 +49,8 @@ class GlobalUIObservationCenterTest : public ::testing::Test {
     RunLoop loop{clock};
     LoopDriver driver{loop, clock};
     std::shared_ptr<FakeDesktop> desktop = FakeDesktop::create(loop);
+    int32_t filesPid = 0;
+    ElementId searchElement{};
 };
 
 TEST_F(GlobalUIObservationCenterTest, PublishesTheElementUnderThePointer) {
@@ -101,6 +105,64 @@ TEST_F(GlobalUIObservationCenterTest, FallsBackToTheFocusedElementAndPollsOnTheI
     desktop->movePointer({1000, 800});
     driver.advance(milliseconds(5000));
     EXPECT_EQ(center->observation()->title, "Save");
+}
+
+TEST_F(GlobalUIObservationCenterTest, AnUnknownPointerPositionMeansTheFocusedElement) {
+    // A control at the screen's origin must not pass for the one under a pointer nobody read.
+    const WindowId window = desktop->addWindow({filesPid, "Top bar", makeRect(0, 0, 200, 30)});
+    fake::FakeElement activities;
+    activities.role = "AXButton";
+    activities.title = "Activities";
+    activities.frame = makeRect(0, 0, 100, 30);
+    desktop->addElement(*desktop->windowElement(window), activities);
+
+    Platform platform = desktop->platform();
+    platform.inputSynthesizer = nullptr;
+    auto center = GlobalUIObservationCenter::create(loop, platform, loop);
+    center->start();
+    driver.runUntilIdle();
+    ASSERT_TRUE(center->observation());
+    EXPECT_EQ(center->observation()->source, GlobalUIObservation::Source::focusedElement);
+    EXPECT_EQ(center->observation()->displayTitle(), "Search");
+}
+
+// Holds captures until the test runs them, as a slow accessibility bus would.
+class HeldCaptures : public Executor {
+  public:
+    void post(Task task) override { tasks.push_back(std::move(task)); }
+    bool isCurrent() const override { return false; }
+    void runFirst() {
+        Task task = std::move(tasks.front());
+        tasks.erase(tasks.begin());
+        task();
+    }
+    std::vector<Task> tasks;
+};
+
+TEST_F(GlobalUIObservationCenterTest, ACaptureEndingAfterStopIsDroppedAndARefreshIsNotLost) {
+    desktop->movePointer({130, 120});
+    HeldCaptures captures;
+    auto center = GlobalUIObservationCenter::create(loop, desktop->platform(), captures);
+    int changes = 0;
+    auto subscription = center->observeChanges([&changes] { ++changes; });
+    center->start();
+    const int afterStart = changes;
+    center->stop();
+    ASSERT_EQ(captures.tasks.size(), 1u);
+    captures.runFirst();
+    driver.runUntilIdle();
+    EXPECT_EQ(center->observation(), std::nullopt);
+    EXPECT_EQ(changes, afterStart + 1);  // only stop() itself
+
+    // A refresh asked for while a capture runs happens once that capture ends.
+    center->refresh();
+    center->refresh();
+    ASSERT_EQ(captures.tasks.size(), 1u);
+    captures.runFirst();
+    driver.runUntilIdle();
+    ASSERT_TRUE(center->observation());
+    EXPECT_EQ(center->observation()->title, "Save");
+    EXPECT_EQ(captures.tasks.size(), 1u);
 }
 
 TEST_F(GlobalUIObservationCenterTest, WithoutAccessibilityThereIsNoObservation) {

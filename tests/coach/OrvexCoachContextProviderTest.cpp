@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <stdexcept>
 
@@ -206,6 +209,80 @@ TEST_F(CoachBaseManualTest, WithoutAnyManualTheFixedSentenceIsUsedAndNotKept) {
     // A manual that appears later is found.
     std::ofstream(home / "missing.md") << longText;
     EXPECT_EQ(provider.manualText(), longText);
+}
+
+// The default closures without an engine in this process: they read and write the document file
+// of the data home the environment names.
+class CoachStoredDocumentTest : public ::testing::Test {
+  protected:
+    testing::TemporaryHome home;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
+
+    void SetUp() override {
+        for (const auto& [name, folder] :
+             {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_STATE_HOME", "state"},
+              std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"ORVEX_CLOUD_DIR", ""}}) {
+            const char* old = std::getenv(name);
+            savedEnvironment.emplace_back(name,
+                                          old ? std::optional<std::string>(old) : std::nullopt);
+            if (*folder) {
+                ::setenv(name, (home / folder).c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : savedEnvironment) {
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        }
+    }
+
+    OrvexCoachContextProvider provider() {
+        CoachProviderConfiguration config;
+        config.engineProvider = [] { return std::shared_ptr<OXEngine>(); };
+        config.appPathResolver = [](const std::string&) {
+            return std::optional<std::string>("/usr/share/applications/safari.desktop");
+        };
+        config.importedManuals = [](const std::string& base) { return base; };
+        return OrvexCoachContextProvider(std::move(config));
+    }
+
+    std::filesystem::path documentFile() const {
+        return home.paths().documentFolder() / "DataStore.json";
+    }
+};
+
+TEST_F(CoachStoredDocumentTest, ADocumentThatDoesNotReadIsNeverReplaced) {
+    std::filesystem::create_directories(documentFile().parent_path());
+    const std::string garbage = "{\"shortcuts\": [tr";
+    std::ofstream(documentFile()) << garbage;
+
+    const auto answer =
+        provider().handleLocalActionRequest("Create a hotkey shortcut to run Safari");
+    ASSERT_TRUE(answer);
+    EXPECT_THAT(answer->answer, HasSubstr("could not be read")) << answer->answer;
+    EXPECT_THAT(answer->answer, HasSubstr("Nothing was created."));
+    // The user's bytes are still there (in place or set aside) and no new document replaced them.
+    bool garbageKept = false;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(home.paths().documentFolder())) {
+        std::ifstream file(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        garbageKept = garbageKept || text == garbage;
+        EXPECT_EQ(text.find("Launch"), std::string::npos) << entry.path();
+    }
+    EXPECT_TRUE(garbageKept);
+}
+
+TEST_F(CoachStoredDocumentTest, WithoutAnyDocumentTheShortcutStartsOne) {
+    const auto answer =
+        provider().handleLocalActionRequest("Create a hotkey shortcut to run Safari");
+    ASSERT_TRUE(answer);
+    EXPECT_THAT(answer->answer, HasSubstr("The shortcut was saved to Orvex's data."));
+    std::ifstream file(documentFile());
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_THAT(text, HasSubstr("Launch safari"));
 }
 
 // The provider's own closures over a real engine on the simulated desktop: the document it reads
