@@ -463,7 +463,14 @@ ShortcutExecutor::Suspension ShortcutExecutor::routeOutput(const std::shared_ptr
 
     if (destination == "clipboard") {
         if (pasteboard_) {
-            mainLoop_.sync([this, &output] { pasteboard_->writeString(output); });
+            // A clipboard that cannot be written is reported like a result that cannot be typed;
+            // the run goes on, since the output still reaches the next step.
+            try {
+                mainLoop_.sync([this, &output] { pasteboard_->writeString(output); });
+            } catch (const PasteboardError& error) {
+                postError(run->shortcut.id,
+                          std::string("Could not copy result to clipboard: ") + error.what());
+            }
         }
     } else if (destination == "type") {
         run->phase = Run::Phase::typedResult;

@@ -5,18 +5,22 @@
 namespace orvex {
 
 std::vector<AccessibilityTreeNode> accessibilityTree(Accessibility& accessibility, ElementId root,
-                                                     size_t maxDepth, size_t maxChildren) {
+                                                     size_t maxDepth, size_t maxChildren,
+                                                     size_t maxNodes) {
     if (auto* reader = dynamic_cast<AccessibilityTreeReader*>(&accessibility)) {
-        return reader->tree(root, maxDepth, maxChildren);
+        return reader->tree(root, maxDepth, maxChildren, maxNodes);
     }
-    return accessibilityTreeByElement(accessibility, root, maxDepth, maxChildren);
+    return accessibilityTreeByElement(accessibility, root, maxDepth, maxChildren, maxNodes);
 }
 
 std::vector<AccessibilityTreeNode> accessibilityTreeByElement(Accessibility& accessibility,
                                                               ElementId root, size_t maxDepth,
-                                                              size_t maxChildren) {
+                                                              size_t maxChildren, size_t maxNodes) {
     std::vector<AccessibilityTreeNode> nodes;
     std::function<void(ElementId, size_t)> visit = [&](ElementId id, size_t depth) {
+        if (!nodes.empty() && nodes.size() >= maxNodes) {
+            return;
+        }
         nodes.push_back({accessibility.element(id), depth});
         if (depth >= maxDepth) {
             return;

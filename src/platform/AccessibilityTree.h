@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,19 +25,21 @@ class AccessibilityTreeReader {
   public:
     virtual ~AccessibilityTreeReader() = default;
     virtual std::vector<AccessibilityTreeNode> tree(ElementId root, size_t maxDepth,
-                                                    size_t maxChildren) = 0;
+                                                    size_t maxChildren, size_t maxNodes) = 0;
 };
 
-// The element and its descendants in depth-first order, down to `maxDepth` levels below it and
-// at most `maxChildren` children of each element: in bulk when the backend can, else element by
-// element.
-std::vector<AccessibilityTreeNode> accessibilityTree(Accessibility& accessibility, ElementId root,
-                                                     size_t maxDepth, size_t maxChildren);
+// The element and its descendants in depth-first order, down to `maxDepth` levels below it, at
+// most `maxChildren` children of each element and `maxNodes` elements in all (the root always
+// counts): in bulk when the backend can, else element by element. Where the budget runs out, the
+// elements listed keep their child counts, so that a reader sees what was left out.
+std::vector<AccessibilityTreeNode> accessibilityTree(
+    Accessibility& accessibility, ElementId root, size_t maxDepth, size_t maxChildren,
+    size_t maxNodes = std::numeric_limits<size_t>::max());
 
 // The same, element by element, whatever the backend.
-std::vector<AccessibilityTreeNode> accessibilityTreeByElement(Accessibility& accessibility,
-                                                              ElementId root, size_t maxDepth,
-                                                              size_t maxChildren);
+std::vector<AccessibilityTreeNode> accessibilityTreeByElement(
+    Accessibility& accessibility, ElementId root, size_t maxDepth, size_t maxChildren,
+    size_t maxNodes = std::numeric_limits<size_t>::max());
 
 // The menu item reached from the application's menu bar by following titles ("File", "Open
 // Recent", "Report.txt"), or nothing when a title along the way matches no child.

@@ -7,6 +7,7 @@
 #include "base/ThreadQueue.h"
 #include "engine/ShortcutExecutor.h"
 #include "platform/fake/FakeDesktop.h"
+#include "platform/unavailable/UnavailableServices.h"
 #include "plugins/actions/PausePlugin.h"
 
 namespace orvex {
@@ -625,6 +626,23 @@ TEST_F(ShortcutExecutorTest, ExecuteDuringARunWarnsAndStartsTheSecondAtOnce) {
     EXPECT_THAT(journal, ElementsAre("A()", "B()", "A(a)"));
     EXPECT_THAT(outcomes, ElementsAre(ExecutionOutcome{"b", std::nullopt},
                                       ExecutionOutcome{"a", std::nullopt}));
+}
+
+TEST_F(ShortcutExecutorTest, AClipboardThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    platform.pasteboard = unavailablePasteboard("The X server is gone");
+    auto withoutClipboard = ShortcutExecutor::create(runner, platform, loop, loop);
+    withoutClipboard->onError = executor->onError;
+    const EntityID a =
+        addAction("A", "Echo", {{"text", "out"}, {"outputDestination", "clipboard"}});
+    const EntityID b = addAction("B", "Echo", {{"text", "{{previousResult}}!"}});
+    std::optional<ExecutionOutcome> outcome;
+    withoutClipboard->execute(shortcutOf({step(a), step(b)}), store,
+                              [&outcome](const ExecutionOutcome& result) { outcome = result; });
+    driver.runUntilIdle();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (ExecutionOutcome{"out!", std::nullopt}));
+    EXPECT_THAT(events,
+                Contains("error 1 Could not copy result to clipboard: The X server is gone"));
 }
 
 TEST_F(ShortcutExecutorTest, RunsOnAWorkerThreadAndMeetsTheMainLoopForClipboardAndAlerts) {

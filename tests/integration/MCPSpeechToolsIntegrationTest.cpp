@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/RunLoop.h"
+#include "mcp/server/tools/SpeechTool.h"
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
 #include "support/MCPToolServer.h"
@@ -120,6 +121,23 @@ TEST_F(MCPSpeechToolsTest, ListenHearsSpeechFromTheDefaultInputAndNothingInSilen
 
     EXPECT_EQ(listenTo(std::vector<int16_t>(kRate * 2, 0), 1)["content"][0]["text"],
               "No speech detected during 1s of listening., peak_audio_level: 0");
+}
+
+TEST_F(MCPSpeechToolsTest, ListenOnAnInputThatDeliversNothingEndsAtItsDurationEachTime) {
+    // The pipe stays open and empty: the sound server records from it but never gets a sample.
+    const int pipe = ::open(microphone().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(pipe, 0) << std::strerror(errno);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(server->callForText("listen", {{"duration", 1}}),
+                  "No speech detected during 1s of listening., peak_audio_level: 0");
+        // A recording that waited on the input for ever would only be given up after the tool's
+        // grace; an earlier one left behind would hold up this one just as long.
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::seconds(1) + mcp::SpeechTool::kRecognitionGrace);
+    }
+    ::close(pipe);
 }
 
 TEST_F(MCPSpeechToolsTest, SpeakPlaysOnTheDefaultOutput) {

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "base/RunLoop.h"
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
 #include "support/LoopWait.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
 namespace {
 
+using testing::PrivateSoundServer;
 using testing::TemporaryHome;
 
 TEST(WordErrorRateTest, CountsWordEditsOverTheExpectedWords) {
@@ -88,6 +91,35 @@ TEST_F(PocketsphinxRecognizerTest, LanguagesFilesAndDevicesItCannotUseAreSaidSo)
     ::unsetenv("PULSE_SERVER");
     EXPECT_EQ(result->error, PocketsphinxRecognizer::kNoInputDevice);
     EXPECT_FALSE(result->isFinal);
+}
+
+TEST_F(PocketsphinxRecognizerTest, GoingAwayStopsAListenUnderWay) {
+    if (!PrivateSoundServer::installed()) {
+        GTEST_SKIP() << "the sound server (package pulseaudio) is not installed";
+    }
+    // An output's monitor as the input: it delivers silence for as long as it is recorded.
+    PrivateSoundServer sound(home,
+                             "load-module module-null-sink sink_name=speakers\n"
+                             "set-default-source speakers.monitor\n");
+    ASSERT_TRUE(sound.started());
+    ::setenv("PULSE_SERVER", sound.address().c_str(), 1);
+    bool delivered = false;
+    recognizer->recognize({"en-US", std::chrono::seconds(60)},
+                          [&delivered](const RecognitionResult&) { delivered = true; });
+    const bool recording = sound.waitForRecordingFrom("speakers.monitor");
+    ::unsetenv("PULSE_SERVER");
+    ASSERT_TRUE(recording);
+
+    const std::weak_ptr<PocketsphinxRecognizer> held = recognizer;
+    auto gone = std::async(std::launch::async, [this] { recognizer.reset(); });
+    // The bound only matters when the listen goes on to its minute's end.
+    EXPECT_EQ(gone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    gone.get();
+    // Gone for good, not kept alive by the listen until its end.
+    EXPECT_TRUE(held.expired());
+    while (loop.performNext()) {
+    }
+    EXPECT_FALSE(delivered);
 }
 
 }  // namespace

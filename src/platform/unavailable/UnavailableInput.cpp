@@ -42,7 +42,7 @@ class UnavailablePasteboard final : public Pasteboard {
   public:
     explicit UnavailablePasteboard(std::string reason) : reason_(std::move(reason)) {}
     std::optional<std::string> readString() const override { return std::nullopt; }
-    void writeString(const std::string&) override { throw std::runtime_error(reason_); }
+    void writeString(const std::string&) override { throw PasteboardError(reason_); }
     int64_t changeCount() const override { return 0; }
     std::vector<std::string> availableTypes() const override { return {}; }
 

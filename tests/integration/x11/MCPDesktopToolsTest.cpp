@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "support/MCPToolServer.h"
 #include "support/PipedProcess.h"
 #include "support/TemporaryHome.h"
+#include "support/XvfbServer.h"
 
 namespace orvex {
 namespace {
@@ -217,6 +219,27 @@ TEST_F(MCPDesktopToolsTest, TheClipboardMakesARoundTripWithTheClient) {
     client->writeToStdin("copy from the client ✓\n");
     ASSERT_EQ(linesUntilStart("copied").back(), "copied");
     EXPECT_EQ(server->callForText("get_clipboard", json::object()), "from the client ✓");
+}
+
+// Text that never reached the clipboard is not reported as set, nor pasted (which would type
+// whatever the clipboard held before).
+TEST(MCPDesktopToolsWithoutServerTest, ClipboardWritesThatCannotHappenFail) {
+    if (!testing::XvfbServer::isInstalled()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    // A display number free a moment ago, with no server on it.
+    const int number = testing::XvfbServer().displayNumber();
+    testing::TemporaryHome home;
+    MCPToolServer server(ORVEX_BINARY, home, "x11-test",
+                         {{"DISPLAY", ":" + std::to_string(number)}});
+    for (const char* tool : {"set_clipboard", "type_text"}) {
+        SCOPED_TRACE(tool);
+        const json result = server.call(tool, {{"text", "never there"}});
+        EXPECT_TRUE(result.value("isError", false)) << result.dump();
+        EXPECT_EQ(result.value("code", ""), "TOOL_FAILED");
+        EXPECT_THAT(result["content"][0]["text"].get<std::string>(),
+                    ::testing::HasSubstr("The clipboard cannot be written: no X server answers"));
+    }
 }
 
 }  // namespace

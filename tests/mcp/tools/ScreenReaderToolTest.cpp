@@ -41,6 +41,59 @@ TEST_F(ScreenReaderToolTest, ReadScreenLimitsAndFlattens) {
     ASSERT_EQ(flat["count"], 2);
     EXPECT_EQ(flat["elements"][1]["title"], "Save As");
     EXPECT_EQ(flat["elements"][1]["depth"], 2);
+
+    // The flat list marks cut children as the tree does, also when some of them are listed.
+    const json narrowFlat = jsonOf("read_screen", {{"flatten", true}, {"max_children", 2}});
+    ASSERT_EQ(narrowFlat["elements"][1]["title"], "Draft — Editor");
+    EXPECT_EQ(narrowFlat["elements"][1]["_truncated"], true);
+}
+
+// Counts the elements of a nested answer and notes the deepest level reached.
+size_t countNested(const json& element, size_t depth, size_t& deepest) {
+    deepest = std::max(deepest, depth);
+    size_t count = 1;
+    for (const json& child : element.value("children", json::array())) {
+        count += countNested(child, depth + 1, deepest);
+    }
+    return count;
+}
+
+TEST_F(ScreenReaderToolTest, ReadScreenStaysWithinItsCapsWhateverItAsksFor) {
+    // A chain deeper than the depth cap, and groups wider than the children cap holding more
+    // elements in all than an answer may.
+    ElementId below = *desktop->windowElement(draft);
+    for (int level = 0; level < ScreenReaderTool::kMaxDepth + 10; ++level) {
+        below = desktop->addElement(below, {.role = "AXGroup", .title = "level"});
+    }
+    for (int group = 0; group < 5; ++group) {
+        const ElementId wide =
+            desktop->addElement(*desktop->windowElement(draft), {.role = "AXGroup"});
+        for (int item = 0; item < ScreenReaderTool::kMaxChildren + 100; ++item) {
+            desktop->addElement(wide, {.role = "AXButton"});
+        }
+    }
+    const json asked = {{"max_depth", 1000}, {"max_children", 100000}};
+
+    json flatArguments = asked;
+    flatArguments["flatten"] = true;
+    const json flat = jsonOf("read_screen", flatArguments);
+    EXPECT_EQ(flat["count"], ScreenReaderTool::kMaxElements);
+    size_t deepest = 0;
+    for (const json& element : flat["elements"]) {
+        deepest = std::max(deepest, element["depth"].get<size_t>());
+        if (element["depth"] == ScreenReaderTool::kMaxDepth) {
+            EXPECT_EQ(element["_truncated"], true);
+        }
+        if (element["depth"] == 2 && element["role"] == "AXGroup" && !element.contains("title")) {
+            EXPECT_EQ(element["_truncated"], true);
+        }
+    }
+    EXPECT_EQ(deepest, size_t(ScreenReaderTool::kMaxDepth));
+
+    size_t nestedDeepest = 0;
+    EXPECT_EQ(countNested(jsonOf("read_screen", asked)["tree"], 0, nestedDeepest),
+              ScreenReaderTool::kMaxElements);
+    EXPECT_EQ(nestedDeepest, size_t(ScreenReaderTool::kMaxDepth));
 }
 
 TEST_F(ScreenReaderToolTest, ReadScreenTargets) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "platform/linux/atspi/AtspiAccessibility.h"
@@ -134,6 +135,27 @@ TEST_F(AtspiAccessibilityTest, AMenuItemIsChosenByItsPath) {
 
     EXPECT_FALSE(menuItemAtPath(*accessibility, app->pid(), {"File", "Nothing Here"}));
     EXPECT_FALSE(menuItemAtPath(*accessibility, app->pid(), {}));
+}
+
+TEST_F(AtspiAccessibilityTest, ABudgetOfElementsKeepsTheUpperLevelsWhole) {
+    const auto whole = accessibilityTree(*accessibility, *root, 30, 200);
+    constexpr size_t kBudget = 8;
+    ASSERT_GT(whole.size(), kBudget);
+    const auto cut = accessibilityTree(*accessibility, *root, 30, 200, kBudget);
+    ASSERT_EQ(cut.size(), kBudget);
+    EXPECT_EQ(cut.front().element.id, *root);
+    size_t deepest = 0;
+    std::set<ElementId> kept;
+    for (const AccessibilityTreeNode& node : cut) {
+        deepest = std::max(deepest, node.depth);
+        kept.insert(node.element.id);
+    }
+    // Every level above the last one reached is there in full.
+    for (const AccessibilityTreeNode& node : whole) {
+        if (node.depth < deepest) {
+            EXPECT_TRUE(kept.contains(node.element.id)) << node.element.role;
+        }
+    }
 }
 
 TEST_F(AtspiAccessibilityTest, ThePasswordFieldsValueNeverAppears) {

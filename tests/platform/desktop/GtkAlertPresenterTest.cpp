@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DisplayToCome.h"
 #include "OnScreenButtons.h"
 #include "base/RunLoop.h"
 #include "platform/linux/glib/GlibLoopThread.h"
@@ -113,6 +114,36 @@ TEST_F(GtkAlertPresenterTest, AlertsComeOneAtATimeAndAWaitingOrShownOneCanBeTake
     EXPECT_TRUE(runLoopUntil(loop, [&] {
         return !loopThread->sync([] { return testing::windowOrigin("Second question"); });
     }));
+}
+
+// GTK comes up on the first alert after the X server does, however many came before it: orvexd
+// may well start before the session's display.
+TEST(GtkAlertPresenterStartTest, AnAlertOnceTheXServerIsUpIsShownAfterOnesThatCouldNotBe) {
+    if (!testing::XvfbServer::isInstalled()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    testing::DisplayToCome display;
+    RunLoop loop;
+    auto loopThread = std::make_shared<GlibLoopThread>();
+    auto presenter = std::make_shared<GtkAlertPresenter>(loop, loopThread);
+    std::vector<std::string> answered;
+    const auto record = [&answered](std::string name) {
+        return [&answered, name](const AlertResponse&) { answered.push_back(name); };
+    };
+    presenter->present({"Too early", "", {"OK"}}, record("first"));
+    presenter->present({"Still too early", "", {"OK"}}, record("second"));
+    ASSERT_TRUE(runLoopUntil(loop, [&] { return answered.size() == 2; }));
+
+    display.start();
+    const auto shown = presenter->presentDismissible({"In time", "", {"OK"}}, record("third"));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(runLoopUntil(loop, [&] {
+        return loopThread->sync([] { return testing::buttonOnScreen("In time", "OK"); })
+            .has_value();
+    }));
+    EXPECT_EQ(answered.size(), 2u);
+    presenter->dismiss(*shown);
+    EXPECT_TRUE(runLoopUntil(loop, [&] { return answered.size() == 3; }));
 }
 
 }  // namespace

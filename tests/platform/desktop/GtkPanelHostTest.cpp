@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DisplayToCome.h"
 #include "OnScreenButtons.h"
 #include "base/RunLoop.h"
 #include "platform/linux/glib/GlibLoopThread.h"
@@ -93,6 +94,35 @@ TEST_F(GtkPanelHostTest, APaletteShowsWhereAskedAndItsClickReachesTheEngineWitho
     EXPECT_FALSE(host->isVisible(panel));
     host->show(panel);
     EXPECT_TRUE(waitForButton("Tools", "Run"));
+}
+
+// A palette made before the X server was up shows once it is: orvexd may well start before the
+// session's display.
+TEST(GtkPanelHostStartTest, APaletteMadeBeforeTheXServerShowsOnceItIsUp) {
+    if (!testing::XvfbServer::isInstalled()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    testing::DisplayToCome display;
+    RunLoop loop;
+    auto loopThread = std::make_shared<GlibLoopThread>();
+    auto host = std::make_shared<GtkPanelHost>(loop, loopThread);
+    PanelOptions options;
+    options.title = "Tools";
+    options.frame = makeRect(0, 0, 200, 120);
+    const PanelId panel = host->createPanel(options);
+    host->setContent(panel, {{120, 62}, {{"s-7", "Run", "", makeRect(8, 30, 104, 24), 42}}});
+    host->show(panel);
+    EXPECT_TRUE(host->screens().empty());
+    host->hide(panel);
+
+    display.start();
+    host->show(panel);
+    std::optional<Rect> run;
+    EXPECT_TRUE(runLoopUntil(loop, [&] {
+        run = loopThread->sync([] { return testing::buttonOnScreen("Tools", "Run"); });
+        return run.has_value();
+    }));
+    EXPECT_FALSE(host->screens().empty());
 }
 
 TEST_F(GtkPanelHostTest, ScreensComeFromTheDisplayTheMainOneFirst) {

@@ -86,7 +86,7 @@ TEST_F(X11PasteboardTest, ALostServerIsSurvivedAndANewOneOnTheSameDisplayIsUsed)
     const int number = server->displayNumber();
     server->kill();
     EXPECT_EQ(reader->readString(), std::nullopt);
-    writer->writeString("lost");
+    EXPECT_THROW(writer->writeString("lost"), PasteboardError);
     server = std::make_unique<XvfbServer>(number);
     writer->writeString("again");
     EXPECT_EQ(reader->readString(), "again");

@@ -40,7 +40,7 @@ TEST(X11ServicesTest, ServicesWaitingForAServerWorkOnceItAnswers) {
     const KeyEvent press{.type = KeyEventType::keyDown, .keyCode = KeyCodes::f5};
     const KeyEvent release{.type = KeyEventType::keyUp, .keyCode = KeyCodes::f5};
     EXPECT_THROW(services.inputSynthesizer->postKeyEvent(press), InputSynthesizerError);
-    services.pasteboard->writeString("lost");
+    EXPECT_THROW(services.pasteboard->writeString("lost"), PasteboardError);
     EXPECT_EQ(services.pasteboard->readString(), std::nullopt);
 
     const XvfbServer server(number);

@@ -11,6 +11,7 @@
 
 #include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/MCPToolResult.h"
+#include "mcp/server/tools/WindowIdArgument.h"
 #include "platform/InputSynthesizer.h"
 #include "platform/WindowServer.h"
 
@@ -76,11 +77,15 @@ nlohmann::json MouseTool::click(const nlohmann::json& arguments) const {
             "INVALID_ARGS",
             "Required parameters: x, y (screen coordinates, or window-relative with window_id)");
     }
-    if (const auto id = MCPToolArguments::integer(arguments, "window_id")) {
+    const auto reading = WindowIdArgument::read(arguments);
+    if (const auto* failure = std::get_if<nlohmann::json>(&reading)) {
+        return *failure;
+    }
+    if (const auto* id = std::get_if<WindowId>(&reading)) {
         std::optional<WindowInfo> window;
-        if (windows_ && *id >= 0 && *id <= std::numeric_limits<WindowId>::max()) {
+        if (windows_) {
             for (const WindowInfo& candidate : windows_->windows(true)) {
-                if (candidate.id == static_cast<WindowId>(*id)) {
+                if (candidate.id == *id) {
                     window = candidate;
                 }
             }

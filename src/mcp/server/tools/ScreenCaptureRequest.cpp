@@ -1,19 +1,19 @@
 #include "mcp/server/tools/ScreenCaptureRequest.h"
 
-#include <limits>
-
 #include "base/Base64.h"
 #include "mcp/protocol/MCPToolArguments.h"
+#include "mcp/server/tools/WindowIdArgument.h"
 
 namespace orvex::mcp {
 
 ScreenCaptureRequest::Reading ScreenCaptureRequest::read(const nlohmann::json& arguments) {
     ScreenCaptureRequest request;
-    if (const auto id = MCPToolArguments::integer(arguments, "window_id")) {
-        if (*id < 0 || *id > std::numeric_limits<uint32_t>::max()) {
-            return WindowOutOfRange{*id};
-        }
-        request.windowId = static_cast<uint32_t>(*id);
+    const auto window = WindowIdArgument::read(arguments);
+    if (const auto* failure = std::get_if<nlohmann::json>(&window)) {
+        return Refused{*failure};
+    }
+    if (const auto* id = std::get_if<WindowId>(&window)) {
+        request.windowId = *id;
         return request;
     }
     const auto found = arguments.find("region");

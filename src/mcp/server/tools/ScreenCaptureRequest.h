@@ -21,15 +21,15 @@ struct ScreenCaptureRequest {
     std::optional<Rect> region;
 
     // A `region` that is not an object of four numbers with a positive size is refused rather
-    // than silently widened to the whole screen. A `window_id` outside the range of window ids
-    // names no window; it is kept as given so the failure can name it.
+    // than silently widened to the whole screen; a `window_id` that cannot be a window id is
+    // refused with its own failure.
     struct Invalid {
         std::string message;
     };
-    struct WindowOutOfRange {
-        int64_t id;
+    struct Refused {
+        nlohmann::json failure;
     };
-    using Reading = std::variant<ScreenCaptureRequest, Invalid, WindowOutOfRange>;
+    using Reading = std::variant<ScreenCaptureRequest, Invalid, Refused>;
     static Reading read(const nlohmann::json& arguments);
 
     // Throws ScreenCaptureError.

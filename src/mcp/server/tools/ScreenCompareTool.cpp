@@ -57,8 +57,8 @@ nlohmann::json ScreenCompareTool::compare(const nlohmann::json& arguments) {
     if (const auto* invalid = std::get_if<ScreenCaptureRequest::Invalid>(&reading)) {
         return MCPToolResult::failure("INVALID_ARGS", invalid->message);
     }
-    if (std::holds_alternative<ScreenCaptureRequest::WindowOutOfRange>(reading)) {
-        return MCPToolResult::failure("WINDOW_NOT_FOUND", captureFailure);
+    if (const auto* refused = std::get_if<ScreenCaptureRequest::Refused>(&reading)) {
+        return refused->failure;
     }
     CapturedImage image;
     try {

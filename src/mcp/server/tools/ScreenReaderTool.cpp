@@ -57,6 +57,21 @@ std::optional<AccessibilityElement> readAfresh(Accessibility& accessibility, Ele
     }
 }
 
+// How many children of each node the walk listed: the nodes come depth first, so each one's
+// parent is the last node one level up.
+std::vector<size_t> listedChildren(const std::vector<AccessibilityTreeNode>& nodes) {
+    std::vector<size_t> listed(nodes.size(), 0);
+    std::vector<size_t> ancestors;
+    for (size_t index = 0; index < nodes.size(); ++index) {
+        ancestors.resize(std::min(ancestors.size(), nodes[index].depth));
+        if (!ancestors.empty()) {
+            ++listed[ancestors.back()];
+        }
+        ancestors.push_back(index);
+    }
+    return listed;
+}
+
 std::string joined(const std::vector<std::string>& items, std::string_view separator) {
     std::string text;
     for (const std::string& item : items) {
@@ -149,12 +164,14 @@ nlohmann::json ScreenReaderTool::readScreen(const nlohmann::json& arguments) con
                 }
             }
         }
-        const auto maxDepth = static_cast<size_t>(std::max<int64_t>(
-            0, MCPToolArguments::integer(arguments, "max_depth").value_or(kDefaultDepth)));
-        const auto maxChildren = static_cast<size_t>(std::max<int64_t>(
-            0, MCPToolArguments::integer(arguments, "max_children").value_or(kDefaultChildren)));
+        const auto maxDepth = static_cast<size_t>(std::clamp<int64_t>(
+            MCPToolArguments::integer(arguments, "max_depth").value_or(kDefaultDepth), 0,
+            kMaxDepth));
+        const auto maxChildren = static_cast<size_t>(std::clamp<int64_t>(
+            MCPToolArguments::integer(arguments, "max_children").value_or(kDefaultChildren), 0,
+            kMaxChildren));
         std::vector<AccessibilityTreeNode> nodes =
-            accessibilityTree(*accessibility_, *root, maxDepth, maxChildren);
+            accessibilityTree(*accessibility_, *root, maxDepth, maxChildren, kMaxElements);
         for (AccessibilityTreeNode& node : nodes) {
             if (!node.element.value && holdsValue(node.element.role) &&
                 !isSecureField(node.element)) {
@@ -164,6 +181,14 @@ nlohmann::json ScreenReaderTool::readScreen(const nlohmann::json& arguments) con
             }
         }
         nlohmann::json reply = {{"app", name}, {"pid", application.pid}};
+        const std::vector<size_t> listed = listedChildren(nodes);
+        const auto describe = [&](size_t index) {
+            nlohmann::json element = elementJson(nodes[index].element);
+            if (nodes[index].element.childCount > listed[index]) {
+                element["_truncated"] = true;
+            }
+            return element;
+        };
         if (MCPToolArguments::boolean(arguments, "flatten").value_or(false)) {
             const auto role = MCPToolArguments::string(arguments, "role");
             nlohmann::json elements = nlohmann::json::array();
@@ -171,13 +196,8 @@ nlohmann::json ScreenReaderTool::readScreen(const nlohmann::json& arguments) con
                 if (role && nodes[index].element.role != *role) {
                     continue;
                 }
-                nlohmann::json element = elementJson(nodes[index].element);
+                nlohmann::json element = describe(index);
                 element["depth"] = nodes[index].depth;
-                const bool hasListedChild =
-                    index + 1 < nodes.size() && nodes[index + 1].depth > nodes[index].depth;
-                if (nodes[index].element.childCount > 0 && !hasListedChild) {
-                    element["_truncated"] = true;
-                }
                 elements.push_back(std::move(element));
             }
             reply["count"] = elements.size();
@@ -189,18 +209,14 @@ nlohmann::json ScreenReaderTool::readScreen(const nlohmann::json& arguments) con
         const auto close = [&open] {
             nlohmann::json done = std::move(open.back());
             open.pop_back();
-            const size_t listed = done.contains("children") ? done["children"].size() : 0;
-            if (done.value("childCount", size_t{0}) > listed) {
-                done["_truncated"] = true;
-            }
             open.back()["children"].push_back(std::move(done));
         };
         open.push_back(nlohmann::json::object());
-        for (const AccessibilityTreeNode& node : nodes) {
-            while (open.size() > node.depth + 1) {
+        for (size_t index = 0; index < nodes.size(); ++index) {
+            while (open.size() > nodes[index].depth + 1) {
                 close();
             }
-            open.push_back(elementJson(node.element));
+            open.push_back(describe(index));
         }
         while (open.size() > 1) {
             close();

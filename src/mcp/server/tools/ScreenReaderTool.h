@@ -30,6 +30,12 @@ struct ElementCriteria {
 // finding applications through its Workspace. Holds no state; safe from any thread.
 class ScreenReaderTool {
   public:
+    // What one read_screen answer may hold whatever it asks for, so that a huge tree cannot grow
+    // the answer (and the walk behind it) without bound; what is cut is marked `_truncated`.
+    static constexpr int64_t kMaxDepth = 30;
+    static constexpr int64_t kMaxChildren = 500;
+    static constexpr size_t kMaxElements = 2000;
+
     ScreenReaderTool(std::shared_ptr<Workspace> workspace,
                      std::shared_ptr<Accessibility> accessibility);
 

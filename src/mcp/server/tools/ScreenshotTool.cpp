@@ -33,8 +33,8 @@ nlohmann::json ScreenshotTool::screenshot(const nlohmann::json& arguments) const
     if (const auto* invalid = std::get_if<ScreenCaptureRequest::Invalid>(&reading)) {
         return MCPToolResult::failure("INVALID_ARGS", invalid->message);
     }
-    if (const auto* outOfRange = std::get_if<ScreenCaptureRequest::WindowOutOfRange>(&reading)) {
-        return MCPToolResult::failure("WINDOW_NOT_FOUND", windowFailure(outOfRange->id));
+    if (const auto* refused = std::get_if<ScreenCaptureRequest::Refused>(&reading)) {
+        return refused->failure;
     }
     const auto& request = std::get<ScreenCaptureRequest>(reading);
     CapturedImage image;

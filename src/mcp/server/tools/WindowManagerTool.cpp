@@ -9,6 +9,7 @@
 #include "mcp/protocol/MCPToolArguments.h"
 #include "mcp/server/MCPToolResult.h"
 #include "mcp/server/tools/InterfaceTargets.h"
+#include "mcp/server/tools/WindowIdArgument.h"
 #include "plugins/actions/ElementSearch.h"
 #include "plugins/actions/WindowPlugin.h"
 
@@ -101,17 +102,19 @@ nlohmann::json WindowManagerTool::getWindows(const nlohmann::json& arguments) co
 
 std::variant<WindowInfo, nlohmann::json> WindowManagerTool::targetWindow(
     const nlohmann::json& arguments) const {
-    const auto windowId = MCPToolArguments::integer(arguments, "window_id");
+    const auto reading = WindowIdArgument::read(arguments);
+    if (const auto* failure = std::get_if<nlohmann::json>(&reading)) {
+        return *failure;
+    }
+    const auto* windowId = std::get_if<WindowId>(&reading);
     const auto appName = MCPToolArguments::string(arguments, "app_name");
     const auto title = MCPToolArguments::string(arguments, "window_title");
     if (!windowId && !appName) {
         return MCPToolResult::failure("INVALID_ARGS", kTargetRequired);
     }
     if (windowId) {
-        if (*windowId >= 0 && *windowId <= UINT32_MAX) {
-            if (auto window = windowServer_->window(static_cast<WindowId>(*windowId))) {
-                return *window;
-            }
+        if (auto window = windowServer_->window(*windowId)) {
+            return *window;
         }
         return MCPToolResult::failure("WINDOW_NOT_FOUND",
                                       fmt::format("No window found with id {}", *windowId));
@@ -134,7 +137,11 @@ std::variant<WindowInfo, nlohmann::json> WindowManagerTool::targetWindow(
 
 nlohmann::json WindowManagerTool::moveWindow(const nlohmann::json& arguments) const {
     const auto appName = MCPToolArguments::string(arguments, "app_name");
-    const auto windowId = MCPToolArguments::integer(arguments, "window_id");
+    const auto reading = WindowIdArgument::read(arguments);
+    if (const auto* failure = std::get_if<nlohmann::json>(&reading)) {
+        return *failure;
+    }
+    const auto* windowId = std::get_if<WindowId>(&reading);
     if (!appName && !windowId) {
         return MCPToolResult::failure("INVALID_ARGS", kTargetRequired);
     }

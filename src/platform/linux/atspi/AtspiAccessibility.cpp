@@ -602,13 +602,13 @@ class AtspiAccessibility::Client {
     // The subtree in depth-first order with role, texts, frame and states, read in bulk; nothing
     // when the application cannot list children in one call.
     std::optional<std::vector<AccessibilityTreeNode>> tree(ElementId root, size_t maxDepth,
-                                                           size_t maxChildren) {
+                                                           size_t maxChildren, size_t maxNodes) {
         AtspiAccessible* rootObject = object(root);
         auto* base = reinterpret_cast<AtspiObject*>(rootObject);
         std::optional<std::vector<AtspiRawNode>> raw;
         if (base->app != nullptr && base->app->bus_name != nullptr && base->path != nullptr) {
             raw = readAtspiTree(atspi_get_a11y_bus(), base->app->bus_name, base->path, maxDepth,
-                                maxChildren);
+                                maxChildren, maxNodes);
         }
         if (!raw) {
             return std::nullopt;
@@ -784,10 +784,12 @@ void AtspiAccessibility::setAttribute(ElementId element, const std::string& name
 }
 
 std::vector<AccessibilityTreeNode> AtspiAccessibility::tree(ElementId root, size_t maxDepth,
-                                                            size_t maxChildren) {
+                                                            size_t maxChildren, size_t maxNodes) {
     // One hop to the loop thread for the whole walk instead of one per element.
-    auto bulk = onClient([&](Client& client) { return client.tree(root, maxDepth, maxChildren); });
-    return bulk ? std::move(*bulk) : accessibilityTreeByElement(*this, root, maxDepth, maxChildren);
+    auto bulk = onClient(
+        [&](Client& client) { return client.tree(root, maxDepth, maxChildren, maxNodes); });
+    return bulk ? std::move(*bulk)
+                : accessibilityTreeByElement(*this, root, maxDepth, maxChildren, maxNodes);
 }
 
 }  // namespace orvex

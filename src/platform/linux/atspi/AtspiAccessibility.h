@@ -38,8 +38,8 @@ class AtspiAccessibility final : public Accessibility, public AccessibilityTreeR
     void setAttribute(ElementId element, const std::string& name,
                       const nlohmann::json& value) override;
     // In bulk when the application lists children in one call, else element by element.
-    std::vector<AccessibilityTreeNode> tree(ElementId root, size_t maxDepth,
-                                            size_t maxChildren) override;
+    std::vector<AccessibilityTreeNode> tree(ElementId root, size_t maxDepth, size_t maxChildren,
+                                            size_t maxNodes) override;
 
   private:
     class Client;

@@ -2,6 +2,7 @@
 
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -151,7 +152,7 @@ bool readChildren(DBusMessage* message, std::vector<std::pair<std::string, std::
 std::optional<std::vector<AtspiRawNode>> readAtspiTree(DBusConnection* bus,
                                                        const std::string& busName,
                                                        const std::string& path, size_t maxDepth,
-                                                       size_t maxChildren) {
+                                                       size_t maxChildren, size_t maxNodes) {
     std::vector<AtspiRawNode> nodes{AtspiRawNode{busName, path}};
     size_t levelStart = 0;
     const char* accessible = kAccessible;
@@ -204,8 +205,9 @@ std::optional<std::vector<AtspiRawNode>> readAtspiTree(DBusConnection* bus,
                 complete = false;
                 continue;
             }
-            if (children.size() > maxChildren) {
-                children.resize(maxChildren);
+            const size_t room = maxNodes > nodes.size() ? maxNodes - nodes.size() : 0;
+            if (children.size() > std::min(maxChildren, room)) {
+                children.resize(std::min(maxChildren, room));
             }
             for (auto& [childBus, childPath] : children) {
                 AtspiRawNode child{std::move(childBus), std::move(childPath), depth + 1, index};

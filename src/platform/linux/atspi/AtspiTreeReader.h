@@ -31,12 +31,13 @@ struct AtspiRawNode {
 // Reads a subtree breadth first with every request of a level sent before the first answer is
 // awaited, so the walk costs a few round trips per level instead of several per element (an
 // application answers pipelined requests in a few microseconds each, a round trip costs far
-// more). The root comes first, then each level in order. Nothing when an object of the subtree
-// cannot list its children in one call, so that the caller reads that tree element by element.
+// more). The root comes first, then each level in order, so that a budget of `maxNodes` keeps the
+// upper levels whole. Nothing when an object of the subtree cannot list its children in one call,
+// so that the caller reads that tree element by element.
 // Blocks the calling thread; called on the thread that owns the connection's dispatching.
 std::optional<std::vector<AtspiRawNode>> readAtspiTree(DBusConnection* bus,
                                                        const std::string& busName,
                                                        const std::string& path, size_t maxDepth,
-                                                       size_t maxChildren);
+                                                       size_t maxChildren, size_t maxNodes);
 
 }  // namespace orvex

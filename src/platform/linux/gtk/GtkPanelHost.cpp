@@ -188,7 +188,15 @@ class GtkPanelHost::Windows {
         }
     }
 
-    void show(PanelId id, const Rect& frame) {
+    // A panel whose window could not be made when it was created (GTK was not up yet) gets it
+    // now, with what it holds by now.
+    void show(PanelId id, const PanelOptions& options, const PanelContent& content,
+              const Rect& frame) {
+        if (find(id) == nullptr) {
+            create(id, options);
+            setContent(id, content);
+            setFrame(id, frame);
+        }
         if (auto* window = find(id)) {
             // Placed again before showing: a window manager may have forgotten the position of
             // a window that was off screen.
@@ -361,8 +369,9 @@ void GtkPanelHost::show(PanelId panel) {
         return;
     }
     found->second.visible = true;
-    const Rect frame = found->second.frame;
-    onWindows([panel, frame](Windows& windows) { windows.show(panel, frame); });
+    onWindows([panel, record = found->second](Windows& windows) {
+        windows.show(panel, record.options, record.content, record.frame);
+    });
 }
 
 void GtkPanelHost::hide(PanelId panel) {

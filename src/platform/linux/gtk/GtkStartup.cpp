@@ -8,21 +8,27 @@
 namespace orvex {
 
 std::optional<std::string> startGtk() {
-    static bool tried = false;
-    static std::optional<std::string> problem;
-    if (tried) {
-        return problem;
+    static bool prepared = false;
+    static bool started = false;
+    if (started) {
+        return std::nullopt;
     }
-    tried = true;
-    // Other services of the process speak Xlib on their own threads and connections.
-    XInitThreads();
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
-        const char* display = std::getenv("DISPLAY");
-        problem = std::string("GTK cannot open the display ") +
-                  (display != nullptr && *display != '\0' ? display : "(DISPLAY is not set)");
+    if (!prepared) {
+        prepared = true;
+        // Other services of the process speak Xlib on their own threads and connections.
+        XInitThreads();
+        gdk_set_allowed_backends("x11");
     }
-    return problem;
+    // A display that was not there (the daemon started before the session's X server) may be
+    // there by the next use, so every use that finds GTK down tries once more; GTK opens the
+    // display anew on each try until one succeeds.
+    started = gtk_init_check(nullptr, nullptr);
+    if (started) {
+        return std::nullopt;
+    }
+    const char* display = std::getenv("DISPLAY");
+    return std::string("GTK cannot open the display ") +
+           (display != nullptr && *display != '\0' ? display : "(DISPLAY is not set)");
 }
 
 }  // namespace orvex

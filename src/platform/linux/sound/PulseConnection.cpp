@@ -33,7 +33,7 @@ void PulseConnection::wait(pa_operation* op) {
         fail(pa_strerror(pa_context_errno(context_)));
     }
     try {
-        runUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+        waitUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
     } catch (...) {
         pa_operation_cancel(op);
         pa_operation_unref(op);
@@ -85,7 +85,7 @@ void PulseConnection::connect(const std::optional<std::string>& server) {
                            nullptr) < 0) {
         fail(reachFailure());
     }
-    runUntil([this] {
+    waitUntil([this] {
         const pa_context_state_t state = pa_context_get_state(context_);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     });
@@ -111,12 +111,17 @@ std::string PulseConnection::reachFailure() const {
            std::string(pa_strerror(pa_context_errno(context_))) + ")";
 }
 
-template <typename Done>
-void PulseConnection::runUntil(const Done& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+void PulseConnection::waitUntil(const std::function<bool()>& done) {
+    if (!runUntil(done, std::chrono::steady_clock::now() + kAnswerTimeout)) {
+        fail("the sound server did not answer");
+    }
+}
+
+bool PulseConnection::runUntil(const std::function<bool()>& done,
+                               std::chrono::steady_clock::time_point deadline) {
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            fail("the sound server did not answer");
+            return false;
         }
         // A short poll, so that a silent server meets the deadline.
         if (pa_mainloop_prepare(loop_, 100'000) < 0 || pa_mainloop_poll(loop_) < 0 ||
@@ -124,6 +129,7 @@ void PulseConnection::runUntil(const Done& done) {
             fail("the connection to the sound server failed");
         }
     }
+    return true;
 }
 
 }  // namespace orvex

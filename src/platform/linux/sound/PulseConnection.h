@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,13 @@ class PulseConnection {
 
     // Waits until the operation `op` has ended, then releases it.
     void wait(pa_operation* op);
+    // Runs the connection's loop until `done` holds; fails when the server takes longer than an
+    // answer may.
+    void waitUntil(const std::function<bool()>& done);
+    // Runs the connection's loop until `done` holds or `deadline` passes: false at the deadline.
+    // For streams, whose data comes at its own pace, so that running out of time is no failure.
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::steady_clock::time_point deadline);
 
     [[noreturn]] void fail(const std::string& reason) const;
 
@@ -42,8 +51,6 @@ class PulseConnection {
     void connect(const std::optional<std::string>& server);
     void release();
     std::string reachFailure() const;
-    template <typename Done>
-    void runUntil(const Done& done);
 
     std::string what_;
     pa_mainloop* loop_ = nullptr;

@@ -1,8 +1,6 @@
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
 
 #include <pocketsphinx/pocketsphinx.h>
-#include <pulse/error.h>
-#include <pulse/simple.h>
 #include <sphinxbase/err.h>
 #include <sphinxbase/fsg_model.h>
 #include <sphinxbase/jsgf.h>
@@ -14,9 +12,12 @@
 #include <sstream>
 
 #include "base/AtomicFile.h"
+#include "platform/SoundOutput.h"
 #include "platform/SpeechSynthesizer.h"
 #include "platform/linux/LinuxPermissions.h"
+#include "platform/linux/sound/PulseConnection.h"
 #include "platform/linux/sound/PulseInputDevices.h"
+#include "platform/linux/sound/PulseRecording.h"
 
 namespace orvex {
 namespace {
@@ -38,6 +39,27 @@ std::vector<std::string> words(const std::string& text) {
         found.push_back(word);
     }
     return found;
+}
+
+// Records from the sound server's default input for `length` at most, noting in `result` what
+// came in (or that there is no input): the samples heard.
+std::vector<int16_t> recordFromDefaultInput(Duration length, std::stop_token stop,
+                                            RecognitionResult& result) {
+    try {
+        PulseConnection connection(std::nullopt, "Listening");
+        RecordedAudio audio = recordDefaultInput(connection, kSampleRate, length, std::move(stop));
+        int16_t peak = 0;
+        for (int16_t sample : audio.samples) {
+            peak = std::max<int16_t>(peak,
+                                     sample == INT16_MIN ? INT16_MAX : int16_t(std::abs(sample)));
+        }
+        result.peakAudioLevel = double(peak) / INT16_MAX;
+        result.bufferCount = audio.bufferCount;
+        return std::move(audio.samples);
+    } catch (const SoundOutputError&) {
+        result.error = PocketsphinxRecognizer::kNoInputDevice;
+        return {};
+    }
 }
 
 }  // namespace
@@ -217,48 +239,43 @@ std::string PocketsphinxRecognizer::transcribeFile(
     return transcribe(readSpeechWav(wav), grammar);
 }
 
+PocketsphinxRecognizer::~PocketsphinxRecognizer() {
+    // A listen under way ends at its next poll rather than at its duration, so that the queue's
+    // worker can be joined.
+    stopping_.request_stop();
+}
+
 void PocketsphinxRecognizer::recognize(const RecognitionRequest& request,
                                        std::function<void(const RecognitionResult&)> onFinished) {
-    queue_.post([weak = weak_from_this(), request, onFinished = std::move(onFinished)] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
+    queue_.post([weak = weak_from_this(), stop = stopping_.get_token(), request,
+                 onFinished = std::move(onFinished)] {
         RecognitionResult result;
-        if (self->availability(request.language) != RecognitionAvailability::available) {
+        std::vector<int16_t> samples;
+        const bool usable = [&] {
+            const auto self = weak.lock();
+            return self &&
+                   self->availability(request.language) == RecognitionAvailability::available;
+        }();
+        if (!usable) {
             result.error = "Speech recognition is not available for " + request.language;
         } else {
-            const pa_sample_spec format{PA_SAMPLE_S16LE, kSampleRate, 1};
-            int error = 0;
-            pa_simple* capture = pa_simple_new(nullptr, "Orvex", PA_STREAM_RECORD, nullptr,
-                                               "listen", &format, nullptr, nullptr, &error);
-            if (capture == nullptr) {
-                result.error = kNoInputDevice;
-            } else {
-                const auto wanted =
-                    size_t(std::chrono::duration<double>(request.duration).count() * kSampleRate);
-                std::vector<int16_t> samples;
-                std::vector<int16_t> block(kSampleRate / 10);
-                int16_t peak = 0;
-                while (samples.size() < wanted &&
-                       pa_simple_read(capture, block.data(), block.size() * 2, &error) == 0) {
-                    ++result.bufferCount;
-                    for (int16_t sample : block) {
-                        peak = std::max<int16_t>(
-                            peak, sample == INT16_MIN ? INT16_MAX : int16_t(std::abs(sample)));
-                    }
-                    samples.insert(samples.end(), block.begin(), block.end());
-                }
-                pa_simple_free(capture);
-                result.peakAudioLevel = double(peak) / INT16_MAX;
-                try {
-                    result.transcription = self->transcribe(samples, std::nullopt);
-                    result.isFinal = true;
-                } catch (const SpeechError& failure) {
-                    result.error = failure.what();
-                }
+            // The recogniser is not held while it records, so that it can go meanwhile and stop
+            // the recording on its way.
+            samples = recordFromDefaultInput(request.duration, stop, result);
+        }
+        const auto self = weak.lock();
+        if (!self || stop.stop_requested()) {
+            return;
+        }
+        // Nothing heard needs no decoding: nothing was said.
+        if (!result.error && !samples.empty()) {
+            try {
+                result.transcription = self->transcribe(samples, std::nullopt);
+            } catch (const SpeechError& failure) {
+                result.error = failure.what();
             }
         }
+        result.isFinal = !result.error;
         self->mainLoop_.post([onFinished, result] { onFinished(result); });
     });
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ namespace orvex {
 // where one is known.
 //
 // Threads: create and destroy it on the main loop, which must outlive it and is where
-// recognize() delivers; listening and decoding run on the service's own queue. transcribeFile
-// blocks its caller and is safe from any thread.
+// recognize() delivers; listening and decoding run on the service's own queue. A listen ends at
+// its duration whatever the input delivers, and at once when the recogniser goes (it then
+// delivers nothing). transcribeFile blocks its caller and is safe from any thread.
 class PocketsphinxRecognizer final : public SpeechRecognizer,
                                      public std::enable_shared_from_this<PocketsphinxRecognizer> {
   public:
@@ -32,6 +34,7 @@ class PocketsphinxRecognizer final : public SpeechRecognizer,
     static std::shared_ptr<PocketsphinxRecognizer> create(
         Executor& mainLoop, std::filesystem::path model = kDefaultModel,
         std::filesystem::path soundDevices = "/dev/snd");
+    ~PocketsphinxRecognizer() override;
 
     RecognitionAvailability availability(const std::string& language) const override;
     bool isMicrophonePermitted() const override;
@@ -55,6 +58,7 @@ class PocketsphinxRecognizer final : public SpeechRecognizer,
     Executor& mainLoop_;
     std::filesystem::path model_;
     std::filesystem::path soundDevices_;
+    std::stop_source stopping_;
     SerialQueue queue_{"orvex.listen"};
 };
 

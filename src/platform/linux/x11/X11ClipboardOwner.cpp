@@ -96,17 +96,21 @@ X11ClipboardOwner::~X11ClipboardOwner() {
     thread_->stop();
 }
 
-void X11ClipboardOwner::write(const std::string& text) {
-    thread_->call([&] {
+bool X11ClipboardOwner::write(const std::string& text) {
+    return thread_->call([&] {
         if (thread_->isBroken()) {
-            return;
+            return false;
         }
         Display* d = thread_->display();
-        owned_ = text;
         XSetSelectionOwner(d, atoms_->clipboard, window_, CurrentTime);
+        // The server may not grant the selection, and the connection may go meanwhile; the owner
+        // it answers with is also the one every other client finds from now on.
+        if (XGetSelectionOwner(d, atoms_->clipboard) != window_ || thread_->isBroken()) {
+            return false;
+        }
+        owned_ = text;
         ++changes_;
-        // Once the write returns, every client asking the server finds the new owner.
-        XSync(d, False);
+        return true;
     });
 }
 

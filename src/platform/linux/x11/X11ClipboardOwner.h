@@ -26,7 +26,9 @@ class X11ClipboardOwner {
     bool isBroken() const { return thread_->isBroken(); }
     int64_t changeCount() const { return changes_; }
 
-    void write(const std::string& text);
+    // False when the clipboard could not be taken (the connection is gone, or the server kept
+    // another owner).
+    bool write(const std::string& text);
     // The clipboard converted to `target` ("UTF8_STRING", "TARGETS"...): its type name and bytes.
     struct Converted {
         std::string type;

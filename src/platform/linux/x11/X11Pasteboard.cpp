@@ -97,8 +97,13 @@ std::optional<std::string> X11Pasteboard::readString() const {
 }
 
 void X11Pasteboard::writeString(const std::string& text) {
-    if (const auto owner = session()) {
-        owner->write(text);
+    const auto owner = session();
+    if (!owner) {
+        throw PasteboardError("The clipboard cannot be written: no X server answers" +
+                              (displayName_.empty() ? "" : " at " + displayName_));
+    }
+    if (!owner->write(text)) {
+        throw PasteboardError("The clipboard cannot be written: the X server did not hand it over");
     }
 }
 

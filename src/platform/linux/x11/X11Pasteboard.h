@@ -18,7 +18,7 @@ class X11ClipboardOwner;
 // (X11EventThread) owns the selection and serves other clients' requests, large texts in INCR
 // pieces, so owning the clipboard never blocks the caller's loop. Reads wait for the owner at
 // most `readTimeout`. The change count follows XFixes selection notifications. A lost server is
-// reconnected on the next call. Safe from any thread.
+// reconnected on the next call; a write that finds none throws. Safe from any thread.
 class X11Pasteboard final : public Pasteboard {
   public:
     static constexpr std::chrono::milliseconds defaultReadTimeout{1000};
@@ -28,8 +28,8 @@ class X11Pasteboard final : public Pasteboard {
     // Nothing when no X server answers (nullptr names $DISPLAY) or it lacks XFixes.
     static std::shared_ptr<X11Pasteboard> connect(
         const char* displayName, std::chrono::milliseconds readTimeout = defaultReadTimeout);
-    // A clipboard for a display whose server does not answer yet: empty, and writes go nowhere,
-    // until a call finds one.
+    // A clipboard for a display whose server does not answer yet: empty, and writes fail, until
+    // a call finds one.
     static std::shared_ptr<X11Pasteboard> awaitServer(
         std::string displayName, std::chrono::milliseconds readTimeout = defaultReadTimeout);
     ~X11Pasteboard() override;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "support/XvfbServer.h"
+
+namespace orvex::testing {
+
+// A display whose X server is not up yet, for what happens before it comes: DISPLAY names a
+// display number free a moment ago, and start() brings a server up there. Declared before GTK's
+// loop thread, so that the server goes after the thread has stopped using it.
+class DisplayToCome {
+  public:
+    DisplayToCome() : number_(XvfbServer().displayNumber()) {
+        ::setenv("DISPLAY", (":" + std::to_string(number_)).c_str(), 1);
+        // No session bus here for GTK's accessibility bridge, which leaks what it set up for one.
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+    }
+
+    void start() { server_ = std::make_unique<XvfbServer>(number_); }
+
+  private:
+    int number_;
+    std::unique_ptr<XvfbServer> server_;
+};
+
+}  // namespace orvex::testing
