@@ -99,6 +99,16 @@ TEST_F(DesktopPluginsX11Test, TheClipboardGivesBackWhatWasSetAndAppended) {
 
 TEST_F(DesktopPluginsX11Test, AWindowFoundByItsTitleMovesWhereItWasSent) {
     auto client = desktop->startClient({"--title", "Orvex Mover", "--size", "300x200"});
+    // The window manager lists the window a moment after the client maps it; on a loaded machine
+    // the plug-in could otherwise look before it is there.
+    ASSERT_TRUE(testing::eventually([&] {
+        for (const WindowInfo& window : platform->windowServer->windows(true)) {
+            if (window.title == std::optional<std::string>("Orvex Mover")) {
+                return true;
+            }
+        }
+        return false;
+    }));
     WindowPlugin windows;
     EXPECT_EQ(run(windows, {{"action", "move"}, {"title", "mover"}, {"x", 240}, {"y", 160}}),
               PluginResult::done());
