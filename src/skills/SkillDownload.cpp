@@ -1,10 +1,10 @@
 // The catalogue download of SkillManager: a package from the network is checked whole before
 // anything of it reaches the document.
-#include <glib.h>
 
 #include <algorithm>
 #include <cctype>
 
+#include "base/Sha256.h"
 #include "plugins/HttpTransfer.h"
 #include "skills/SkillError.h"
 #include "skills/SkillManager.h"
@@ -25,14 +25,6 @@ bool isWebAddress(const std::string& url) {
     const std::string lower = lowerCase(url.substr(0, 8));
     return (lower.starts_with("http://") && url.size() > 7) ||
            (lower.starts_with("https://") && url.size() > 8);
-}
-
-std::string sha256Hex(const std::string& data) {
-    gchar* digest = g_compute_checksum_for_data(
-        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(data.data()), data.size());
-    std::string hex(digest);
-    g_free(digest);
-    return hex;
 }
 
 }  // namespace
