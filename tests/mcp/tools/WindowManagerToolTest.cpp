@@ -13,13 +13,14 @@ class WindowManagerToolTest : public testing::InterfaceToolTest {
 
 TEST_F(WindowManagerToolTest, GetWindowsListsOnScreenWindowsFilteredByApplication) {
     const int32_t notes = desktop->launchApplication({"Notes", std::nullopt, std::nullopt});
-    const WindowId toDoWindow = desktop->addWindow({notes, "To do", makeRect(0, 30, 300, 200)});
+    const WindowId groceriesWindow =
+        desktop->addWindow({notes, "Groceries", makeRect(0, 30, 300, 200)});
 
     const json all = jsonOf("get_windows", json::object());
     ASSERT_EQ(all["count"], 2);
-    EXPECT_EQ(all["windows"][0], json({{"id", toDoWindow},
+    EXPECT_EQ(all["windows"][0], json({{"id", groceriesWindow},
                                        {"app", "Notes"},
-                                       {"title", "To do"},
+                                       {"title", "Groceries"},
                                        {"pid", notes},
                                        {"position", {{"x", 0}, {"y", 30}}},
                                        {"size", {{"width", 300}, {"height", 200}}}}));
@@ -124,7 +125,7 @@ TEST_F(WindowManagerToolTest, TileWindowLaysOutTheVisibleAreaOfTheChosenScreen) 
 
 TEST_F(WindowManagerToolTest, FocusAndActivateBringTheApplicationForward) {
     const int32_t notes = desktop->launchApplication({"Notes", std::nullopt, std::nullopt});
-    desktop->addWindow({notes, "To do", makeRect(0, 30, 300, 200)});
+    desktop->addWindow({notes, "Groceries", makeRect(0, 30, 300, 200)});
     driver.runUntilIdle();
     ASSERT_EQ(platform.workspace->frontmostApplication()->pid, notes);
 
