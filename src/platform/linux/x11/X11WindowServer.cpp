@@ -26,6 +26,19 @@ WindowServerError notFound(WindowId id) {
                              "no window has the id " + std::to_string(id));
 }
 
+// A window the manager lists in either of its lists. The manager updates the two one after the
+// other, so a window just mapped can already be in the stacking list that windows() reads and
+// not yet in the other; asking only one would call a window just listed unknown.
+bool isManaged(Display* display, WindowId id) {
+    for (const char* list : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
+        const auto listed = windowListProperty(display, DefaultRootWindow(display), list);
+        if (std::find(listed.begin(), listed.end(), id) != listed.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool managerSupports(Display* display, const char* message) {
     return atomListHas(display, DefaultRootWindow(display), "_NET_SUPPORTED", message);
 }
@@ -112,16 +125,14 @@ std::vector<WindowInfo> X11WindowServer::windows(bool onScreenOnly) const {
 std::optional<WindowInfo> X11WindowServer::window(WindowId id) const {
     std::lock_guard lock(mutex_);
     Display* display = session();
-    const auto listed = windowListProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST");
-    if (std::find(listed.begin(), listed.end(), id) == listed.end()) {
+    if (!isManaged(display, id)) {
         return std::nullopt;
     }
     return describe(display, id);
 }
 
 void X11WindowServer::requireListed(Display* display, WindowId id) const {
-    const auto listed = windowListProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST");
-    if (std::find(listed.begin(), listed.end(), id) == listed.end()) {
+    if (!isManaged(display, id)) {
         throw notFound(id);
     }
 }

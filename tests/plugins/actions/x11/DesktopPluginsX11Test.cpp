@@ -110,8 +110,9 @@ TEST_F(DesktopPluginsX11Test, AWindowFoundByItsTitleMovesWhereItWasSent) {
         return false;
     }));
     WindowPlugin windows;
-    EXPECT_EQ(run(windows, {{"action", "move"}, {"title", "mover"}, {"x", 240}, {"y", 160}}),
-              PluginResult::done());
+    const PluginResult moved =
+        run(windows, {{"action", "move"}, {"title", "mover"}, {"x", 240}, {"y", 160}});
+    EXPECT_EQ(moved, PluginResult::done()) << moved.description();
     EXPECT_TRUE(testing::eventually([&] {
         for (const WindowInfo& window : platform->windowServer->windows(true)) {
             if (window.title == std::optional<std::string>("Orvex Mover")) {
