@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +22,19 @@ namespace {
 constexpr int kStartBoundMs = 20000;
 
 }  // namespace
+
+int XvfbServer::unusedDisplayNumber() {
+    const int first = 300 + static_cast<int>(::getpid() % 500);
+    for (int number = first; number < first + 500; ++number) {
+        const std::string suffix = std::to_string(number);
+        std::error_code ignored;
+        if (!std::filesystem::exists("/tmp/.X" + suffix + "-lock", ignored) &&
+            !std::filesystem::exists("/tmp/.X11-unix/X" + suffix, ignored)) {
+            return number;
+        }
+    }
+    throw std::runtime_error("no free display number above 300");
+}
 
 bool XvfbServer::isInstalled() {
     return std::system("command -v Xvfb >/dev/null 2>&1") == 0;

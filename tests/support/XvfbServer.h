@@ -22,6 +22,11 @@ class XvfbServer {
     // Whether the Xvfb binary is on the PATH; tests without it skip, saying so.
     static bool isInstalled();
 
+    // A display number for a server a test starts later. Servers started with -displayfd take
+    // the lowest free numbers, so this is a high one (spread by the process id) without a lock
+    // or socket, which stays free until the test starts its server there.
+    static int unusedDisplayNumber();
+
     // ":N", for XOpenDisplay and $DISPLAY.
     const std::string& display() const { return display_; }
     int displayNumber() const { return number_; }

@@ -97,8 +97,8 @@ TEST(OrvexdX11Test, StartedBeforeItsXServerTakesItUpWhenItAnswers) {
     if (!XvfbServer::isInstalled()) {
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     }
-    // A display number free a moment ago, with no server on it while the daemon starts.
-    const int number = XvfbServer().displayNumber();
+    // A display number with no server on it while the daemon starts.
+    const int number = XvfbServer::unusedDisplayNumber();
     const std::string display = ":" + std::to_string(number);
     TemporaryHome home;
     std::filesystem::create_directories(home / "data" / "Orvex2");

@@ -227,8 +227,8 @@ TEST(MCPDesktopToolsWithoutServerTest, ClipboardWritesThatCannotHappenFail) {
     if (!testing::XvfbServer::isInstalled()) {
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     }
-    // A display number free a moment ago, with no server on it.
-    const int number = testing::XvfbServer().displayNumber();
+    // A display number with no server on it.
+    const int number = testing::XvfbServer::unusedDisplayNumber();
     testing::TemporaryHome home;
     MCPToolServer server(ORVEX_BINARY, home, "x11-test",
                          {{"DISPLAY", ":" + std::to_string(number)}});

@@ -32,7 +32,7 @@ TEST(X11ServicesTest, ServicesWaitingForAServerWorkOnceItAnswers) {
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     }
     // A display number free a moment ago, with no server on it yet.
-    const int number = XvfbServer().displayNumber();
+    const int number = XvfbServer::unusedDisplayNumber();
     const X11Services services = awaitX11Services(":" + std::to_string(number));
     ASSERT_NE(services.inputSynthesizer, nullptr);
     ASSERT_NE(services.pasteboard, nullptr);
