@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running Orvex need.
 # Idempotent and non-interactive: it asks apt only for what is missing, and
-# refreshes the package lists only when something is.
+# refreshes the package lists only when something is. With --list it prints the packages, one a
+# line, and installs nothing (scripts/check-build-packages.sh compares the build with them).
 set -euo pipefail
 
 packages=(
@@ -28,6 +29,11 @@ packages=(
   # A sound server of the test's own for the volume and speech tests, and its recorder.
   pulseaudio pulseaudio-utils
 )
+
+if [[ "${1:-}" == --list ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do
