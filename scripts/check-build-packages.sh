@@ -47,6 +47,14 @@ for build in "$@"; do
     program=$(sed -n "s/^$variable:[A-Z]*=//p" "$build/CMakeCache.txt")
     [[ -n "$program" && "$program" == /* ]] && realpath "$program" >>"$used"
   done
+  linker=$(sed -n 's/^ORVEX_LINKER:[A-Z]*=//p' "$build/CMakeCache.txt")
+  if [[ -n "$linker" ]]; then
+    if ! command -v "ld.$linker" >/dev/null; then
+      echo "check-build-packages: the linker ld.$linker that $build uses is not installed" >&2
+      exit 1
+    fi
+    realpath "$(command -v "ld.$linker")" >>"$used"
+  fi
   echo "$build" >>"$work/builds"
 done
 

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   # Toolchain.
-  g++ cmake ninja-build ccache pkg-config clang-format
+  g++ cmake ninja-build ccache lld pkg-config clang-format
   # Fuzzing (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
   # Libraries the engine is built on.
