@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running Orvex need.
 # Idempotent and non-interactive: it asks apt only for what is missing, and
-# refreshes the package lists only when something is.
+# refreshes the package lists only when something is. With --list it prints the packages, one a
+# line, and installs nothing (scripts/check-build-packages.sh compares the build with them).
 set -euo pipefail
 
 packages=(
   # Toolchain.
-  g++ cmake ninja-build ccache pkg-config clang-format
+  g++ cmake ninja-build ccache lld pkg-config clang-format
   # Fuzzing (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
   # Libraries the engine is built on.
@@ -22,12 +23,17 @@ packages=(
   libsystemd-dev libsecret-1-dev libturbojpeg0-dev libpng-dev libcups2-dev
   libespeak-ng-dev libpulse-dev libpocketsphinx-dev pocketsphinx-en-us libcanberra-dev
   # Tools the tests drive: the desktop (with a window manager and the accessibility bus), the time-zone database, the service manager's unit
-  # checker and the Debian packaging tools; a bus daemon for the fake logind and notification
+  # checker and the Debian packaging tools (cpack reads each file's type with file); a bus daemon for the fake logind and notification
   # server, the journal's import tool, and the kernel's network tools for the netlink tests.
-  xvfb openbox at-spi2-core x11-utils xdotool espeak-ng zsh tzdata systemd dpkg-dev dbus systemd-journal-remote iproute2
+  xvfb openbox at-spi2-core x11-utils xdotool espeak-ng zsh tzdata systemd dpkg-dev file dbus systemd-journal-remote iproute2
   # A sound server of the test's own for the volume and speech tests, and its recorder.
   pulseaudio pulseaudio-utils
 )
+
+if [[ "${1:-}" == --list ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do

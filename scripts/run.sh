@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and runs the daemon in the foreground on
+# Installs what is missing, builds the daemon with the package preset (the release build without
+# tests or benchmarks) and runs the daemon in the foreground on
 # the default data home, logging to the terminal until Ctrl-C. Extra arguments go to orvexd.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,6 +8,6 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target orvexd
-exec build/release/apps/orvexd/orvexd "$@"
+cmake --preset package >/dev/null
+cmake --build --preset package --target orvexd
+exec build/package/apps/orvexd/orvexd "$@"

@@ -10,6 +10,7 @@
 #include "base/RunLoop.h"
 #include "engine/ExchangeControlRequests.h"
 #include "engine/PersistedDocumentStorage.h"
+#include "model/DocumentCodec.h"
 #include "persistence/CloudSyncManager.h"
 #include "persistence/DataPersistence.h"
 #include "persistence/LegacyAppDetector.h"
@@ -80,6 +81,20 @@ nlohmann::json importWithoutDaemon(const Paths& paths, std::string_view bundle) 
     return editWithoutDaemon(paths, "orvex import", [bundle](DataStore& store) {
         return importIntoStore(store, bundle, SystemClock::instance().wallNow());
     });
+}
+
+std::filesystem::path writeStarterWithoutDaemon(const Paths& paths, std::string_view text) {
+    prepareOwnerOnlyFolder(paths.supportFolder());
+    createPrivateFolder(paths.documentFolder());
+    const InstanceLock lock(LegacyAppDetector::instanceLockFile(paths), "orvex init");
+    DocumentFiles files(paths);
+    const auto file = files.persistence->dataDirectory() / DataPersistence::kDataStoreFileName;
+    std::error_code error;
+    if (std::filesystem::exists(file, error) || error) {
+        throw DocumentExistsError(file);
+    }
+    files.persistence->save(decodeJsonText<DataStore>(text));
+    return file;
 }
 
 DataStore readWithoutDaemon(const Paths& paths) {

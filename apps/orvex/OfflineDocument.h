@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -37,6 +38,25 @@ nlohmann::json editWithoutDaemon(const Paths& paths, const std::string& holder,
 // the file system's or the store's error when saving fails, with nothing imported (reading may
 // still have repaired or migrated the files, as a daemon's start would).
 nlohmann::json importWithoutDaemon(const Paths& paths, std::string_view bundle);
+
+// Refuses to write the starter document over the user's own.
+class DocumentExistsError : public std::runtime_error {
+public:
+    explicit DocumentExistsError(const std::filesystem::path& file)
+        : std::runtime_error("there is already a document at " + file.string() +
+                             "; nothing was written"),
+          file_(file) {}
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+};
+
+// Saves `text`, a whole document, as the document file (where the daemon would read it) under
+// the daemon's instance lock, and answers the file written. Throws DocumentExistsError when a
+// document file is there already, whatever it holds, InstanceLockError when the lock is held,
+// and the decoder's or the file system's error with nothing written.
+std::filesystem::path writeStarterWithoutDaemon(const Paths& paths, std::string_view text);
 
 // The document as the daemon would read it. Throws std::runtime_error when there is none.
 DataStore readWithoutDaemon(const Paths& paths);

@@ -7,6 +7,7 @@
 #include "CheckCommand.h"
 #include "DaemonClient.h"
 #include "DaemonCommands.h"
+#include "InitCommand.h"
 #include "McpCommand.h"
 #include "ServiceCommand.h"
 #include "SimulateCommand.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     addLogCommand(app);
     addReloadCommand(app);
     addCheckCommand(app);
+    addInitCommand(app);
     addMcpCommand(app);
     addUrlCommand(app);
     addSimulateCommand(app);

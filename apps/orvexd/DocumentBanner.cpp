@@ -19,8 +19,8 @@ std::vector<std::string> documentBanner(const DataPersistence& persistence,
                         std::to_string(store.launchers.size()) + " launchers)");
     } else {
         lines.push_back("No document yet: write one at " + file.string() +
-                        " (docs/example-document.json shows one; `orvex check` tests it), then "
-                        "run `orvex reload`");
+                        " (`orvex init` writes a starter document there and says what to try; "
+                        "`orvex check` tests one you write), then run `orvex reload`");
     }
     if (const char* cloud = std::getenv("ORVEX_CLOUD_DIR"); !cloud || !*cloud) {
         lines.push_back(

@@ -231,6 +231,38 @@ TEST_F(OrvexCommandsTest, FirstLinesNameTheDocumentOrWhereToPutOne) {
     EXPECT_EQ(fresh.wait(), 0);
 }
 
+TEST_F(OrvexCommandsTest, InitWritesTheStarterDocumentOnceWithOrWithoutADaemon) {
+    // Without a daemon the file itself is written, and a second init changes nothing.
+    TemporaryHome offline;
+    const CommandResult first = orvex(offline, {"init"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Wrote the starter document to " + documentFile(offline).string()),
+              std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("orvex run Greeting"), std::string::npos) << first.out;
+    const std::string written = readFile(documentFile(offline));
+    EXPECT_EQ(nlohmann::json::parse(written)["shortcuts"].size(), 3u);
+    const CommandResult again = orvex(offline, {"init"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("there is already a document at " + documentFile(offline).string() +
+                             "; nothing was written"),
+              std::string::npos)
+        << again.err;
+    EXPECT_EQ(readFile(documentFile(offline)), written);
+
+    // A daemon without a document reads the new one at once; one with a document keeps it.
+    startDaemon();
+    const CommandResult served = orvex(home_, {"init"});
+    ASSERT_EQ(served.status, 0) << served.err;
+    EXPECT_NE(served.out.find("orvexd read it: 3 shortcuts, 3 launchers"), std::string::npos)
+        << served.out;
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 3);
+    const std::string servedDocument = readFile(documentFile(home_));
+    EXPECT_EQ(orvex(home_, {"init"}).status, 1);
+    EXPECT_EQ(readFile(documentFile(home_)), servedDocument);
+    stopDaemon();
+}
+
 TEST_F(OrvexCommandsTest, VersionsUnknownCommandsAndVersionedRequests) {
     EXPECT_EQ(orvex(home_, {"--version"}).out, std::string("orvex ") + ORVEX_VERSION);
     EXPECT_EQ(testing::runCommand(ORVEXD_PATH, home_, {"--version"}).out,

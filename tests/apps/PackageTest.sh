@@ -14,7 +14,8 @@ for file in ./usr/bin/orvex ./usr/bin/orvexd ./usr/bin/orvex-javascript ./usr/li
             ./usr/lib/orvex/orvex-linux-session.so \
             ./usr/lib/systemd/user/orvexd.service \
             ./usr/share/applications/orvex-url.desktop ./usr/share/man/man1/orvex.1 \
-            ./usr/share/man/man1/orvexd.1; do
+            ./usr/share/man/man1/orvexd.1 ./usr/share/doc/orvex/example-document.json \
+            ./usr/share/doc/orvex/example-document.md; do
     if ! grep -q " $file\$" <<<"$listing"; then
         echo "missing from the package: $file"
         status=1
