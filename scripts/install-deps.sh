@@ -27,6 +27,8 @@ packages=(
   xvfb openbox at-spi2-core x11-utils xdotool espeak-ng zsh tzdata systemd dpkg-dev dbus systemd-journal-remote iproute2
   # A sound server of the test's own for the volume and speech tests, and its recorder.
   pulseaudio pulseaudio-utils
+  # A headless Wayland compositor for the wayland tests, and the virtual keyboard that types into it.
+  sway wtype
 )
 
 missing=()
