@@ -155,6 +155,7 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
         SessionVariables variables;
         ScriptedMachine machine;
         std::string session;
+        std::string tapMechanism;
         std::string hotkeys;  // why the keyboard tap is unavailable
         std::string fix;      // the X11 session the user can choose instead
     };
@@ -165,24 +166,29 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
          {"wayland", "wayland-1", xwayland, "/run/sway.sock", ""},
          {{{"/run/sway.sock", "1.7"}}, {}, {}},
          "a Wayland session of sway 1.7",
-         "hotkeys through sway's IPC are not built into this version",
+         // Its bindings carry the hotkeys; this sway answered the probe and is gone since.
+         "sway IPC bindings",
+         "sway's IPC socket /run/sway.sock stopped answering",
          "log in to an X11 session"},
         {"GNOME",
          {"wayland", "wayland-0", xwayland, "", ""},
          {{}, {}, {"org.gnome.Shell"}},
          "a Wayland session of GNOME Shell",
+         "none",
          "GNOME Shell lets no program register global hotkeys",
          "choose \"GNOME on Xorg\" at the login screen"},
         {"KDE Plasma",
          {"wayland", "wayland-0", xwayland, "", ""},
          {{}, {}, {"org.kde.KWin"}},
          "a Wayland session of KDE Plasma (KWin)",
+         "none",
          "KWin's global shortcuts are not built into this version",
          "choose \"Plasma (X11)\" at the login screen"},
         {"an unknown compositor",
          {"", "wayland-0", xwayland, "", ""},
          {},
          "a Wayland session of a compositor Orvex does not know",
+         "none",
          "this compositor offers no hotkey service Orvex knows",
          "log in to an X11 session"},
     };
@@ -193,9 +199,11 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
         EXPECT_TRUE(connected.platform.isComplete());
 
         const ServiceStatus& tap = status(connected, "keyboard tap");
-        EXPECT_EQ(tap.mechanism, "none");
+        EXPECT_EQ(tap.mechanism, c.tapMechanism);
         EXPECT_THAT(tap.unavailableReason.value_or(""), HasSubstr(c.hotkeys));
-        EXPECT_EQ(tap.remedy, c.fix + " to use hotkeys");
+        if (c.tapMechanism == "none") {
+            EXPECT_EQ(tap.remedy, c.fix + " to use hotkeys");
+        }
         const std::map<std::string, std::string> x11Mechanisms = {{"input", "XTest"},
                                                                   {"pasteboard", "X11 CLIPBOARD"},
                                                                   {"workspace", "EWMH"},

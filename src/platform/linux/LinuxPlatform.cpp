@@ -25,6 +25,7 @@
 #include "platform/linux/sound/PulseSoundOutput.h"
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
+#include "platform/linux/sway/SwayKeyboardTap.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11KeyboardTap.h"
 #include "platform/linux/x11/X11Services.h"
@@ -34,6 +35,7 @@ namespace orvex {
 namespace {
 
 const std::string kNotBuilt = "not built into this version of the Linux backend";
+const std::string kSwayBindings = "sway IPC bindings";
 
 // Each desktop service says, in the session's own terms, why it cannot work there and what the
 // user can do; the stand-ins keep the general reason their errors carry.
@@ -124,7 +126,17 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         platform.pasteboard = unavailablePasteboard(x11Missing);
         services.push_back({"pasteboard", "X11 CLIPBOARD", x11Missing});
     }
-    if (x11.waitingReason) {
+    if (session.compositor == Compositor::sway) {
+        if (auto tap = sway::SwayKeyboardTap::connect(loop, session.swaySocket)) {
+            platform.keyboardTap = tap;
+            services.push_back({"keyboard tap", kSwayBindings});
+        } else {
+            const std::string missing =
+                "sway's IPC socket " + session.swaySocket + " stopped answering";
+            platform.keyboardTap = unavailableKeyboardTap(missing);
+            services.push_back({"keyboard tap", kSwayBindings, missing});
+        }
+    } else if (x11.waitingReason) {
         platform.keyboardTap = x11::X11KeyboardTap::awaitServer(loop, x11.display, x11.sentKeys);
         services.push_back(
             {"keyboard tap", "X11 grabs and XInput2", std::nullopt, x11.waitingReason});

@@ -19,8 +19,6 @@ std::string x11SessionRemedy(Compositor compositor) {
 std::string hotkeyReason(Compositor compositor) {
     const std::string x11 = "X11 grabs see no key typed into a Wayland window, and ";
     switch (compositor) {
-        case Compositor::sway:
-            return x11 + "hotkeys through sway's IPC are not built into this version";
         case Compositor::kwin:
             return x11 + "KWin's global shortcuts are not built into this version";
         case Compositor::gnomeShell:
@@ -38,7 +36,8 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
         return std::nullopt;
     }
     const std::string remedy = x11SessionRemedy(session.compositor);
-    if (service == "keyboard tap") {
+    // sway's IPC bindings carry the hotkeys.
+    if (service == "keyboard tap" && session.compositor != Compositor::sway) {
         return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
     }
     struct Gap {

@@ -1,5 +1,5 @@
 // orvexd in a sway session, on a real headless sway: it knows the session and says, in its first
-// lines and in `orvex status`, what each desktop service can do there.
+// lines and in `orvex status`, what each desktop service can do there, and its hotkeys fire.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "apps/ChordDocument.h"
+#include "base/AtomicFile.h"
 #include "support/OrvexCommand.h"
 #include "support/SwaySession.h"
 #include "support/TemporaryHome.h"
@@ -74,8 +76,10 @@ TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json status = nlohmann::json::parse(json.out);
     EXPECT_EQ(status["session"], "a Wayland session of sway 1.7");
-    for (const char* name :
-         {"keyboard tap", "input", "pasteboard", "workspace", "windows", "screen capture"}) {
+    // Its hotkeys go through sway's bindings; the rest waits for sway's own protocols.
+    EXPECT_EQ(service(status, "keyboard tap")["mechanism"], "sway IPC bindings");
+    EXPECT_EQ(service(status, "keyboard tap")["state"], "available");
+    for (const char* name : {"input", "pasteboard", "workspace", "windows", "screen capture"}) {
         SCOPED_TRACE(name);
         const nlohmann::json entry = service(status, name);
         ASSERT_TRUE(entry.is_object());
@@ -93,6 +97,31 @@ TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
 
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
+}
+
+using testing::kChordDocument;
+
+TEST(OrvexdSwayTest, AHotkeyTypedInSwayFiresItsShortcut) {
+    if (const auto missing = SwaySession::missingTool()) {
+        GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
+    }
+    SwaySession sway;
+    TemporaryHome home;
+    std::filesystem::create_directories(home / "data" / "Orvex2");
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kChordDocument);
+    PipedProcess daemon(ORVEXD_PATH, {}, sessionEnvironment(home, sway, ""));
+    const auto first = daemon.readStderrLine();
+    ASSERT_TRUE(first);
+    EXPECT_THAT(*first, HasSubstr("keyboard tap (sway IPC bindings),"));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+    ASSERT_EQ(sway.runClient({"wtype", "-M", "ctrl", "-M", "alt", "k", "-m", "alt", "-m", "ctrl"}),
+              0);
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Chord: Triggered"));
+
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+    // The daemon took its bindings with it: the chord is the applications' again.
+    EXPECT_THAT(sway.swaymsg({"unbindcode Ctrl+Mod1+45"}), HasSubstr("\"success\": false"));
 }
 
 }  // namespace
