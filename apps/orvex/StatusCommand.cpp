@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -13,6 +14,33 @@ namespace {
 std::string counted(const nlohmann::json& document, const std::string& noun) {
     const int count = document.value(noun + "s", 0);
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// The desktop services as a table: the service, its mechanism and whether it works; under a
+// service that does not, why and what the user can do.
+void printServices(const nlohmann::json& services) {
+    size_t serviceWidth = 0;
+    size_t mechanismWidth = 0;
+    for (const auto& entry : services) {
+        serviceWidth = std::max(serviceWidth, entry.value("service", "").size());
+        mechanismWidth = std::max(mechanismWidth, entry.value("mechanism", "").size());
+    }
+    const auto padded = [](const std::string& text, size_t width) {
+        return text + std::string(width - std::min(width, text.size()), ' ');
+    };
+    const std::string indent(4 + serviceWidth + 2, ' ');
+    std::cout << "Desktop services:\n";
+    for (const auto& entry : services) {
+        std::cout << "  " << padded(entry.value("service", ""), serviceWidth) << "  "
+                  << padded(entry.value("mechanism", ""), mechanismWidth) << "  "
+                  << entry.value("state", "") << "\n";
+        if (entry.contains("reason")) {
+            std::cout << indent << entry.value("reason", "") << "\n";
+        }
+        if (entry.contains("remedy")) {
+            std::cout << indent << "To fix: " << entry.value("remedy", "") << "\n";
+        }
+    }
 }
 
 }  // namespace
@@ -42,6 +70,10 @@ void addStatusCommand(CLI::App& app) {
         for (const auto& [role, path] : status.at("sockets").items()) {
             std::cout << "Socket (" << role << "): " << path.get<std::string>() << "\n";
         }
+        if (const std::string session = status.value("session", ""); !session.empty()) {
+            std::cout << "Session: " << session << "\n";
+        }
+        printServices(status.value("services", nlohmann::json::array()));
         std::exit(kExitDone);
     });
 }

@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
         return kExitEarlierAppRunning;
     }
     log.log(platformServicesLine(connected));
+    if (!connected.session.empty()) {
+        log.log("Session: " + connected.session);
+    }
     for (const std::string& line : unavailableServiceLines(connected)) {
         log.log(line);
     }
@@ -216,7 +219,9 @@ int main(int argc, char** argv) {
                         [persistence = documents.persistence] {
                             return persistence->dataDirectory().string();
                         },
-                    .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}}},
+                    .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}},
+                    .session = connected.session,
+                    .services = connected.services},
         openLink);
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
     const ControlRequestHandler controlRequests(

@@ -39,6 +39,30 @@ nlohmann::json outcomeFields(const Shortcut& shortcut, const ExecutionOutcome& o
     return fields;
 }
 
+// Each desktop service as the status answer lists it: "available", "waiting" (for a server that
+// is not up yet) or "unavailable", with the reason and what the user can do.
+nlohmann::json servicesJSON(const std::vector<ServiceStatus>& services) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const ServiceStatus& status : services) {
+        nlohmann::json entry = {{"service", status.service},
+                                {"mechanism", status.mechanism},
+                                {"state", status.unavailableReason ? "unavailable"
+                                          : status.waitingFor      ? "waiting"
+                                                                   : "available"}};
+        if (status.unavailableReason) {
+            entry["reason"] = *status.unavailableReason;
+        }
+        if (status.waitingFor) {
+            entry["reason"] = *status.waitingFor;
+        }
+        if (status.remedy) {
+            entry["remedy"] = *status.remedy;
+        }
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
 }  // namespace
 
 EngineControlRequests::EngineControlRequests(RunLoop& loop, std::weak_ptr<OXEngine> engine,
@@ -110,6 +134,8 @@ nlohmann::json EngineControlRequests::status(const OXEngine& engine) const {
             {"pid", ::getpid()},
             {"engine", engine.isRunning() ? "running" : "stopped"},
             {"platform", facts_.platform},
+            {"session", facts_.session},
+            {"services", servicesJSON(facts_.services)},
             {"secretStore", facts_.secretStore},
             {"sockets", facts_.sockets},
             {"uptimeSeconds", uptime.count()},

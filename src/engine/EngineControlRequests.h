@@ -11,6 +11,7 @@
 #include "base/RunLoop.h"
 #include "engine/ControlRequestHandler.h"
 #include "engine/URLSchemeHandler.h"
+#include "platform/PlatformChoice.h"
 
 namespace orvex {
 
@@ -27,11 +28,16 @@ struct DaemonFacts {
     std::function<std::string()> documentFolder;
     // Socket role ("control", "bridge"...) to path.
     std::map<std::string, std::string> sockets;
+    // The session the desktop backend found, and how each of its services came up.
+    std::string session{};
+    std::vector<ServiceStatus> services{};
 };
 
 // Answers the versioned requests of the control socket that need the engine:
 //
-//   status                 engine state, backends, document folder and counts, sockets, uptime
+//   status                 engine state, backends, the session and each desktop service's
+//                          mechanism or why it is unavailable, document folder and counts,
+//                          sockets, uptime
 //   shortcuts              every shortcut with its launchers
 //   run {name | id}        runs a shortcut through the engine and answers when it has ended:
 //                          "succeeded", "stopped", "output", "error"

@@ -72,7 +72,7 @@ std::vector<std::string> unavailableServiceLines(const ConnectedPlatform& connec
     for (const ServiceStatus& status : connected.services) {
         if (status.unavailableReason) {
             lines.push_back("Unavailable: " + status.service + " (" + *status.unavailableReason +
-                            ")");
+                            (status.remedy ? "; " + *status.remedy : "") + ")");
         }
     }
     return lines;

@@ -34,11 +34,16 @@ struct ServiceStatus {
     // What a service that is not up yet waits for ("waiting for the X server at :1"); it comes up
     // by itself when that appears.
     std::optional<std::string> waitingFor{};
+    // What the user can do to make an unavailable service work ("choose \"GNOME on Xorg\" at
+    // the login screen to use hotkeys").
+    std::optional<std::string> remedy{};
 };
 
 struct ConnectedPlatform {
     Platform platform;
     std::vector<ServiceStatus> services;
+    // The session the backend found ("a Wayland session of sway 1.7"); empty when it has none.
+    std::string session{};
 };
 
 // One desktop backend. Its connect function probes the machine quietly, builds every service it
@@ -79,7 +84,8 @@ std::string platformBanner(const Platform& platform);
 // "Running on the linux desktop: keyboard tap (X11 grabs and XInput2), input (XTest), ...", a
 // service that could not start marked "unavailable", one that waits saying what for.
 std::string platformServicesLine(const ConnectedPlatform& connected);
-// One line per service that is not available, with its reason, for the log at start.
+// One line per service that is not available, with its reason and the user's fix, for the log
+// at start.
 std::vector<std::string> unavailableServiceLines(const ConnectedPlatform& connected);
 
 }  // namespace orvex

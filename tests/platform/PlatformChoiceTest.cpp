@@ -21,6 +21,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
+#include "support/HeadlessEnvironment.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
 
@@ -34,11 +35,7 @@ constexpr const char* kNoDisplay = "no X display (DISPLAY is not set)";
 // A machine without a display or a session bus, as the daemon meets on a server.
 class PlatformChoiceTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ::unsetenv("DISPLAY");
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        ::setenv("XDG_RUNTIME_DIR", home.root().c_str(), 1);
-    }
+    void SetUp() override { testing::leaveEveryDesktopSession(home.root()); }
 
     ConnectedPlatform connect(std::string_view name) {
         return connectPlatform(name, loop, PlatformSettings{home.paths()});
@@ -63,8 +60,8 @@ TEST_F(PlatformChoiceTest, NamesChooseTheirBackendAndAHeadlessMachineGetsLinuxWi
     EXPECT_TRUE(automatic.platform.isComplete());
     EXPECT_EQ(automatic.platform.secretStore->backendName(), "file");
     const auto lines = unavailableServiceLines(automatic);
-    EXPECT_THAT(lines,
-                ::testing::Contains(std::string("Unavailable: keyboard tap (") + kNoDisplay + ")"));
+    EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith(
+                           std::string("Unavailable: keyboard tap (") + kNoDisplay + "; ")));
     for (const ServiceStatus& status : automatic.services) {
         SCOPED_TRACE(status.service);
         // The desktop's services wait for a display; the user's files and the machine's clock

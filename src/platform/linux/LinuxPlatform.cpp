@@ -5,7 +5,9 @@
 #include "platform/linux/LinuxClockEvents.h"
 #include "platform/linux/LinuxCloudContainer.h"
 #include "platform/linux/LinuxDisplay.h"
+#include "platform/linux/LinuxSession.h"
 #include "platform/linux/SecretServiceStore.h"
+#include "platform/linux/SessionRefusals.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/dbus/DBusNotifier.h"
 #include "platform/linux/dbus/FreedesktopFileManager.h"
@@ -23,6 +25,7 @@
 #include "platform/linux/sound/PulseSoundOutput.h"
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
+#include "platform/linux/sway/SwayKeyboardTap.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11KeyboardTap.h"
 #include "platform/linux/x11/X11Services.h"
@@ -32,18 +35,46 @@ namespace orvex {
 namespace {
 
 const std::string kNotBuilt = "not built into this version of the Linux backend";
+const std::string kSwayBindings = "sway IPC bindings";
+
+// Each desktop service says, in the session's own terms, why it cannot work there and what the
+// user can do; the stand-ins keep the general reason their errors carry.
+void explainForSession(const LinuxSession& session, const std::optional<std::string>& noDisplay,
+                       std::vector<ServiceStatus>& services) {
+    for (ServiceStatus& status : services) {
+        if (auto refusal = waylandRefusal(session, status.service)) {
+            status.mechanism = refusal->mechanism;
+            status.unavailableReason = refusal->reason;
+            status.remedy = refusal->remedy;
+        } else if (noDisplay && status.unavailableReason == noDisplay) {
+            status.remedy = noSessionRemedy();
+        }
+    }
+}
 
 }  // namespace
 
 ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& settings,
                                        bool named) {
-    const std::optional<std::string> noDisplay = displayProblem();
+    return connectLinuxPlatformIn(
+        detectLinuxSession(SessionVariables::fromEnvironment(), SessionProbes::machine()), loop,
+        settings, named);
+}
+
+ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& loop,
+                                         const PlatformSettings& settings, bool named) {
+    const std::optional<std::string> noDisplay =
+        session.kind == SessionKind::none ||
+                (session.kind == SessionKind::x11 && session.x11Display.empty())
+            ? std::optional<std::string>("no X display (DISPLAY is not set)")
+            : std::nullopt;
     if (named && noDisplay) {
         throw PlatformUnavailableError("the linux desktop cannot start: " + *noDisplay);
     }
     ConnectedPlatform connected;
     Platform& platform = connected.platform;
     platform.backendName = "linux";
+    connected.session = session.description();
     auto& services = connected.services;
 
     // The files of the user and the clock of the machine need no desktop.
@@ -58,10 +89,16 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
 
     // The display's services: the keyboard tap, input synthesis (XTest) and the clipboard, then
     // applications, windows and screen pixels.
-    std::optional<std::string> x11Problem = noDisplay;
+    // In a Wayland session X11 reaches only XWayland's windows: grabs, XTest and EWMH stay
+    // unused there even though $DISPLAY names XWayland.
+    std::optional<std::string> x11Problem =
+        session.kind == SessionKind::wayland
+            ? std::optional<std::string>("X11 reaches only XWayland windows in " +
+                                         session.description())
+            : noDisplay;
     x11::X11Services x11;
-    if (!noDisplay) {
-        x11 = x11::connectX11Services();
+    if (!x11Problem) {
+        x11 = x11::connectX11Services(session.x11Display.c_str());
         if (!x11.serverAnswered && !named) {
             // $DISPLAY names a session whose server is not up yet (a daemon started with the
             // session, ahead of it): the keyboard, input and clipboard take it up when it answers.
@@ -89,7 +126,17 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
         platform.pasteboard = unavailablePasteboard(x11Missing);
         services.push_back({"pasteboard", "X11 CLIPBOARD", x11Missing});
     }
-    if (x11.waitingReason) {
+    if (session.compositor == Compositor::sway) {
+        if (auto tap = sway::SwayKeyboardTap::connect(loop, session.swaySocket)) {
+            platform.keyboardTap = tap;
+            services.push_back({"keyboard tap", kSwayBindings});
+        } else {
+            const std::string missing =
+                "sway's IPC socket " + session.swaySocket + " stopped answering";
+            platform.keyboardTap = unavailableKeyboardTap(missing);
+            services.push_back({"keyboard tap", kSwayBindings, missing});
+        }
+    } else if (x11.waitingReason) {
         platform.keyboardTap = x11::X11KeyboardTap::awaitServer(loop, x11.display, x11.sentKeys);
         services.push_back(
             {"keyboard tap", "X11 grabs and XInput2", std::nullopt, x11.waitingReason});
@@ -142,10 +189,21 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
         // Not trusted until the bus answers; the service asks again on each check until it does.
         platform.accessibility = std::make_shared<AtspiAccessibility>(glibThread);
         services.push_back({"accessibility", "AT-SPI", accessibilityBusProblem()});
-        platform.alertPresenter = std::make_shared<GtkAlertPresenter>(loop, glibThread);
-        platform.panelHost = std::make_shared<GtkPanelHost>(loop, glibThread);
-        services.push_back({"alerts", "GTK 3"});
-        services.push_back({"panels", "GTK 3"});
+        if (const auto refusal = windowsRefusal(session)) {
+            platform.alertPresenter = unavailableAlertPresenter(refusal->reason, loop);
+            platform.panelHost = unavailablePanelHost(refusal->reason);
+            for (const char* service : {"alerts", "panels"}) {
+                services.push_back(
+                    {service, refusal->mechanism, refusal->reason, std::nullopt, refusal->remedy});
+            }
+        } else {
+            platform.alertPresenter = std::make_shared<GtkAlertPresenter>(loop, glibThread);
+            platform.panelHost = std::make_shared<GtkPanelHost>(loop, glibThread);
+            const std::string gtk =
+                session.kind == SessionKind::wayland ? "GTK 3 through XWayland" : "GTK 3";
+            services.push_back({"alerts", gtk});
+            services.push_back({"panels", gtk});
+        }
     }
     // The machine's services that need no display: sleep and power-off from logind, network
     // changes from the kernel, speech, the journal, the preferences file.
@@ -185,6 +243,7 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
     services.push_back({"printing", "CUPS"});
     platform.networkControl = std::make_shared<NetworkManagerControl>();
     services.push_back({"network control", "NetworkManager"});
+    explainForSession(session, noDisplay, services);
     return connected;
 }
 

@@ -17,6 +17,15 @@ namespace orvex {
 //
 // A new mechanism (X11, AT-SPI, GTK, logind, netlink, speech...) adds its connect step in
 // LinuxPlatform.cpp and replaces the stand-ins of the services it carries.
+//
+// The session decides the mechanisms: in an X11 session the X server's; in a Wayland session
+// never X11's grabs, XTest or EWMH (they reach only XWayland's windows, even with $DISPLAY set),
+// and each service it cannot carry there says why and what the user can do.
 ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& settings, bool named);
+
+struct LinuxSession;
+// The same for a session already probed (tests give theirs).
+ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& loop,
+                                         const PlatformSettings& settings, bool named);
 
 }  // namespace orvex

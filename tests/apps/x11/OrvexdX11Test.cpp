@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/ChordDocument.h"
 #include "base/AtomicFile.h"
 #include "support/OrvexCommand.h"
 #include "support/PipedProcess.h"
@@ -29,16 +30,7 @@ using testing::PipedProcess;
 using testing::TemporaryHome;
 using testing::XvfbServer;
 
-// One shortcut, "Chord", fired by Control+Option+K (virtual key 40, flags 0x40000 | 0x80000).
-constexpr const char* kDocument = R"({
-  "actions": [{"id": 1, "name": "Wait", "pluginClass": "PauseShortcut",
-               "params": {"actionType": 0, "seconds": 0}}],
-  "shortcuts": [{"id": 1, "name": "Chord", "actions": [{"id": 1}],
-                 "launchers": [{"id": 1, "isEnabled": true}]}],
-  "launchers": [{"id": 1, "name": "Keys",
-                 "trigger": {"type": "hotkey", "keycode": 40, "modifiers": 786432}}],
-  "nextIDs": {"actions": 2, "shortcuts": 2, "launchers": 2}
-})";
+using testing::kChordDocument;
 
 // Presses Control+Alt+K on `display` as a user would, through XTest.
 void pressChord(const std::string& display) {
@@ -62,7 +54,7 @@ TEST(OrvexdX11Test, RunsOnTheDisplayByDefaultAndOutlivesItsXServer) {
     auto server = std::make_unique<XvfbServer>();
     TemporaryHome home;
     std::filesystem::create_directories(home / "data" / "Orvex2");
-    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kDocument);
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kChordDocument);
     auto environment = environmentFor(home);
     environment["DISPLAY"] = server->display();
     PipedProcess daemon(ORVEXD_PATH, {}, environment);
@@ -102,7 +94,7 @@ TEST(OrvexdX11Test, StartedBeforeItsXServerTakesItUpWhenItAnswers) {
     const std::string display = ":" + std::to_string(number);
     TemporaryHome home;
     std::filesystem::create_directories(home / "data" / "Orvex2");
-    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kDocument);
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kChordDocument);
     auto environment = environmentFor(home);
     environment["DISPLAY"] = display;
     PipedProcess daemon(ORVEXD_PATH, {}, environment);

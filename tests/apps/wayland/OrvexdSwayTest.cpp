@@ -1,0 +1,128 @@
+// orvexd in a sway session, on a real headless sway: it knows the session and says, in its first
+// lines and in `orvex status`, what each desktop service can do there, and its hotkeys fire.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "apps/ChordDocument.h"
+#include "base/AtomicFile.h"
+#include "support/OrvexCommand.h"
+#include "support/SwaySession.h"
+#include "support/TemporaryHome.h"
+#include "support/XvfbServer.h"
+
+namespace orvex {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::PipedProcess;
+using testing::SwaySession;
+using testing::TemporaryHome;
+using testing::XvfbServer;
+
+// The daemon's environment in the sway session, rooted in `home`, with `xwayland` as the X
+// display that XWayland would give the session's programs. sway may run as another user than
+// the test: the daemon keeps a runtime folder of its own and names sway's sockets by their paths.
+std::map<std::string, std::string> sessionEnvironment(const TemporaryHome& home,
+                                                      const SwaySession& sway,
+                                                      const std::string& xwayland) {
+    auto environment = testing::environmentFor(home);
+    std::filesystem::create_directory(home / "run");
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+    environment["XDG_RUNTIME_DIR"] = (home / "run").string();
+    environment["XDG_SESSION_TYPE"] = "wayland";
+    environment["WAYLAND_DISPLAY"] = (sway.runtimeFolder() / sway.waylandDisplay()).string();
+    environment["SWAYSOCK"] = sway.ipcSocket();
+    environment["DISPLAY"] = xwayland;
+    return environment;
+}
+
+nlohmann::json service(const nlohmann::json& status, const std::string& name) {
+    for (const auto& entry : status.at("services")) {
+        if (entry.value("service", "") == name) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
+    if (const auto missing = SwaySession::missingTool()) {
+        GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
+    }
+    if (!XvfbServer::isInstalled()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    SwaySession sway;
+    // A real X server where XWayland's would be: its XTest and EWMH answer, and would reach none
+    // of sway's own windows.
+    XvfbServer xwayland;
+    TemporaryHome home;
+    PipedProcess daemon(ORVEXD_PATH, {}, sessionEnvironment(home, sway, xwayland.display()));
+
+    const auto first = daemon.waitForStderrContaining("Running on the linux desktop: ");
+    ASSERT_TRUE(first);
+    EXPECT_THAT(*first, HasSubstr("input (XTest, unavailable)"));
+    ASSERT_TRUE(daemon.waitForStderrContaining("Session: a Wayland session of sway 1.7"));
+    const auto unavailable = daemon.waitForStderrContaining("Unavailable: input (");
+    ASSERT_TRUE(unavailable);
+    EXPECT_THAT(*unavailable, HasSubstr("XTest reaches only XWayland windows"));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+
+    const testing::CommandResult json = testing::runCommand(ORVEX_PATH, home, {"status", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json status = nlohmann::json::parse(json.out);
+    EXPECT_EQ(status["session"], "a Wayland session of sway 1.7");
+    // Its hotkeys go through sway's bindings; the rest waits for sway's own protocols.
+    EXPECT_EQ(service(status, "keyboard tap")["mechanism"], "sway IPC bindings");
+    EXPECT_EQ(service(status, "keyboard tap")["state"], "available");
+    for (const char* name : {"input", "pasteboard", "workspace", "windows", "screen capture"}) {
+        SCOPED_TRACE(name);
+        const nlohmann::json entry = service(status, name);
+        ASSERT_TRUE(entry.is_object());
+        EXPECT_EQ(entry["state"], "unavailable");
+        EXPECT_THAT(entry.value("remedy", ""), HasSubstr("X11 session"));
+    }
+    EXPECT_EQ(service(status, "alerts")["mechanism"], "GTK 3 through XWayland");
+    EXPECT_EQ(service(status, "secrets")["state"], "available");
+
+    const testing::CommandResult text = testing::runCommand(ORVEX_PATH, home, {"status"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("Session: a Wayland session of sway 1.7"));
+    EXPECT_THAT(text.out, HasSubstr("XTest reaches only XWayland windows in a Wayland session"));
+    EXPECT_THAT(text.out, HasSubstr("To fix: log in to an X11 session to type and click"));
+
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+}
+
+using testing::kChordDocument;
+
+TEST(OrvexdSwayTest, AHotkeyTypedInSwayFiresItsShortcut) {
+    if (const auto missing = SwaySession::missingTool()) {
+        GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
+    }
+    SwaySession sway;
+    TemporaryHome home;
+    std::filesystem::create_directories(home / "data" / "Orvex2");
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kChordDocument);
+    PipedProcess daemon(ORVEXD_PATH, {}, sessionEnvironment(home, sway, ""));
+    const auto first = daemon.readStderrLine();
+    ASSERT_TRUE(first);
+    EXPECT_THAT(*first, HasSubstr("keyboard tap (sway IPC bindings),"));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+    ASSERT_EQ(sway.runClient({"wtype", "-M", "ctrl", "-M", "alt", "k", "-m", "alt", "-m", "ctrl"}),
+              0);
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Chord: Triggered"));
+
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+    // The daemon took its bindings with it: the chord is the applications' again.
+    EXPECT_THAT(sway.swaymsg({"unbindcode Ctrl+Mod1+45"}), HasSubstr("\"success\": false"));
+}
+
+}  // namespace
+}  // namespace orvex
