@@ -1,8 +1,16 @@
 #include "channels/TelegramPoller.h"
 
+#include <algorithm>
+
+#include "base/SystemLog.h"
 #include "channels/TelegramUpdates.h"
 
 namespace orvex {
+namespace {
+
+const Logger kLog("ChannelManager");
+
+}  // namespace
 
 std::shared_ptr<TelegramPoller> TelegramPoller::create(RunLoop& loop, std::string apiBaseURL,
                                                        std::string token, int64_t offset,
@@ -83,26 +91,53 @@ void TelegramPoller::pollEnded(uint64_t generation, const HttpResponse& response
     if (response.end == HttpResponse::End::answered) {
         if (const auto updates =
                 readTelegramUpdates(response.body, offset_, loop_.clock().wallNow())) {
-            for (size_t i = 0; i < updates->messages.size(); ++i) {
-                // A handler may stop the poller (a message that stops the engine); the offset
-                // then stays past the last message handed out, and the rest come again.
-                if (!running_) {
-                    return;
-                }
-                offset_ = updates->offsetsPastMessages[i];
-                if (onMessage) {
-                    onMessage(updates->messages[i]);
-                }
-            }
-            if (!running_) {
+            reportUnconfirmable(updates->unconfirmable);
+            if (!handOut(*updates)) {
                 return;
             }
-            offset_ = updates->nextOffset;
         }
     }
     if (running_) {
         scheduleNext();
     }
+}
+
+bool TelegramPoller::handOut(const TelegramUpdates& updates) {
+    if (!updates.messages.empty() && keepOffset && !keepOffset(updates.nextOffset)) {
+        // Held back: the same offset asks for them again at the next poll.
+        return true;
+    }
+    for (size_t i = 0; i < updates.messages.size(); ++i) {
+        // A handler may stop the poller (a message that stops the engine); the offset then
+        // stays past the last message handed out, and the rest come again.
+        if (!running_) {
+            if (keepOffset) {
+                keepOffset(offset_);
+            }
+            return false;
+        }
+        offset_ = updates.offsetsPastMessages[i];
+        if (onMessage) {
+            onMessage(updates.messages[i]);
+        }
+    }
+    if (!running_) {
+        return false;
+    }
+    offset_ = updates.nextOffset;
+    return true;
+}
+
+void TelegramPoller::reportUnconfirmable(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        if (std::find(reportedUnconfirmable_.begin(), reportedUnconfirmable_.end(), id) ==
+            reportedUnconfirmable_.end()) {
+            kLog.log("Telegram update " + id +
+                     " skipped: the poll offset cannot confirm it, so the Bot API would send it "
+                     "again with every poll");
+        }
+    }
+    reportedUnconfirmable_ = ids;
 }
 
 }  // namespace orvex
