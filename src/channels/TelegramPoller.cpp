@@ -1,6 +1,7 @@
 #include "channels/TelegramPoller.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/SystemLog.h"
 #include "channels/TelegramUpdates.h"
@@ -54,6 +55,14 @@ void TelegramPoller::stop() {
         transfer_->cancel();
         transfer_.reset();
     }
+    if (handingOut_) {
+        // The kept offset passes the whole answer; the messages not yet handed out must come
+        // again, so it goes back to just past the last one that was.
+        handingOut_ = false;
+        if (keepOffset) {
+            keepOffset(offset_);
+        }
+    }
 }
 
 void TelegramPoller::scheduleNext() {
@@ -89,43 +98,45 @@ void TelegramPoller::pollEnded(uint64_t generation, const HttpResponse& response
     }
     transfer_.reset();
     if (response.end == HttpResponse::End::answered) {
-        if (const auto updates =
-                readTelegramUpdates(response.body, offset_, loop_.clock().wallNow())) {
+        if (auto updates = readTelegramUpdates(response.body, offset_, loop_.clock().wallNow())) {
             reportUnconfirmable(updates->unconfirmable);
-            if (!handOut(*updates)) {
+            if (updates->messages.empty() || !keepOffset || keepOffset(updates->nextOffset)) {
+                handingOut_ = true;
+                handOut(std::make_shared<const TelegramUpdates>(std::move(*updates)), 0);
                 return;
             }
+            // Held back: the same offset asks for them again at the next poll.
         }
     }
-    if (running_) {
-        scheduleNext();
-    }
+    scheduleNext();
 }
 
-bool TelegramPoller::handOut(const TelegramUpdates& updates) {
-    if (!updates.messages.empty() && keepOffset && !keepOffset(updates.nextOffset)) {
-        // Held back: the same offset asks for them again at the next poll.
-        return true;
-    }
-    for (size_t i = 0; i < updates.messages.size(); ++i) {
+void TelegramPoller::handOut(std::shared_ptr<const TelegramUpdates> updates, size_t from) {
+    const size_t end = std::min(from + kMessagesPerTurn, updates->messages.size());
+    for (size_t i = from; i < end; ++i) {
+        offset_ = updates->offsetsPastMessages[i];
+        if (onMessage) {
+            onMessage(updates->messages[i]);
+        }
         // A handler may stop the poller (a message that stops the engine); the offset then
         // stays past the last message handed out, and the rest come again.
         if (!running_) {
-            if (keepOffset) {
-                keepOffset(offset_);
+            return;
+        }
+    }
+    if (end < updates->messages.size()) {
+        // A long answer is handed out a slice per turn of the loop, so that the loop keeps
+        // serving everything else meanwhile.
+        next_ = loop_.asyncAfter(Duration::zero(), [weak = weak_from_this(), updates, end] {
+            if (const auto poller = weak.lock()) {
+                poller->handOut(updates, end);
             }
-            return false;
-        }
-        offset_ = updates.offsetsPastMessages[i];
-        if (onMessage) {
-            onMessage(updates.messages[i]);
-        }
+        });
+        return;
     }
-    if (!running_) {
-        return false;
-    }
-    offset_ = updates.nextOffset;
-    return true;
+    handingOut_ = false;
+    offset_ = updates->nextOffset;
+    scheduleNext();
 }
 
 void TelegramPoller::reportUnconfirmable(const std::vector<std::string>& ids) {

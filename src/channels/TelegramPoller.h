@@ -34,6 +34,8 @@ class TelegramPoller : public std::enable_shared_from_this<TelegramPoller> {
     static constexpr Duration kPause = std::chrono::seconds(1);
     // The client's bound on one poll, above the server's 30-second hold.
     static constexpr Duration kRequestTimeout = std::chrono::seconds(35);
+    // Messages handed out in one turn of the loop.
+    static constexpr size_t kMessagesPerTurn = 20;
 
     // Starts one HTTP transfer; HttpTransfer::start unless the owner keeps count of them.
     using TransferStarter = std::function<std::shared_ptr<HttpTransfer>(
@@ -61,8 +63,8 @@ class TelegramPoller : public std::enable_shared_from_this<TelegramPoller> {
                    TransferStarter startTransfer);
     void poll();
     void pollEnded(uint64_t generation, const HttpResponse& response);
-    // Hands out the messages of an answer; false when a handler stopped the poller.
-    bool handOut(const TelegramUpdates& updates);
+    // Hands out the messages of an answer from `from` on, then schedules the next poll.
+    void handOut(std::shared_ptr<const TelegramUpdates> updates, size_t from);
     void reportUnconfirmable(const std::vector<std::string>& ids);
     void scheduleNext();
 
@@ -75,7 +77,10 @@ class TelegramPoller : public std::enable_shared_from_this<TelegramPoller> {
     // Moves at every stop, so that the answer of a cancelled poll is told apart from a later
     // one's.
     uint64_t generation_ = 0;
+    // The pause before the next poll, or the next slice of messages to hand out.
     TimerHandle next_;
+    // Set while an answer's messages are being handed out.
+    bool handingOut_ = false;
     std::shared_ptr<HttpTransfer> transfer_;
     // The unconfirmable ids of the previous answer: the same ones come back with every poll and
     // are reported once.

@@ -27,26 +27,30 @@ class TelegramPollerTest : public ::testing::Test {
     LoopDriver driver{loop, clock};
     std::vector<std::string> asked;
     std::vector<std::string> handled;
+    std::string body = kThreeMessages;
     std::shared_ptr<TelegramPoller> poller = TelegramPoller::create(
         loop, "http://bot.test", "1:t", 0,
         [this](HttpRequest request, Duration, HttpTransfer::EndHandler onEnd) {
             asked.push_back(request.url);
-            loop.post([onEnd = std::move(onEnd)] {
+            loop.post([this, onEnd = std::move(onEnd)] {
                 HttpResponse response;
                 response.status = 200;
-                response.body = kThreeMessages;
+                response.body = body;
                 onEnd(std::move(response));
             });
             return std::shared_ptr<HttpTransfer>();
         });
 
-    void pollOnce() {
+    void SetUp() override {
         poller->onMessage = [this](const ChannelMessage& message) {
             handled.push_back(message.text);
             if (message.text == "stop") {
                 poller->stop();
             }
         };
+    }
+
+    void pollOnce() {
         poller->start();
         driver.advance(TelegramPoller::kPause);
         driver.runUntilIdle();
@@ -72,6 +76,27 @@ TEST_F(TelegramPollerTest, AMessageThatStopsThePollerLeavesTheRestToBeAskedForAg
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(handled, (std::vector<std::string>{"run A", "stop"}));
     EXPECT_EQ(poller->offset(), 502);
+}
+
+// A long answer (a relay or a hostile server may send thousands) is handed out a slice per turn
+// of the loop, so that other work of the loop is not held up behind all of it.
+TEST_F(TelegramPollerTest, ALongAnswerLeavesTheLoopTurnsForOtherWork) {
+    std::string updates;
+    for (int id = 1; id <= 45; ++id) {
+        updates += std::string(updates.empty() ? "" : ",") + R"({"update_id":)" +
+                   std::to_string(id) + R"(,"message":{"text":"m","chat":{"id":42}}})";
+    }
+    body = R"({"ok":true,"result":[)" + updates + "]}";
+    poller->onMessage = [this](const ChannelMessage& message) {
+        if (handled.empty()) {
+            loop.post([this] { handled.push_back("other work"); });
+        }
+        handled.push_back(message.text);
+    };
+    pollOnce();
+    ASSERT_EQ(handled.size(), 46u);
+    EXPECT_EQ(handled[TelegramPoller::kMessagesPerTurn], "other work");
+    EXPECT_EQ(poller->offset(), 46);
 }
 
 }  // namespace
