@@ -321,16 +321,25 @@ std::string webhookSettings(uint16_t port) {
            R"(,"channels":[{"type":"slack","isEnabled":true,"allowedSenders":["U1"]}]})";
 }
 
+// A manager whose webhook listens for an allowed Slack sender, and a valid request for it.
+struct WebhookHost : ChannelHost {
+    WebhookHost() : ChannelHost(webhookSettings(testing::freeLoopbackPort())) {
+        manager->start(document());
+        port = *manager->webhookListenerPort();
+        request = testing::webhookPost(*manager->resolvedWebhookAuthToken(),
+                                       R"({"event":{"text":"run Morning","user":"U1"}})");
+    }
+    uint16_t port = 0;
+    std::string request;
+};
+
 // 64 connections hold the slots for 15 seconds while one client posts valid requests one after
 // another, each given 5 seconds.
 void BM_WebhookSlotAttack(benchmark::State& state) {
     for (auto _ : state) {
-        ChannelHost host(webhookSettings(testing::freeLoopbackPort()));
-        host.manager->start(ChannelHost::document());
-        const uint16_t port = *host.manager->webhookListenerPort();
-        const std::string request =
-            testing::webhookPost(*host.manager->resolvedWebhookAuthToken(),
-                                 R"({"event":{"text":"run Morning","user":"U1"}})");
+        WebhookHost host;
+        const uint16_t port = host.port;
+        const std::string& request = host.request;
         LoadWatch watch(host.loop);
         Tally tally;
         std::atomic<double> slowest{0};
@@ -363,12 +372,9 @@ BENCHMARK(BM_WebhookSlotAttack)->Iterations(1)->Unit(benchmark::kSecond)->UseRea
 void BM_WebhookBurst(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        ChannelHost host(webhookSettings(testing::freeLoopbackPort()));
-        host.manager->start(ChannelHost::document());
-        const uint16_t port = *host.manager->webhookListenerPort();
-        const std::string request =
-            testing::webhookPost(*host.manager->resolvedWebhookAuthToken(),
-                                 R"({"event":{"text":"run Morning","user":"U1"}})");
+        WebhookHost host;
+        const uint16_t port = host.port;
+        const std::string& request = host.request;
         LoadWatch watch(host.loop);
         Tally tally;
         std::thread burst([&] {
