@@ -6,6 +6,8 @@
 #include "base/AtomicFile.h"
 #include "base/SystemLog.h"
 #include "channels/ChannelCommand.h"
+#include "channels/ChannelReplyQueue.h"
+#include "channels/TelegramOffsetFile.h"
 #include "channels/TelegramPoller.h"
 #include "channels/TelegramUpdates.h"
 #include "channels/WebhookAnswer.h"
@@ -26,6 +28,7 @@ const Logger kLog("ChannelManager");
 std::shared_ptr<ChannelManager> ChannelManager::create(RunLoop& loop,
                                                        std::filesystem::path storeFile) {
     std::shared_ptr<ChannelManager> manager(new ChannelManager(loop, std::move(storeFile)));
+    manager->replies_ = ChannelReplyQueue::create(manager->countedTransfers(), kReplyTimeout);
     manager->load();
     return manager;
 }
@@ -41,6 +44,7 @@ ChannelManager::~ChannelManager() {
     if (telegram_) {
         telegram_->stop();
     }
+    replies_->clear();
     if (webhook_) {
         webhook_->stop();
     }
@@ -148,7 +152,6 @@ void ChannelManager::start(std::optional<DataStore> dataStore) {
 
 void ChannelManager::stop() {
     if (telegram_) {
-        telegramOffset_ = telegram_->offset();
         telegram_->stop();
         telegram_.reset();
     }
@@ -158,6 +161,7 @@ void ChannelManager::stop() {
     }
     // Replies still on their way are dropped with the channels, so that a stopping daemon does
     // not wait out their time limits.
+    replies_->clear();
     for (const auto& weak : transfers_) {
         if (const auto transfer = weak.lock()) {
             transfer->cancel();
@@ -180,13 +184,9 @@ void ChannelManager::startTelegram(const ChannelConfig& config) {
         return;
     }
     telegram_ = TelegramPoller::create(
-        loop_, store_.telegramAPIBaseURL, *token, telegramOffset_,
-        [weak = weak_from_this()](HttpRequest request, Duration timeout,
-                                  HttpTransfer::EndHandler onEnd) -> std::shared_ptr<HttpTransfer> {
-            const auto manager = weak.lock();
-            return manager ? manager->startTransfer(std::move(request), timeout, std::move(onEnd))
-                           : nullptr;
-        });
+        loop_, store_.telegramAPIBaseURL, *token,
+        TelegramOffsetFile(TelegramOffsetFile::besideSettings(storeFile_)).load(*token),
+        countedTransfers());
     telegram_->onMessage = [weak = weak_from_this()](const ChannelMessage& message) {
         const auto manager = weak.lock();
         if (!manager) {
@@ -196,8 +196,30 @@ void ChannelManager::startTelegram(const ChannelConfig& config) {
                  message.sender + "): " + message.text);
         manager->deliver(message);
     };
+    telegram_->keepOffset = [weak = weak_from_this(), token = *token](int64_t offset) {
+        const auto manager = weak.lock();
+        return manager && manager->keepTelegramOffset(token, offset);
+    };
     telegram_->start();
     kLog.log("Telegram adapter started (long polling)");
+}
+
+bool ChannelManager::keepTelegramOffset(const std::string& token, int64_t offset) {
+    const TelegramOffsetFile file(TelegramOffsetFile::besideSettings(storeFile_));
+    try {
+        createPrivateFolder(file.path().parent_path());
+        file.save(token, offset);
+    } catch (const std::exception& error) {
+        if (!telegramOffsetUnsaved_) {
+            telegramOffsetUnsaved_ = true;
+            kLog.log(std::string("Telegram messages held back until the poll offset can be "
+                                 "saved (so that none runs twice): ") +
+                     error.what());
+        }
+        return false;
+    }
+    telegramOffsetUnsaved_ = false;
+    return true;
 }
 
 void ChannelManager::startWebhookListener() {
@@ -321,7 +343,7 @@ void ChannelManager::post(const std::string& url, const std::string& body,
     request.body = body;
     request.followRedirects = false;
     request.maxResponseBytes = 1 << 20;
-    startTransfer(std::move(request), kReplyTimeout, [secret, errorPrefix](HttpResponse response) {
+    replies_->send(std::move(request), [secret, errorPrefix](HttpResponse response) {
         if (response.end == HttpResponse::End::failed ||
             response.end == HttpResponse::End::timedOut) {
             kLog.log(errorPrefix + HttpText::withoutSecret(response.error.empty()
@@ -338,6 +360,16 @@ std::shared_ptr<HttpTransfer> ChannelManager::startTransfer(HttpRequest request,
     auto transfer = HttpTransfer::start(loop_, std::move(request), timeout, std::move(onEnd));
     transfers_.push_back(transfer);
     return transfer;
+}
+
+std::function<std::shared_ptr<HttpTransfer>(HttpRequest, Duration, HttpTransfer::EndHandler)>
+ChannelManager::countedTransfers() {
+    return [weak = weak_from_this()](HttpRequest request, Duration timeout,
+                                     HttpTransfer::EndHandler onEnd) {
+        const auto manager = weak.lock();
+        return manager ? manager->startTransfer(std::move(request), timeout, std::move(onEnd))
+                       : nullptr;
+    };
 }
 
 size_t ChannelManager::liveTransferCount() {

@@ -19,13 +19,16 @@
 
 namespace orvex {
 
+class ChannelReplyQueue;
 class TelegramPoller;
 class WebhookListener;
 
 // Remote channels: takes messages from the Telegram bot and the local webhook (for Slack,
 // Discord, Teams and other bridges), lets the allowed senders of each channel run a shortcut by
 // name ("run Morning"), and answers them on their channel. The settings live in
-// "ChannelStore.json", their secrets in the secret store (ChannelSecretStore).
+// "ChannelStore.json", their secrets in the secret store (ChannelSecretStore), and the Telegram
+// poll offset beside the settings (TelegramOffsetFile), so that a restart runs no message again.
+// Replies go out a few at a time through a bounded queue (ChannelReplyQueue).
 //
 // Threads: the manager belongs to the loop it is given; every member is called there, and the
 // adapters, the callbacks and the replies run there too. Network waits happen on the transfers'
@@ -93,6 +96,9 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
     ChannelManager(RunLoop& loop, std::filesystem::path storeFile);
     void load();
     void startTelegram(const ChannelConfig& config);
+    // Writes the offset before the messages it passes run; false (logged once until a write
+    // works again) when it cannot be written.
+    bool keepTelegramOffset(const std::string& token, int64_t offset);
     void startWebhookListener();
     // A message from an adapter: processed against the document and answered on its channel.
     void deliver(const ChannelMessage& message);
@@ -100,14 +106,18 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
               const char* errorPrefix);
     std::shared_ptr<HttpTransfer> startTransfer(HttpRequest request, Duration timeout,
                                                 HttpTransfer::EndHandler onEnd);
+    // startTransfer for the adapters and the reply queue, holding the manager weakly.
+    std::function<std::shared_ptr<HttpTransfer>(HttpRequest, Duration, HttpTransfer::EndHandler)>
+    countedTransfers();
 
     RunLoop& loop_;
     std::filesystem::path storeFile_;
     ChannelStore store_{};
     bool isRunning_ = false;
     std::optional<DataStore> dataStore_{};
-    int64_t telegramOffset_ = 0;
+    bool telegramOffsetUnsaved_ = false;
     std::shared_ptr<TelegramPoller> telegram_;
+    std::shared_ptr<ChannelReplyQueue> replies_;
     std::unique_ptr<WebhookListener> webhook_;
     std::vector<std::weak_ptr<HttpTransfer>> transfers_;
 };

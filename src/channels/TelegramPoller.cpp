@@ -1,8 +1,17 @@
 #include "channels/TelegramPoller.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "base/SystemLog.h"
 #include "channels/TelegramUpdates.h"
 
 namespace orvex {
+namespace {
+
+const Logger kLog("ChannelManager");
+
+}  // namespace
 
 std::shared_ptr<TelegramPoller> TelegramPoller::create(RunLoop& loop, std::string apiBaseURL,
                                                        std::string token, int64_t offset,
@@ -46,6 +55,14 @@ void TelegramPoller::stop() {
         transfer_->cancel();
         transfer_.reset();
     }
+    if (handingOut_) {
+        // The kept offset passes the whole answer; the messages not yet handed out must come
+        // again, so it goes back to just past the last one that was.
+        handingOut_ = false;
+        if (keepOffset) {
+            keepOffset(offset_);
+        }
+    }
 }
 
 void TelegramPoller::scheduleNext() {
@@ -81,28 +98,57 @@ void TelegramPoller::pollEnded(uint64_t generation, const HttpResponse& response
     }
     transfer_.reset();
     if (response.end == HttpResponse::End::answered) {
-        if (const auto updates =
-                readTelegramUpdates(response.body, offset_, loop_.clock().wallNow())) {
-            for (size_t i = 0; i < updates->messages.size(); ++i) {
-                // A handler may stop the poller (a message that stops the engine); the offset
-                // then stays past the last message handed out, and the rest come again.
-                if (!running_) {
-                    return;
-                }
-                offset_ = updates->offsetsPastMessages[i];
-                if (onMessage) {
-                    onMessage(updates->messages[i]);
-                }
-            }
-            if (!running_) {
+        if (auto updates = readTelegramUpdates(response.body, offset_, loop_.clock().wallNow())) {
+            reportUnconfirmable(updates->unconfirmable);
+            if (updates->messages.empty() || !keepOffset || keepOffset(updates->nextOffset)) {
+                handingOut_ = true;
+                handOut(std::make_shared<const TelegramUpdates>(std::move(*updates)), 0);
                 return;
             }
-            offset_ = updates->nextOffset;
+            // Held back: the same offset asks for them again at the next poll.
         }
     }
-    if (running_) {
-        scheduleNext();
+    scheduleNext();
+}
+
+void TelegramPoller::handOut(std::shared_ptr<const TelegramUpdates> updates, size_t from) {
+    const size_t end = std::min(from + kMessagesPerTurn, updates->messages.size());
+    for (size_t i = from; i < end; ++i) {
+        offset_ = updates->offsetsPastMessages[i];
+        if (onMessage) {
+            onMessage(updates->messages[i]);
+        }
+        // A handler may stop the poller (a message that stops the engine); the offset then
+        // stays past the last message handed out, and the rest come again.
+        if (!running_) {
+            return;
+        }
     }
+    if (end < updates->messages.size()) {
+        // A long answer is handed out a slice per turn of the loop, so that the loop keeps
+        // serving everything else meanwhile.
+        next_ = loop_.asyncAfter(Duration::zero(), [weak = weak_from_this(), updates, end] {
+            if (const auto poller = weak.lock()) {
+                poller->handOut(updates, end);
+            }
+        });
+        return;
+    }
+    handingOut_ = false;
+    offset_ = updates->nextOffset;
+    scheduleNext();
+}
+
+void TelegramPoller::reportUnconfirmable(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        if (std::find(reportedUnconfirmable_.begin(), reportedUnconfirmable_.end(), id) ==
+            reportedUnconfirmable_.end()) {
+            kLog.log("Telegram update " + id +
+                     " skipped: the poll offset cannot confirm it, so the Bot API would send it "
+                     "again with every poll");
+        }
+    }
+    reportedUnconfirmable_ = ids;
 }
 
 }  // namespace orvex

@@ -8,6 +8,9 @@
 namespace orvex {
 namespace {
 
+// An id is shown in the log; whatever a server sends as one, a line shows no more of it.
+constexpr size_t kLongestShownID = 40;
+
 std::optional<int64_t> integerOf(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number_integer()) {
@@ -70,10 +73,17 @@ std::optional<TelegramUpdates> readTelegramUpdates(std::string_view body, int64_
         if (!update.is_object()) {
             continue;
         }
-        if (const std::optional<int64_t> id = integerOf(update, "update_id");
-            id && *id < std::numeric_limits<int64_t>::max()) {
-            updates.nextOffset = *id + 1;
+        const std::optional<int64_t> id = integerOf(update, "update_id");
+        if (!id || *id < updates.nextOffset || *id == std::numeric_limits<int64_t>::max()) {
+            const auto sent = update.find("update_id");
+            std::string shown = sent == update.end() ? "none" : sent->dump();
+            if (shown.size() > kLongestShownID) {
+                shown = shown.substr(0, kLongestShownID) + "...";
+            }
+            updates.unconfirmable.push_back(std::move(shown));
+            continue;
         }
+        updates.nextOffset = *id + 1;
         if (std::optional<ChannelMessage> message = messageOf(update, receivedAt)) {
             updates.messages.push_back(std::move(*message));
             updates.offsetsPastMessages.push_back(updates.nextOffset);

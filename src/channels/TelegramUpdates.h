@@ -19,13 +19,18 @@ struct TelegramUpdates {
     // For each message, the offset that asks for what came after it: a poller stopped by a
     // message resumes there, so the rest of the answer is asked for again rather than lost.
     std::vector<int64_t> offsetsPastMessages{};
+    // The "update_id" (as sent, or "none") of each update that no offset can confirm, whose
+    // message is therefore left out: the server would send it again with every poll.
+    std::vector<std::string> unconfirmable{};
 };
 
 // Reads a getUpdates answer. Nothing when it is not a JSON object whose "ok" is true and whose
-// "result" is a list: the next poll then asks again from `offset`. Each update with an integer
-// "update_id" moves the offset past it, whether or not it carries a text message; a message is
-// taken when it has a string "text" and a "chat" with an integer "id" (the sender), with the
-// first name of "from" as the display name. Pure; safe from any thread.
+// "result" is a list: the next poll then asks again from `offset`. Each update whose "update_id"
+// the offset can pass (an integer at or above the offset so far, below the largest 64-bit
+// integer) moves the offset past it, whether or not it carries a text message; any other update
+// is unconfirmable and its message is skipped, since the server would hand it out again and
+// again. A message is taken when it has a string "text" and a "chat" with an integer "id" (the
+// sender), with the first name of "from" as the display name. Pure; safe from any thread.
 std::optional<TelegramUpdates> readTelegramUpdates(std::string_view body, int64_t offset,
                                                    WallTime receivedAt);
 

@@ -1,6 +1,7 @@
 #include "channels/WebhookAnswer.h"
 
 #include <nlohmann/json.hpp>
+#include <variant>
 
 #include "base/PercentEncoding.h"
 #include "base/SecretComparison.h"
@@ -67,18 +68,38 @@ ChannelMessage webhookMessage(ChannelType type, std::string sender,
     return message;
 }
 
-// The channel a generic body names. Only the channels that arrive through bridges can be named:
-// a webhook caller must not pass for a Telegram chat or an iMessage handle, whose allowed lists
-// trust the sender's identity.
-ChannelType genericChannelType(const std::optional<std::string>& word) {
-    const std::optional<ChannelType> type = channelTypeFromRawWord(word.value_or(""));
-    if (!type || *type == ChannelType::telegram || *type == ChannelType::iMessage) {
-        return ChannelType::slack;
-    }
-    return *type;
+// What a body carries: no message, a message by the first shape it has, or the refusal of the
+// channel it names.
+using BodyMessage = std::variant<std::monostate, ChannelMessage, WebhookAnswer>;
+
+bool arrivesThroughBridges(ChannelType type) {
+    return type != ChannelType::telegram && type != ChannelType::iMessage;
 }
 
-std::optional<ChannelMessage> messageOf(const nlohmann::json& body, WallTime receivedAt) {
+// The message of a body in the generic shape, or the refusal of a channel it cannot name. Only
+// the channels that arrive through bridges can be named: a webhook caller must not pass for a
+// Telegram chat or an iMessage handle, whose allowed lists trust the sender's identity.
+// "channelType" is the name the stored form of a message uses and must name such a channel;
+// "channel" may be a bridge's own channel name too, so an unknown one means Slack.
+BodyMessage genericMessage(const nlohmann::json& body, std::string text, WallTime receivedAt) {
+    ChannelType type = ChannelType::slack;
+    if (const auto named = body.find("channelType"); named != body.end()) {
+        const std::optional<ChannelType> found =
+            named->is_string() ? channelTypeFromRawWord(named->get<std::string>()) : std::nullopt;
+        if (!found || !arrivesThroughBridges(*found)) {
+            return WebhookAnswers::unknownChannelType();
+        }
+        type = *found;
+    } else if (const std::optional<ChannelType> found =
+                   channelTypeFromRawWord(stringMember(body, "channel").value_or(""));
+               found && arrivesThroughBridges(*found)) {
+        type = *found;
+    }
+    return webhookMessage(type, stringMember(body, "sender").value_or("unknown"),
+                          stringMember(body, "senderDisplayName"), std::move(text), receivedAt);
+}
+
+BodyMessage messageOf(const nlohmann::json& body, WallTime receivedAt) {
     static const nlohmann::json kNoObject = nlohmann::json::object();
     if (const nlohmann::json* event = objectMember(body, "event")) {
         if (auto text = stringMember(*event, "text")) {
@@ -93,19 +114,17 @@ std::optional<ChannelMessage> messageOf(const nlohmann::json& body, WallTime rec
                               stringMember(*author, "username"), std::move(*content), receivedAt);
     }
     if (auto text = stringMember(body, "text")) {
-        // The generic shape names its sender and channel; a body with a "text" and neither is
-        // a Teams activity.
-        const std::optional<std::string> sender = stringMember(body, "sender");
-        if (sender && !objectMember(body, "from")) {
-            return webhookMessage(genericChannelType(stringMember(body, "channel")), *sender,
-                                  std::nullopt, std::move(*text), receivedAt);
-        }
+        // The generic shape names its channel, or its sender without a Teams "from"; a body with
+        // a "text" and neither is a Teams activity.
         const nlohmann::json* from = objectMember(body, "from");
+        if (body.contains("channelType") || (!from && stringMember(body, "sender"))) {
+            return genericMessage(body, std::move(*text), receivedAt);
+        }
         return webhookMessage(
             ChannelType::teams, stringMember(from ? *from : kNoObject, "id").value_or("unknown"),
             stringMember(from ? *from : kNoObject, "name"), std::move(*text), receivedAt);
     }
-    return std::nullopt;
+    return std::monostate{};
 }
 
 }  // namespace
@@ -136,6 +155,19 @@ WebhookAnswer tooLarge() {
 }
 WebhookAnswer timedOut() {
     return {.status = 408, .body = "Request timed out"};
+}
+WebhookAnswer unknownChannelType() {
+    return {.status = 400,
+            .body = "channelType must be one of whatsApp, slack, discord, signal, teams"};
+}
+WebhookAnswer chunkedNotSupported() {
+    return {.status = 501,
+            .body =
+                "Transfer-Encoding (chunked) is not supported: send the body with a "
+                "Content-Length"};
+}
+WebhookAnswer busy() {
+    return {.status = 503, .body = "Too many connections at once: try again"};
 }
 }  // namespace WebhookAnswers
 
@@ -168,8 +200,14 @@ WebhookAnswer answerWebhookRequest(const WebhookRequest& request,
     if (!body.is_object()) {
         return WebhookAnswers::invalidJSON();
     }
+    auto message = messageOf(body, receivedAt);
+    if (WebhookAnswer* refusal = std::get_if<WebhookAnswer>(&message)) {
+        return std::move(*refusal);
+    }
     WebhookAnswer answer = WebhookAnswers::accepted();
-    answer.message = messageOf(body, receivedAt);
+    if (ChannelMessage* taken = std::get_if<ChannelMessage>(&message)) {
+        answer.message = std::move(*taken);
+    }
     return answer;
 }
 

@@ -29,6 +29,9 @@ WebhookAnswer invalidJSON();
 WebhookAnswer malformed();
 WebhookAnswer tooLarge();
 WebhookAnswer timedOut();
+WebhookAnswer unknownChannelType();
+WebhookAnswer chunkedNotSupported();
+WebhookAnswer busy();
 }  // namespace WebhookAnswers
 
 // Whether a request carries the expected token: the Authorization header when present ("Bearer"
@@ -39,9 +42,9 @@ bool isWebhookRequestAuthorized(const WebhookRequest& request,
 
 // Answers a complete request: 401 unless authorized, 400 when the body is not a JSON object,
 // otherwise 200 with the message of the first shape the object has (a Slack event, a Discord
-// message, a generic {"text", "sender", "channel"} naming a bridged channel, or a Teams
-// activity), if any. Pure; safe
-// from any thread.
+// message, a generic {"text", "sender", "channelType" or "channel", "senderDisplayName"} from a
+// bridged channel, or a Teams activity), if any. A "channelType" that names no channel a bridge
+// can carry gets 400 and runs nothing. Pure; safe from any thread.
 WebhookAnswer answerWebhookRequest(const WebhookRequest& request,
                                    const std::optional<std::string>& expectedToken,
                                    WallTime receivedAt);

@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <map>
@@ -30,6 +32,7 @@ class WebhookListener::Core : public std::enable_shared_from_this<Core> {
     void stop() {
         stopped_ = true;
         listenWatch_.cancel();
+        roomTimer_.cancel();
         ::close(listenFd_);
         for (auto& [id, connection] : connections_) {
             connection.watch.cancel();
@@ -47,6 +50,8 @@ class WebhookListener::Core : public std::enable_shared_from_this<Core> {
 
         int fd = -1;
         Phase phase = Phase::reading;
+        // When the connection was accepted, or its answer began: the start of its turn.
+        MonotonicTime since{};
         bool receivedAny = false;
         WebhookRequestReader reader;
         std::string answer;
@@ -56,7 +61,19 @@ class WebhookListener::Core : public std::enable_shared_from_this<Core> {
     };
 
     void acceptPending() {
-        while (!stopped_) {
+        // A full backlog is taken a round of slots at a time, so that other work of the loop
+        // gets its turn in between.
+        for (std::size_t round = 0; round < options_.maxConnections && !stopped_; ++round) {
+            if (connections_.size() >= options_.maxConnections) {
+                if (!connectionWaiting()) {
+                    return;
+                }
+                if (!makeRoom()) {
+                    // The newcomers wait in the backlog until a slot is given up.
+                    pauseListening();
+                    return;
+                }
+            }
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) {
@@ -64,28 +81,88 @@ class WebhookListener::Core : public std::enable_shared_from_this<Core> {
                 }
                 return;
             }
-            if (connections_.size() >= options_.maxConnections) {
-                // Room is kept for the requests already in progress rather than shared out until
-                // none of them can finish.
-                ::close(fd);
-                continue;
-            }
-            const uint64_t id = nextID_++;
-            auto [entry, inserted] = connections_.try_emplace(id, options_.limits);
-            Connection& connection = entry->second;
-            connection.fd = fd;
-            const std::weak_ptr<Core> weak = weak_from_this();
-            connection.watch = loop_.watch(fd, FdEvents::readable, [weak, id](FdEvents ready) {
-                if (const auto core = weak.lock()) {
-                    core->serve(id, ready);
-                }
-            });
-            connection.deadline = loop_.asyncAfter(options_.deadline, [weak, id] {
-                if (const auto core = weak.lock()) {
-                    core->deadlinePassed(id);
-                }
-            });
+            admit(fd);
         }
+    }
+
+    bool connectionWaiting() const {
+        pollfd listening{.fd = listenFd_, .events = POLLIN, .revents = 0};
+        return ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN) != 0;
+    }
+
+    // Frees a slot for a connection that waits: one whose answer is out, else the one whose turn
+    // began longest ago, once it has had `yieldSlotAfter`. False when every slot holder is still
+    // within its time; a timer then tries again when the first of them runs out.
+    bool makeRoom() {
+        for (const auto& [id, connection] : connections_) {
+            if (connection.phase == Phase::draining) {
+                close(id);
+                return true;
+            }
+        }
+        const auto oldest = std::min_element(
+            connections_.begin(), connections_.end(),
+            [](const auto& a, const auto& b) { return a.second.since < b.second.since; });
+        const MonotonicTime turnEnds = oldest->second.since + options_.yieldSlotAfter;
+        if (loop_.clock().now() >= turnEnds) {
+            yieldSlot(oldest->first, oldest->second);
+            return true;
+        }
+        roomTimer_.cancel();
+        roomTimer_ = loop_.asyncAfter(turnEnds - loop_.clock().now(), [weak = weak_from_this()] {
+            if (const auto core = weak.lock()) {
+                core->acceptPending();
+            }
+        });
+        return false;
+    }
+
+    // Closes a connection that held its slot too long: a client that sent part of a request is
+    // told the listener is busy, as far as its socket takes the answer at once.
+    void yieldSlot(uint64_t id, Connection& connection) {
+        if (connection.phase == Phase::reading && connection.receivedAny) {
+            const std::string busy = WebhookAnswers::busy().httpText();
+            (void)::send(connection.fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::shutdown(connection.fd, SHUT_WR);
+            discardReadable(connection.fd);
+        }
+        close(id);
+    }
+
+    void pauseListening() {
+        if (!listenPaused_) {
+            listenWatch_.setEvents(FdEvents::none);
+            listenPaused_ = true;
+        }
+    }
+
+    void resumeListening() {
+        if (listenPaused_ && !stopped_) {
+            listenWatch_.setEvents(FdEvents::readable);
+            listenPaused_ = false;
+        }
+    }
+
+    void admit(int fd) {
+        const uint64_t id = nextID_++;
+        auto [entry, inserted] = connections_.try_emplace(id, options_.limits);
+        Connection& connection = entry->second;
+        connection.fd = fd;
+        connection.since = loop_.clock().now();
+        const std::weak_ptr<Core> weak = weak_from_this();
+        connection.watch = loop_.watch(fd, FdEvents::readable, [weak, id](FdEvents ready) {
+            if (const auto core = weak.lock()) {
+                core->serve(id, ready);
+            }
+        });
+        connection.deadline = loop_.asyncAfter(options_.deadline, [weak, id] {
+            if (const auto core = weak.lock()) {
+                core->deadlinePassed(id);
+            }
+        });
+        // A request sent along with the connection is served at once, before later arrivals
+        // compete for its slot.
+        readRequest(id, connection);
     }
 
     void serve(uint64_t id, FdEvents ready) {
@@ -154,6 +231,9 @@ class WebhookListener::Core : public std::enable_shared_from_this<Core> {
             case WebhookRequestReader::State::malformed:
                 respond(id, connection, WebhookAnswers::malformed());
                 break;
+            case WebhookRequestReader::State::transferCoded:
+                respond(id, connection, WebhookAnswers::chunkedNotSupported());
+                break;
             case WebhookRequestReader::State::needMore:
                 break;
         }
@@ -174,6 +254,7 @@ class WebhookListener::Core : public std::enable_shared_from_this<Core> {
 
     void respond(uint64_t id, Connection& connection, const WebhookAnswer& answer) {
         connection.phase = Phase::writing;
+        connection.since = loop_.clock().now();
         connection.answer = answer.httpText();
         connection.watch.setEvents(FdEvents::writable);
         // The answer gets a fresh, short bound of its own: a client that does not read it is
@@ -209,21 +290,26 @@ class WebhookListener::Core : public std::enable_shared_from_this<Core> {
         ::shutdown(connection.fd, SHUT_WR);
         connection.phase = Phase::draining;
         connection.watch.setEvents(FdEvents::readable);
+        // Its slot is free for anyone who waits.
+        resumeListening();
         drain(id, connection);
     }
 
     void drain(uint64_t id, Connection& connection) {
+        if (!discardReadable(connection.fd)) {
+            close(id);
+        }
+    }
+
+    // Reads and drops what the peer has sent so far; false once it has closed (or failed).
+    static bool discardReadable(int fd) {
         std::array<char, 4096> buffer{};
         for (;;) {
-            const ssize_t count = ::recv(connection.fd, buffer.data(), buffer.size(), 0);
+            const ssize_t count = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (count > 0 || (count < 0 && errno == EINTR)) {
                 continue;
             }
-            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                return;
-            }
-            close(id);
-            return;
+            return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     }
 
@@ -236,6 +322,7 @@ class WebhookListener::Core : public std::enable_shared_from_this<Core> {
         found->second.deadline.cancel();
         ::close(found->second.fd);
         connections_.erase(found);
+        resumeListening();
     }
 
     RunLoop& loop_;
@@ -244,6 +331,9 @@ class WebhookListener::Core : public std::enable_shared_from_this<Core> {
     int listenFd_;
     bool stopped_ = false;
     WatchHandle listenWatch_;
+    bool listenPaused_ = false;
+    // Tries again to make room when the first slot holder's time runs out.
+    TimerHandle roomTimer_;
     std::map<uint64_t, Connection> connections_;
     uint64_t nextID_ = 0;
 };
@@ -270,7 +360,7 @@ void WebhookListener::start() {
     address.sin_port = htons(options_.port);
     address.sin_addr.s_addr = htonl(options_.loopbackOnly ? INADDR_LOOPBACK : INADDR_ANY);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 64) != 0) {
+        ::listen(fd, options_.backlog) != 0) {
         const int error = errno;
         ::close(fd);
         throw std::system_error(error, std::generic_category(),

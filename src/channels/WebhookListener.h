@@ -19,6 +19,13 @@ namespace orvex {
 // 408 and is closed), and the number of connections open at once. A connection that closes
 // before sending anything is dropped without an answer.
 //
+// Connections that only hold a slot (a client that sends a byte and waits, or one that got its
+// answer and does not close) must not keep a real request out. Beyond `maxConnections` new
+// connections wait in the kernel's backlog, never refused; while one waits, a connection whose
+// answer is out gives up its slot at once, and one that has not completed its request within
+// `yieldSlotAfter` gives it up too (503, when it sent anything). So a request waits at most
+// about that long per round of slot holders ahead of it, whatever they do.
+//
 // Threads: the loop's thread only (start, stop, the handler); the loop must outlive the
 // listener.
 class WebhookListener {
@@ -29,6 +36,11 @@ class WebhookListener {
         WebhookRequestLimits limits{};
         std::chrono::milliseconds deadline{10000};
         std::size_t maxConnections = 32;
+        // Room in the kernel for connections not yet accepted.
+        int backlog = 128;
+        // How long a connection keeps its slot, while others wait, without completing its
+        // request (or reading its answer).
+        std::chrono::milliseconds yieldSlotAfter{2000};
         // Answers a complete request, on the loop.
         std::function<WebhookAnswer(const WebhookRequest& request)> onRequest;
     };

@@ -127,7 +127,7 @@ WebhookRequestReader::State WebhookRequestReader::parseHead(size_t headEnd) {
         std::string_view name = line.substr(0, colon);
         std::string_view value = trimmed(line.substr(colon + 1));
         if (equalsIgnoringASCIICase(name, "transfer-encoding")) {
-            return State::malformed;
+            return State::transferCoded;
         }
         if (equalsIgnoringASCIICase(name, "content-length")) {
             const std::optional<size_t> declared = contentLength(value);

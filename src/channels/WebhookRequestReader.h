@@ -35,13 +35,13 @@ struct WebhookRequestLimits {
 // drives it.
 //
 // A request is refused as soon as it is known to be too large (the declared body, the bytes
-// received, a header line or the number of headers) or malformed (no request line, a header line
-// without a colon, a Content-Length that is not a number or is given twice differently, a
-// transfer coding, which a body this small has no need of). Bytes after a complete request are
-// ignored: each connection carries one request.
+// received, a header line or the number of headers), malformed (no request line, a header line
+// without a colon, a Content-Length that is not a number or is given twice differently) or in a
+// transfer coding (chunked), which a body this small has no need of. Bytes after a complete
+// request are ignored: each connection carries one request.
 class WebhookRequestReader {
   public:
-    enum class State { needMore, complete, tooLarge, malformed };
+    enum class State { needMore, complete, tooLarge, malformed, transferCoded };
 
     explicit WebhookRequestReader(WebhookRequestLimits limits = {}) : limits_(limits) {}
 

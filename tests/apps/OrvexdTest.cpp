@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/AtomicFile.h"
+#include "channels/FakeBotAPI.h"
 #include "channels/WebhookClient.h"
 #include "support/MachineClock.h"
 #include "support/OrvexCommand.h"
@@ -225,6 +226,50 @@ TEST(OrvexdTest, StopsCleanlyWhileATelegramPollHangs) {
     ASSERT_TRUE(last);
     EXPECT_EQ(last->find("leaving"), std::string::npos) << *last;
     EXPECT_EQ(daemon.wait(), 0);
+}
+
+// The Bot API forgets a message only when a later poll confirms it. A daemon killed right after
+// a run, before its next poll, leaves the message unconfirmed: the next daemon must confirm it
+// rather than run it again.
+TEST(OrvexdTest, ATelegramMessageRunsOnceWhenTheDaemonIsKilledRightAfterTheRun) {
+    TemporaryHome home;
+    std::filesystem::create_directories(home / "data" / "Orvex2");
+    writeFileAtomically(
+        home / "data" / "Orvex2" / "DataStore.json",
+        R"({"shortcuts": [{"id": 1, "name": "Hello"}], "nextIDs": {"shortcuts": 2}})");
+    testing::FakeBotAPI api;
+    api.add(testing::FakeBotAPI::message(500, 42, "run hello"));
+    const auto settings = home / "data" / "Orvex" / "ChannelStore.json";
+    std::filesystem::create_directories(settings.parent_path());
+    writeFileAtomically(settings, R"({"isGloballyEnabled": true, "telegramAPIBaseURL": ")" +
+                                      api.url() + R"(", "channels": [{"type": "telegram",
+        "isEnabled": true, "allowedSenders": ["42"], "apiToken": "123:bot-token"}]})");
+    const auto pollsReach = [&api](size_t count) {
+        // Each poll follows the last one's end by a second; bounded by the daemon's own pace.
+        for (int attempt = 0; attempt < 400 && api.requestsTo("getUpdates").size() < count;
+             ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return api.requestsTo("getUpdates").size() >= count;
+    };
+
+    {
+        PipedProcess first(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
+        ASSERT_TRUE(first.waitForStderrContaining("[Activity] Hello: Triggered manually"));
+        // Killed within the second before its next poll (should a busy machine let that poll
+        // out first, the message is confirmed anyway and the run below stays single).
+        first.sendSignal(SIGKILL);
+        first.wait();
+    }
+    const size_t pollsBefore = api.requestsTo("getUpdates").size();
+    PipedProcess second(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
+    // Its second poll starts only once the first one's answer has been handled.
+    ASSERT_TRUE(pollsReach(pollsBefore + 2));
+    EXPECT_NE(api.requestsTo("getUpdates")[pollsBefore].target.find("offset=501&"),
+              std::string::npos);
+    second.sendSignal(SIGTERM);
+    EXPECT_FALSE(second.waitForStderrContaining("Hello: Triggered"));
+    EXPECT_EQ(second.wait(), 0);
 }
 
 TEST(OrvexdTest, UnknownPlatformIsRefusedWithAClearError) {

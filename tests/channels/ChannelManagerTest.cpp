@@ -3,10 +3,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/AtomicFile.h"
 #include "base/LoopDriver.h"
 #include "channels/ChannelManager.h"
+#include "channels/ChannelReplyQueue.h"
+#include "channels/FakeBotAPI.h"
+#include "channels/TelegramOffsetFile.h"
+#include "channels/TelegramPoller.h"
 #include "channels/WebhookClient.h"
 #include "plugins/InMemorySecretBackend.h"
 #include "plugins/SecretMarker.h"
@@ -159,40 +165,12 @@ TEST_F(ChannelManagerTest, IMessageSaysWhyItIsUnavailable) {
     EXPECT_EQ(loop.activeTimerCount(), 0u);
 }
 
-// A Telegram Bot API on 127.0.0.1: the first getUpdates brings `updates`, later ones nothing;
-// sendMessage answers ok.
-class FakeBotAPI {
-  public:
-    explicit FakeBotAPI(std::string updates) {
-        server.setResponder([this, updates = std::move(updates)](
-                                const testing::LoopbackHttpServer::Request& request) {
-            if (request.target.find("/getUpdates") != std::string::npos) {
-                return testing::LoopbackHttpServer::Answer{
-                    .body = polls++ == 0 ? updates : R"({"ok":true,"result":[]})"};
-            }
-            return testing::LoopbackHttpServer::Answer{.body = R"({"ok":true,"result":{}})"};
-        });
-    }
-
-    std::vector<testing::LoopbackHttpServer::Request> requestsTo(const std::string& method) const {
-        std::vector<testing::LoopbackHttpServer::Request> found;
-        for (const auto& request : server.requests()) {
-            if (request.target.find(method) != std::string::npos) {
-                found.push_back(request);
-            }
-        }
-        return found;
-    }
-
-    std::atomic<int> polls{0};
-    testing::LoopbackHttpServer server;
-};
-
 TEST_F(ChannelManagerTest, TelegramRunsShortcutsForAllowedChatsAndAnswersEveryChat) {
-    FakeBotAPI api(R"({"ok":true,"result":[
+    testing::FakeBotAPI api;
+    api.addUpdates(R"([
         {"update_id":500,"message":{"text":"run morning","chat":{"id":42},"from":{"first_name":"Ann"}}},
         {"update_id":501,"message":{"text":"run Morning","chat":{"id":66},"from":{"first_name":"Eve"}}},
-        {"update_id":502,"message":{"text":"hello","chat":{"id":42}}}]})");
+        {"update_id":502,"message":{"text":"hello","chat":{"id":42}}}])");
     writeSettings(
         R"({"isGloballyEnabled":true,"telegramAPIBaseURL":")" + api.server.url("") +
         R"(","channels":[{"type":"telegram","isEnabled":true,"allowedSenders":["42"]}]})");
@@ -266,6 +244,135 @@ TEST_F(ChannelManagerTest, AFailingBotAPIIsAskedAgainFromTheSameOffset) {
     manager->stop();
     EXPECT_EQ(loop.activeTimerCount(), 0u);
     expectNoLineContains(kBotToken);
+}
+
+class TelegramChannelTest : public ChannelManagerTest {
+  protected:
+    testing::FakeBotAPI api;
+    size_t polls = 0;
+
+    void SetUp() override {
+        ChannelManagerTest::SetUp();
+        writeSettings(
+            R"({"isGloballyEnabled":true,"telegramAPIBaseURL":")" + api.url() +
+            R"(","channels":[{"type":"telegram","isEnabled":true,"allowedSenders":["42"]}]})");
+    }
+
+    // A manager as a starting daemon makes it, its bot token in the secret store.
+    std::shared_ptr<ChannelManager> startManager() {
+        auto manager = makeManager();
+        manager->setAPIToken(kBotToken, ChannelType::telegram);
+        manager->start(document());
+        return manager;
+    }
+
+    // Lets the next poll start and waits until its answer has been handled (the pause before
+    // the following one is then all that is left).
+    void poll() {
+        ++polls;
+        driver.advance(TelegramPoller::kPause);
+        ASSERT_TRUE(testing::runLoopUntil(loop, [&] {
+            return api.requestsTo("getUpdates").size() == polls &&
+                   loop.nextDeadline() == clock.now() + TelegramPoller::kPause;
+        }));
+    }
+
+    std::filesystem::path offsetFile() const {
+        return TelegramOffsetFile::besideSettings(storeFile);
+    }
+};
+
+// The Bot API forgets a message only when a later poll passes its id, so the offset has to
+// outlive the daemon: a restart right after a run must not run the message again.
+TEST_F(TelegramChannelTest, ARestartBetweenPollsRunsEachMessageOnce) {
+    api.add(testing::FakeBotAPI::message(500, 42, "run Morning"));
+    {
+        const auto first = startManager();
+        poll();
+        EXPECT_THAT(runs, ElementsAre(7));
+        first->stop();
+        ASSERT_TRUE(testing::runLoopUntil(loop, [&] { return first->liveTransferCount() == 0; }));
+    }
+    const auto second = startManager();
+    poll();
+    EXPECT_THAT(api.requestsTo("getUpdates")[1].target, HasSubstr("getUpdates?offset=501&"));
+    EXPECT_THAT(runs, ElementsAre(7));
+
+    // The file names the bot by its public id and keeps nothing else of the token.
+    EXPECT_EQ(nlohmann::json::parse(readFile(offsetFile())),
+              (nlohmann::json{{"bot", "123456"}, {"offset", 501}}));
+    EXPECT_EQ(readFile(offsetFile()).find("AAH-secret"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(offsetFile()).permissions(), std::filesystem::perms(0600));
+}
+
+// An offset kept for another bot would hide the new bot's first updates.
+TEST_F(TelegramChannelTest, AnOffsetKeptForAnotherBotIsNotUsed) {
+    std::filesystem::create_directories(offsetFile().parent_path());
+    writeFileAtomically(offsetFile(), R"({"bot": "999", "offset": 9000})");
+    api.add(testing::FakeBotAPI::message(500, 42, "run Morning"));
+    const auto manager = startManager();
+    poll();
+    EXPECT_THAT(api.requestsTo("getUpdates")[0].target, HasSubstr("getUpdates?offset=0&"));
+    EXPECT_THAT(runs, ElementsAre(7));
+}
+
+// An id the offset cannot pass comes back with every poll; it must not run every time.
+TEST_F(TelegramChannelTest, UpdatesNoOffsetCanConfirmAreSkippedAndReportedOnce) {
+    api.add(testing::FakeBotAPI::message(7, 42, "run Morning"));
+    api.add(testing::FakeBotAPI::message(std::numeric_limits<int64_t>::max(), 42, "run Morning"));
+    api.addUpdates(
+        R"([{"update_id":18446744073709551615,"message":{"text":"run Morning","chat":{"id":42}}},
+                {"message":{"text":"run Morning","chat":{"id":42}}}])");
+    const auto manager = startManager();
+    for (int round = 0; round < 3; ++round) {
+        poll();
+    }
+    EXPECT_THAT(runs, ElementsAre(7));
+    EXPECT_THAT(api.requestsTo("getUpdates")[2].target, HasSubstr("getUpdates?offset=8&"));
+    for (const char* id : {"9223372036854775807", "18446744073709551615", "none"}) {
+        EXPECT_EQ(log.count(std::string("[ChannelManager] Telegram update ") + id +
+                            " skipped: the poll offset cannot confirm it, so the Bot API would "
+                            "send it again with every poll"),
+                  1u)
+            << id;
+    }
+}
+
+// Without the offset on disk a run could repeat after a restart, so nothing runs until it is.
+TEST_F(TelegramChannelTest, MessagesWaitWhileTheOffsetCannotBeSaved) {
+    api.add(testing::FakeBotAPI::message(500, 42, "run Morning"));
+    std::filesystem::create_directories(offsetFile());
+    const auto manager = startManager();
+    poll();
+    poll();
+    EXPECT_THAT(runs, IsEmpty());
+    EXPECT_EQ(log.count("[ChannelManager] Telegram messages held back until the poll offset can "
+                        "be saved (so that none runs twice): "),
+              1u);
+    std::filesystem::remove(offsetFile());
+    poll();
+    poll();
+    EXPECT_THAT(runs, ElementsAre(7));
+    EXPECT_THAT(api.requestsTo("getUpdates")[3].target, HasSubstr("getUpdates?offset=501&"));
+}
+
+// Anyone can write to a bot; each refusal is a reply, and replies must not become a thread each.
+TEST_F(TelegramChannelTest, AFloodOfRefusalsSendsAFewRepliesAtOnceAndDropsTheExcess) {
+    for (int64_t id = 1; id <= 300; ++id) {
+        api.add(testing::FakeBotAPI::message(id, 66, "run Morning"));
+    }
+    api.holdReplies = true;
+    const auto manager = startManager();
+    for (int round = 0; round < 3; ++round) {
+        poll();
+    }
+    EXPECT_THAT(runs, IsEmpty());
+    ASSERT_TRUE(
+        testing::runLoopUntil(loop, [&] { return api.requestsTo("sendMessage").size() == 4; }));
+    EXPECT_EQ(manager->liveTransferCount(), ChannelReplyQueue::kMaxSending);
+    EXPECT_EQ(log.count("[ChannelManager] Too many replies at once: 256 are waiting, so further "
+                        "replies are dropped until they have gone"),
+              1u);
 }
 
 TEST_F(ChannelManagerTest, RepliesGoToEachChannelsOutgoingHookInItsShape) {
@@ -396,7 +503,55 @@ TEST_F(ChannelWebhookTest, OversizeAndMalformedRequestsAreRefusedBeforeAnythingR
         client.send("hello\r\n\r\n");
         EXPECT_THAT(client.answer(loop), StartsWith("HTTP/1.1 400 Bad Request\r\n"));
     }
+    {
+        testing::WebhookClient client(port);
+        client.send("POST /webhook HTTP/1.1\r\nAuthorization: Bearer " + token +
+                    "\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":\r\n0\r\n\r\n");
+        const std::string answer = client.answer(loop);
+        EXPECT_THAT(answer, StartsWith("HTTP/1.1 501 "));
+        EXPECT_THAT(answer, ::testing::EndsWith("\r\n\r\nTransfer-Encoding (chunked) is not "
+                                                "supported: send the body with a Content-Length"));
+    }
     EXPECT_THAT(runs, IsEmpty());
+}
+
+// Connections that send a byte and wait must not keep a real request out: it waits in the
+// backlog (never reset) until the oldest of them has had its time and gives way.
+TEST_F(ChannelWebhookTest, ConnectionsThatOnlyHoldASlotGiveWayToARealRequest) {
+    std::vector<std::unique_ptr<testing::WebhookClient>> holders;
+    for (int i = 0; i < 32; ++i) {
+        holders.push_back(std::make_unique<testing::WebhookClient>(port));
+        holders.back()->send("P");
+    }
+    pump();
+    driver.advance(1s);
+    testing::WebhookClient real(port);
+    real.send(testing::webhookPost(token, R"({"event":{"text":"run Morning","user":"U1"}})"));
+    pump();
+    EXPECT_FALSE(real.heardBack());
+    EXPECT_THAT(runs, IsEmpty());
+
+    driver.advance(1s);
+    EXPECT_THAT(real.answer(loop), StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(runs, ElementsAre(7));
+    // The holder that waited longest gave way, and was told why.
+    EXPECT_THAT(holders[0]->answer(loop),
+                ::testing::EndsWith("\r\n\r\nToo many connections at once: try again"));
+    EXPECT_FALSE(holders[1]->heardBack());
+}
+
+// More requests than slots at once: the ones beyond wait their turn rather than being reset.
+TEST_F(ChannelWebhookTest, RequestsBeyondTheLimitWaitTheirTurn) {
+    std::vector<std::unique_ptr<testing::WebhookClient>> clients;
+    for (int i = 0; i < 40; ++i) {
+        clients.push_back(std::make_unique<testing::WebhookClient>(port));
+        clients.back()->send(
+            testing::webhookPost(token, R"({"event":{"text":"run Morning","user":"U1"}})"));
+    }
+    for (auto& client : clients) {
+        EXPECT_THAT(client->answer(loop), StartsWith("HTTP/1.1 200 OK\r\n"));
+    }
+    EXPECT_EQ(runs.size(), 40u);
 }
 
 TEST_F(ChannelWebhookTest, ASlowClientTimesOutOnTheLoopClock) {

@@ -63,6 +63,13 @@ TEST(WebhookAnswerTest, BodiesBecomeMessagesByTheirShape) {
         {R"({"text":"run D","sender":"+4912","channel":"telegram"})", ChannelType::slack, "+4912",
          std::nullopt, "run D"},
         {R"({"text":"run D","sender":"x"})", ChannelType::slack, "x", std::nullopt, "run D"},
+        // The stored form of a message names its channel by "channelType", ahead of "channel".
+        {R"({"text":"run E","sender":"+31","senderDisplayName":"Wim","channelType":"whatsApp"})",
+         ChannelType::whatsApp, "+31", "Wim", "run E"},
+        {R"({"text":"run E","sender":"x","channelType":"discord","channel":"signal"})",
+         ChannelType::discord, "x", std::nullopt, "run E"},
+        {R"({"text":"run E","channelType":"teams"})", ChannelType::teams, "unknown", std::nullopt,
+         "run E"},
         {R"({"content":"run B"})", std::nullopt, "", std::nullopt, ""},
         {R"({"hello":1})", std::nullopt, "", std::nullopt, ""},
     };
@@ -94,6 +101,19 @@ TEST(WebhookAnswerTest, RefusalsAndTheirBytes) {
             answerWebhookRequest(request("/?token=t", {}, body), std::string("t"), WallTime{});
         EXPECT_EQ(answer.status, 400);
         EXPECT_EQ(answer.body, "Invalid JSON");
+    }
+    // A channel the caller names explicitly is never quietly taken for another one.
+    for (const char* channelType : {R"("telegram")", R"("iMessage")", R"("fax")", "7", "null"}) {
+        SCOPED_TRACE(channelType);
+        const WebhookAnswer answer = answerWebhookRequest(
+            request(
+                "/?token=t", {},
+                std::string(R"({"text":"run A","sender":"x","channelType":)") + channelType + "}"),
+            std::string("t"), WallTime{});
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(answer.body,
+                  "channelType must be one of whatsApp, slack, discord, signal, teams");
+        EXPECT_FALSE(answer.message);
     }
     EXPECT_EQ(WebhookAnswers::accepted().httpText(),
               "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "

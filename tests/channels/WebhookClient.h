@@ -79,6 +79,12 @@ class WebhookClient {
         return closed ? received : received + "<still open>";
     }
 
+    // Whether the listener has written or closed anything yet (without reading it).
+    bool heardBack() const {
+        pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+        return ::poll(&ready, 1, 0) > 0;
+    }
+
     // Reads until the peer closes, blocking: for a listener that another process serves.
     std::string readToEnd() {
         std::string received;

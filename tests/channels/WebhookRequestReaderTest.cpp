@@ -60,7 +60,7 @@ TEST(WebhookRequestReaderTest, BoundsAndFaultsAreRefused) {
         {"length not a number", "POST / HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n", State::malformed},
         {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
          State::malformed},
-        {"chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", State::malformed},
+        {"chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", State::transferCoded},
         {"no body length reads no body", "POST / HTTP/1.1\r\n\r\n{\"a\":1}", State::complete},
     };
     for (const Case& c : cases) {
