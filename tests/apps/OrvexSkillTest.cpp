@@ -270,6 +270,41 @@ TEST_F(OrvexSkillTest, APackagesCredentialsAreKeptInTheSecretStoreAlone) {
     }
 }
 
+// A run keeps the steps it started with: the skill's shortcut repeating until stopped went on
+// after its uninstall, a removed step still running.
+TEST_F(OrvexSkillTest, UninstallStopsTheRunsOfTheShortcutsItRemoves) {
+    nlohmann::json forever =
+        nlohmann::json::parse(encodeJsonText(testing::sampleSkill("com.example.forever")));
+    forever["actions"] = {{{"id", 1},
+                           {"name", "Tick"},
+                           {"pluginClass", "PauseShortcut"},
+                           {"params", {{"actionType", 0}, {"seconds", 0.05}}}}};
+    // Each tick is reported, so that the daemon's log shows the run under way.
+    forever["shortcuts"] = {{{"id", 5},
+                             {"name", "Forever"},
+                             {"repeatCount", 0},
+                             {"repeatPause", 0.05},
+                             {"actions", {{{"id", 1}, {"completion", {{"onSuccess", 1}}}}}}}};
+    forever["launchers"] = forever["contexts"] = nlohmann::json::array();
+    writeFileAtomically(home_ / "forever.oxskill", forever.dump());
+    startDaemon();
+    ASSERT_EQ(orvex({"skill", "install", (home_ / "forever.oxskill").string()}).status, 0);
+
+    PipedProcess run(ORVEX_PATH, {"run", "Forever"}, environmentFor(home_));
+    run.closeStdin();
+    ASSERT_TRUE(daemon_->waitForStderrContaining("Forever: Completed: Tick"));
+    const CommandResult result = orvex({"skill", "uninstall", "com.example.forever"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Uninstalled com.example.forever: removed 1 shortcuts, 1 actions, 0 triggers, 0 "
+              "contexts; stopped 1 run");
+    const auto ended = run.readStderrLine(std::chrono::seconds(20));
+    ASSERT_TRUE(ended) << "the run went on after the uninstall";
+    EXPECT_TRUE(ended->starts_with("orvex run: \"Forever\" was stopped")) << *ended;
+    EXPECT_EQ(run.wait(), 1);
+    stopDaemon();
+}
+
 TEST_F(OrvexSkillTest, TheCatalogueComesFromTheServerThePreferencesName) {
     testing::LoopbackHttpServer server;
     Skill offered = testing::sampleSkill("com.orvex.ai-toolkit");
