@@ -1,7 +1,9 @@
 #include "SkillCommand.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <set>
 
 #include "DaemonClient.h"
@@ -17,6 +19,8 @@
 #include "model/DocumentCodec.h"
 #include "persistence/DataPersistence.h"
 #include "platform/linux/FileUserDefaults.h"
+#include "plugins/CredentialFields.h"
+#include "plugins/SecretBackend.h"
 #include "skills/SkillCatalogue.h"
 #include "skills/SkillControlRequests.h"
 #include "skills/SkillError.h"
@@ -115,12 +119,17 @@ void printSaved(const nlohmann::json& answer) {
     std::exit(kExitDone);
 }
 
-// Makes a change in the running daemon's document, or in the document file when none runs.
+// Makes a change in the running daemon's document, or in the document file when none runs;
+// `afterSaved` then runs once the file holds the change.
 [[noreturn]] void changeDocument(const std::string& command, const std::string& dataHome,
                                  const std::string& skillID, const StoreChange& offline,
-                                 const nlohmann::json& request) {
+                                 const nlohmann::json& request,
+                                 const std::function<void()>& afterSaved = {}) {
     if (!daemonAnswers(dataHome)) {
         if (const auto answer = changeWithoutDaemon(command, dataHome, skillID, offline)) {
+            if (afterSaved) {
+                afterSaved();
+            }
             printSaved(*answer);
             std::exit(kExitDone);
         }
@@ -282,11 +291,24 @@ void addUninstallCommand(CLI::App& skill) {
         if (!skillManager().isInstalled(*id)) {
             fail("skill uninstall", SkillError::skillNotFound(*id).what());
         }
-        changeDocument("skill uninstall", *dataHome, *id,
-                       [&](const SkillManager& manager, DataStore& store) {
-                           return uninstallSkillFromStore(manager, store, *id);
-                       },
-                       {{"request", "skill-uninstall"}, {"id", *id}});
+        // The credentials of the actions taken out leave the secret store once the document no
+        // longer names them, as the daemon's save lets them go.
+        std::set<std::string> released;
+        changeDocument(
+            "skill uninstall", *dataHome, *id,
+            [&](const SkillManager& manager, DataStore& store) {
+                const std::set<std::string> before = credentialAccounts(store.actions);
+                nlohmann::json answer = uninstallSkillFromStore(manager, store, *id);
+                std::ranges::set_difference(before, credentialAccounts(store.actions),
+                                            std::inserter(released, released.end()));
+                return answer;
+            },
+            {{"request", "skill-uninstall"}, {"id", *id}},
+            [&released] {
+                for (const std::string& account : released) {
+                    SecretBackend::shared()->remove(account);
+                }
+            });
     });
 }
 

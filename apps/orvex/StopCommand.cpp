@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "DaemonClient.h"
 #include "engine/ControlRequestHandler.h"
@@ -35,7 +36,11 @@ void addStopCommand(CLI::App& app) {
                 std::cout << answer << "\n";
                 std::exit(EXIT_SUCCESS);
             }
-            std::cerr << "orvex stop: " << answer << "\n";
+            constexpr std::string_view errorPrefix = "error: ";
+            std::cerr << "orvex stop: "
+                      << (answer.starts_with(errorPrefix) ? answer.substr(errorPrefix.size())
+                                                          : answer)
+                      << "\n";
         } catch (const ControlSocketError& error) {
             std::cerr << "orvex stop: " << error.what() << "\n";
         }

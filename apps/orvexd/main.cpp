@@ -228,11 +228,14 @@ int main(int argc, char** argv) {
         [&loop, openLink](const std::string& url) {
             loop.post([openLink, url] { openLink(url); });
         },
-        [&loop, weak = std::weak_ptr<OXEngine>(engine)](const std::optional<std::string>& name) {
-            loop.post([weak, name] {
-                if (auto engine = weak.lock()) {
-                    engine->handleOrvexControl(name ? "stopByName" : "stopAll", name);
-                }
+        [&loop, weak = std::weak_ptr<OXEngine>(engine)](const std::optional<std::string>& name,
+                                                        ControlRequestHandler::Reply reply) {
+            loop.post([weak, name, reply = std::move(reply)] {
+                const auto engine = weak.lock();
+                const bool known =
+                    !engine || engine->handleOrvexControl(name ? "stopByName" : "stopAll", name);
+                reply(known ? std::string(ControlRequestHandler::kOk)
+                            : ControlRequestHandler::noSuchShortcut(name.value_or("")));
             });
         },
         [&engineRequests, &skillRequests](const nlohmann::json& request,

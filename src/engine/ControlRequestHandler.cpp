@@ -6,6 +6,12 @@
 namespace orvex {
 
 std::string ControlRequestHandler::answer(std::string_view line) const {
+    std::string answered;
+    answerOneLine(line, [&answered](std::string text) { answered = std::move(text); });
+    return answered;
+}
+
+void ControlRequestHandler::answerOneLine(std::string_view line, const Reply& reply) const {
     constexpr std::string_view urlVerb = "url ";
     constexpr std::string_view stopVerb = "stop";
     if (line == stopVerb || (line.starts_with("stop ") && line.size() > stopVerb.size() + 1)) {
@@ -14,26 +20,30 @@ std::string ControlRequestHandler::answer(std::string_view line) const {
             name = std::string(line.substr(stopVerb.size() + 1));
         }
         if (onStop_) {
-            onStop_(name);
+            onStop_(name, reply);
+        } else {
+            reply(std::string(kOk));
         }
-        return std::string(kOk);
+        return;
     }
     if (!line.starts_with(urlVerb)) {
-        return std::string(kUnknownRequest);
+        reply(std::string(kUnknownRequest));
+        return;
     }
     const std::string url(line.substr(urlVerb.size()));
     if (!URLSchemeHandler::isOrvexLink(url)) {
-        return std::string(kNotALink);
+        reply(std::string(kNotALink));
+        return;
     }
     if (onURL_) {
         onURL_(url);
     }
-    return std::string(kOk);
+    reply(std::string(kOk));
 }
 
 void ControlRequestHandler::answer(std::string_view line, const Reply& reply) const {
     if (!line.starts_with('{')) {
-        reply(answer(line));
+        answerOneLine(line, reply);
         return;
     }
     const nlohmann::json request = parseOutsideJson(line);

@@ -15,6 +15,7 @@
 #include "platform/Accessibility.h"
 #include "platform/KeyboardTap.h"
 #include "plugins/AIActionKeyStore.h"
+#include "plugins/CredentialFields.h"
 #include "plugins/CredentialParameters.h"
 #include "plugins/NetworkCredentialStore.h"
 #include "plugins/PluginClassNames.h"
@@ -30,51 +31,6 @@ namespace {
 
 std::mutex sharedMutex;
 std::weak_ptr<OXEngine> sharedEngine;
-
-// The action parameters that hold credentials, and the account namespace each kind's values
-// are kept under in the secret store.
-struct CredentialField {
-    std::string_view pluginClass;
-    std::string_view parameter;
-    std::string_view accountPrefix;
-};
-constexpr CredentialField kCredentialFields[] = {
-    {plugin_class::aiAction, AIActionKeyStore::apiKeyParameter, AIActionKeyStore::accountPrefix},
-    {plugin_class::network, NetworkCredentialStore::passwordParameter,
-     NetworkCredentialStore::accountPrefix},
-    {plugin_class::webAPI, WebAPIPlugin::credentialParameter,
-     WebAPIPlugin::credentialAccountPrefix},
-};
-
-// Calls `visit` with the text of every credential parameter of `store`.
-template <typename Visit>
-void forEachCredential(const DataStore& store, Visit&& visit) {
-    for (const Action& action : store.actions) {
-        for (const CredentialField& field : kCredentialFields) {
-            if (action.pluginClass != field.pluginClass) {
-                continue;
-            }
-            const auto found = action.params.find(std::string(field.parameter));
-            if (found != action.params.end()) {
-                if (const std::string* text = found->second.stringValue()) {
-                    visit(*text, field);
-                }
-            }
-        }
-    }
-}
-
-// The secret-store accounts that the markers of `store` name, within the action namespaces.
-std::set<std::string> credentialAccounts(const DataStore& store) {
-    std::set<std::string> accounts;
-    forEachCredential(store, [&accounts](const std::string& text, const CredentialField& field) {
-        if (auto account = SecretMarker::account(text);
-            account && CredentialParameters::isAccountInNamespace(*account, field.accountPrefix)) {
-            accounts.insert(*account);
-        }
-    });
-    return accounts;
-}
 
 }  // namespace
 
@@ -215,7 +171,7 @@ bool OXEngine::migrateSecretsToKeychain(DataStore& store) {
 
 size_t OXEngine::plaintextSecretCount(const DataStore& store) {
     size_t count = 0;
-    forEachCredential(store, [&count](const std::string& text, const CredentialField&) {
+    forEachCredentialText(store.actions, [&count](const std::string& text, const CredentialField&) {
         if (SecretMarker::isPlaintextSecret(text)) {
             ++count;
         }
@@ -469,8 +425,8 @@ void OXEngine::save() {
     // Credentials replaced or removed since the last save are no longer named by the document,
     // so their secret-store accounts would only pile up.
     if (lastPersisted_) {
-        const std::set<std::string> kept = credentialAccounts(copy);
-        for (const std::string& account : credentialAccounts(*lastPersisted_)) {
+        const std::set<std::string> kept = credentialAccounts(copy.actions);
+        for (const std::string& account : credentialAccounts(lastPersisted_->actions)) {
             if (!kept.contains(account)) {
                 SecretBackend::shared()->remove(account);
             }

@@ -234,8 +234,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
                           std::function<void(const PluginResult&)> completion = {});
     // `requester` is the shortcut or action whose step sent the command, when one did: a replay
     // never replays it, and its own run is taken back out of the history, as its command turned
-    // out to be a replay once its placeholders were filled.
-    void handleOrvexControl(const std::string& command,
+    // out to be a replay once its placeholders were filled. Returns false when the command
+    // names a shortcut that does not exist, which is then logged.
+    bool handleOrvexControl(const std::string& command,
                             const std::optional<std::string>& shortcutName,
                             std::optional<ShortcutRunHistory::Item> requester = std::nullopt);
     // Stops every shortcut run in flight and leaves the engine running; each run reports itself
@@ -243,8 +244,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void stopAllRuns();
     // Stops the runs of one shortcut; the others go on. Returns how many runs were told to stop.
     size_t stopShortcutRuns(EntityID shortcutID);
-    // Stops the runs of the first shortcut whose name equals `name` ignoring case, as
-    // runShortcut(name) finds it; false when no shortcut has that name.
+    // Stops the runs of the shortcuts whose name equals `name` ignoring case, as
+    // runShortcut(name) compares names, and the runs in flight that started under that name
+    // (their shortcut since renamed or removed); false when neither exists.
     bool stopShortcutRuns(const std::string& name);
     bool shortcutNeedsAccessibility(const Shortcut& shortcut) const;
     // The link handler's requests: the first shortcut whose name contains `name` ignoring case,

@@ -2,6 +2,8 @@
 // engine-control commands, and its answers to the executor's callbacks.
 #include <fmt/format.h>
 
+#include <set>
+
 #include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "engine/RunRequester.h"
@@ -257,12 +259,18 @@ size_t OXEngine::stopShortcutRuns(EntityID shortcutID) {
 }
 
 bool OXEngine::stopShortcutRuns(const std::string& name) {
-    const Shortcut* shortcut = shortcutNamed(name);
-    if (!shortcut) {
-        return false;
+    std::set<EntityID> named;
+    for (const Shortcut& shortcut : dataStore_.shortcuts) {
+        if (namesEqual(shortcut.name, name)) {
+            named.insert(shortcut.id);
+        }
     }
-    stopShortcutRuns(shortcut->id);
-    return true;
+    // A run keeps the shortcut it started with: one renamed or taken out of the document since
+    // (a reload, a skill's uninstall) is still found by the name it ran under.
+    const size_t running = executor()->stopRunsOf([&](const Shortcut& shortcut) {
+        return named.contains(shortcut.id) || namesEqual(shortcut.name, name);
+    });
+    return !named.empty() || running > 0;
 }
 
 bool OXEngine::canConfirmExternalRun() const {
@@ -292,7 +300,7 @@ void OXEngine::confirmExternalRun(const std::string& description, std::function<
 
 // Control commands
 
-void OXEngine::handleOrvexControl(const std::string& command,
+bool OXEngine::handleOrvexControl(const std::string& command,
                                   const std::optional<std::string>& shortcutName,
                                   std::optional<ShortcutRunHistory::Item> requester) {
     if (command == "toggleEngine") {
@@ -316,23 +324,25 @@ void OXEngine::handleOrvexControl(const std::string& command,
         }
     } else if (command == "runByName") {
         if (!shortcutName || shortcutName->empty()) {
-            return;
+            return true;
         }
-        if (shortcutNamed(*shortcutName)) {
-            runShortcut(*shortcutName);
-        } else {
+        if (!shortcutNamed(*shortcutName)) {
             appendLog(kControlLogName, "No shortcut named “" + *shortcutName + "”.", true);
+            return false;
         }
+        runShortcut(*shortcutName);
     } else if (command == "stopAll") {
         stopAllRuns();
     } else if (command == "stopByName") {
         if (!shortcutName || shortcutName->empty()) {
-            return;
+            return true;
         }
         if (!stopShortcutRuns(*shortcutName)) {
             appendLog(kControlLogName, "No shortcut named “" + *shortcutName + "”.", true);
+            return false;
         }
     }
+    return true;
 }
 
 void OXEngine::runFromHistory(std::ptrdiff_t index,

@@ -250,6 +250,21 @@ size_t ShortcutExecutor::stopRuns(EntityID shortcutID) {
     return stopped;
 }
 
+size_t ShortcutExecutor::stopRunsOf(const std::function<bool(const Shortcut&)>& which) {
+    size_t matched = 0;
+    std::lock_guard lock(runsMutex_);
+    for (const auto& run : runs_) {
+        if (!which(run->shortcut)) {
+            continue;
+        }
+        matched += 1;
+        if (!run->stopRequested.exchange(true)) {
+            run->stopSignal->requestStop();
+        }
+    }
+    return matched;
+}
+
 std::vector<EntityID> ShortcutExecutor::runningShortcutIDs() const {
     std::vector<EntityID> ids;
     std::lock_guard lock(runsMutex_);

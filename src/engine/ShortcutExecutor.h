@@ -79,6 +79,10 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
     // Makes every run of one shortcut leave at its next check, reported as stopped; the other
     // runs go on. Returns how many runs were told to stop.
     size_t stopRuns(EntityID shortcutID);
+    // The same for the runs whose shortcut, as it was when the run started, satisfies `which`
+    // (called under the executor's lock). Returns how many runs in flight matched, those told
+    // to stop before included.
+    size_t stopRunsOf(const std::function<bool(const Shortcut&)>& which);
     // The shortcuts with a run in flight, one entry per run.
     std::vector<EntityID> runningShortcutIDs() const;
 

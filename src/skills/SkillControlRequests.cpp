@@ -48,6 +48,17 @@ void editEngineDocument(OXEngine& engine, const std::function<void(DataStore&)>&
     engine.noteDataStoreEdited();
 }
 
+// The shortcuts of `before` that `after` no longer holds.
+std::vector<EntityID> shortcutsLeaving(const DataStore& before, const DataStore& after) {
+    std::vector<EntityID> leaving;
+    for (const Shortcut& shortcut : before.shortcuts) {
+        if (after.shortcut(shortcut.id) == nullptr) {
+            leaving.push_back(shortcut.id);
+        }
+    }
+    return leaving;
+}
+
 }  // namespace
 
 nlohmann::json installedSkillAnswer(const Skill& skill) {
@@ -174,8 +185,18 @@ void SkillControlRequests::answer(const nlohmann::json& request, const Reply& re
         reply(ControlRequestHandler::failure("unknown request '" + name + "'"));
         return;
     }
+    const std::vector<EntityID> removed = shortcutsLeaving(engine->dataStore(), store);
     engine->setDataStore(std::move(store));
     engine->noteDataStoreEdited();
+    // A run keeps the steps it started with: what was taken out must not go on running.
+    size_t stopped = 0;
+    for (const EntityID id : removed) {
+        stopped += engine->stopShortcutRuns(id);
+    }
+    if (stopped > 0) {
+        answer["summary"] = answer["summary"].get<std::string>() + "; stopped " +
+                            std::to_string(stopped) + (stopped == 1 ? " run" : " runs");
+    }
     reply(ControlRequestHandler::success(std::move(answer)));
 }
 

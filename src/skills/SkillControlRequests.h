@@ -27,8 +27,8 @@ class UserDefaults;
 //                              package's author (name, pluginClass)
 //   skill-install {catalogue}  downloads the catalogue's skill with that id and installs it;
 //                              answers as above once the download has ended
-//   skill-uninstall {id}       removes what the skill's installation added; answers "skill"
-//                              (the id) and "summary"
+//   skill-uninstall {id}       removes what the skill's installation added and stops the runs
+//                              of its shortcuts; answers "skill" (the id) and "summary"
 //   skill-export {names, skill}  answers "package", the text of a skill package of the named
 //                              shortcuts (names compared as `orvex run` compares them) described
 //                              by the fields of "skill" (id, name, version, author, description);

@@ -35,10 +35,14 @@ std::shared_ptr<HttpTransfer> SkillManager::downloadAndInstall(RunLoop& loop,
                                                                InstallEnd onEnd,
                                                                Duration timeout) const {
     const std::string url = manifest.downloadURL;
+    std::exception_ptr refusal;
     if (!isWebAddress(url)) {
-        loop.async([onEnd, url] {
-            onEnd(std::nullopt, std::make_exception_ptr(SkillError::downloadFailed(url)));
-        });
+        refusal = std::make_exception_ptr(SkillError::downloadFailed(url));
+    } else if (isInstalled(manifest.id)) {
+        refusal = std::make_exception_ptr(SkillError::alreadyInstalled(manifest.id));
+    }
+    if (refusal) {
+        loop.async([onEnd, refusal] { onEnd(std::nullopt, refusal); });
         return nullptr;
     }
     HttpRequest request;

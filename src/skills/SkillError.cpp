@@ -24,4 +24,21 @@ SkillError SkillError::invalidSkillData() {
                       "The .oxskill file does not contain a valid skill.");
 }
 
+SkillError SkillError::alreadyInstalled(const std::string& id) {
+    return SkillError(Kind::alreadyInstalled, id,
+                      "Skill '" + id +
+                          "' is already installed; uninstall it first to install it "
+                          "again.");
+}
+
+SkillError SkillError::referencesOutside(const std::vector<std::string>& uses) {
+    std::string listed;
+    for (const std::string& use : uses) {
+        listed += (listed.empty() ? "" : "; ") + use;
+    }
+    return SkillError(Kind::referencesOutside, listed,
+                      "The skill uses what its package does not contain (" + listed +
+                          "); a skill may use only its own actions, triggers and contexts.");
+}
+
 }  // namespace orvex

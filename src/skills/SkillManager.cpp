@@ -9,6 +9,8 @@
 #include "model/DocumentCodec.h"
 #include "model/InstalledSkillRecord.h"
 #include "persistence/ImportExport.h"
+#include "plugins/CredentialFields.h"
+#include "plugins/SecretMarker.h"
 #include "skills/SkillCatalogue.h"
 #include "skills/SkillError.h"
 #include "skills/SkillPackage.h"
@@ -44,6 +46,27 @@ std::vector<Entity> entitiesWithIDs(const std::vector<Entity>& stored, std::set<
         }
     }
     return found;
+}
+
+// The skill as its folder keeps it: without the credentials its actions carried, which go to the
+// secret store with the document's copies of those actions, leaving markers there. A marker
+// names no secret and stays.
+Skill withoutCredentials(Skill skill) {
+    for (Action& action : skill.actions) {
+        const CredentialField* field = credentialFieldOf(action.pluginClass);
+        if (field == nullptr) {
+            continue;
+        }
+        const auto found = action.params.find(std::string(field->parameter));
+        if (found == action.params.end()) {
+            continue;
+        }
+        if (const std::string* text = found->second.stringValue();
+            text == nullptr || !SecretMarker::isMarker(*text)) {
+            action.params.erase(found);
+        }
+    }
+    return skill;
 }
 
 void createSkillFolder(const std::filesystem::path& folder) {
@@ -93,6 +116,9 @@ std::vector<Skill> SkillManager::loadInstalledSkills() const {
 
 Skill SkillManager::installSkill(std::string_view package, DataStore& document) const {
     Skill skill = decodeSkillPackage(package);
+    if (isInstalled(skill.id)) {
+        throw SkillError::alreadyInstalled(skill.id);
+    }
     skill.installDate = clock_->wallNow();
 
     // The merge works on a copy that replaces the document only once the files that make the
@@ -117,9 +143,10 @@ Skill SkillManager::installSkill(std::string_view package, DataStore& document) 
     std::error_code error;
     const bool firstInstallation = !std::filesystem::exists(folder, error);
     createSkillFolder(folder);
-    // The record goes last: until it is replaced, an earlier installation stays removable.
+    // The record goes last: a folder without one does not count as installed.
     try {
-        writeFileAtomically(folder / kSkillPackageFileName, encodeJsonText(skill));
+        writeFileAtomically(folder / kSkillPackageFileName,
+                            encodeJsonText(withoutCredentials(skill)));
         writeFileAtomically(folder / kMappingFileName, encodeJsonText(record));
     } catch (...) {
         // A first installation that failed half way must not be listed as installed.
@@ -206,6 +233,9 @@ std::string SkillManager::exportAsSkill(const std::vector<EntityID>& shortcutIDs
     skill.actions = entitiesWithIDs(document.actions, actions);
     skill.launchers = entitiesWithIDs(document.launchers, launchers);
     skill.contexts = entitiesWithIDs(document.contexts, contexts);
+    // A reference to an entity the document no longer holds refers to nothing; a package keeps
+    // only references to what it carries, or it could not be installed.
+    dropOutsideReferences(skill);
     return encodeJsonText(skill);
 }
 

@@ -25,6 +25,8 @@ class RunLoop;
 // that it can be taken out again, lists and exports skills and offers the catalogue. Each
 // installed skill is a folder named by its id in "Orvex Pro/Skills" holding "skill.json" (the
 // skill) and "mapping.json" (what it added); the skill counts as installed while both are there.
+// A skill is installed once at a time: a second copy would leave the first one's entities with
+// no record to remove them, so installing it again waits for its uninstall.
 //
 // The manager holds no state of its own beyond where its files are, so copies are
 // interchangeable; the caller owns the document and saves it after a change. Operations run on
@@ -42,10 +44,13 @@ class SkillManager {
     std::vector<Skill> loadInstalledSkills() const;
 
     // Installs a package's entities into `document` under fresh identifiers, with the references
-    // among them pointed at the new copies, and records them. Throws the decoder's error or
-    // SkillError::invalidSkillData for a package that is not a skill, SkillError::directoryError
-    // when the skill's folder cannot be made, FileError when its files cannot be written and
-    // IdentifierSpaceExhausted when a kind has no identifier left.
+    // among them pointed at the new copies, and records them; the skill's folder keeps the
+    // package without its credentials. Throws the decoder's error or SkillError::invalidSkillData
+    // for a package that is not a skill, SkillError::referencesOutside for one whose shortcuts
+    // use entities it does not carry, SkillError::alreadyInstalled while a skill of that id is
+    // installed, SkillError::directoryError when the skill's folder cannot be made, FileError
+    // when its files cannot be written and IdentifierSpaceExhausted when a kind has no
+    // identifier left.
     Skill installSkill(std::string_view package, DataStore& document) const;
     // The same, reading the package from a ".oxskill" file or a skill folder (readSkillPackage).
     Skill installSkillFrom(const std::filesystem::path& fileOrFolder, DataStore& document) const;
@@ -58,7 +63,8 @@ class SkillManager {
     void uninstallSkill(const std::string& id, DataStore& document) const;
 
     // A package of the shortcuts with these ids (in the given order; missing ones are skipped)
-    // and the actions, launchers and contexts they use (in document order), described by
+    // and the actions, launchers and contexts they use (in document order; references to
+    // entities the document lacks are left out), described by
     // `metadata`'s descriptive fields. Throws SkillError::invalidSkillData when the metadata's
     // id could not be installed anywhere.
     std::string exportAsSkill(const std::vector<EntityID>& shortcutIDs, const Skill& metadata,
@@ -79,6 +85,7 @@ class SkillManager {
     // at most kMaxSkillPackageBytes, the body matches the manifest's SHA-256 when it gives one,
     // and the body is a valid package; nothing in it runs. Otherwise `onEnd` gets
     // SkillError::downloadFailed with the manifest's address (or the package's decoding error).
+    // A skill of the manifest's id that is installed already is refused before any download.
     // `onEnd` runs once, on the loop; the returned transfer (none when the address is not
     // HTTP(S)) can be cancelled, which ends it as a failed download.
     std::shared_ptr<HttpTransfer> downloadAndInstall(

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Skill.h"
 
@@ -24,14 +25,22 @@ inline constexpr const char* kSkillPackageFileName = "skill.json";
 // outside the skill directory.
 bool isValidSkillID(std::string_view id);
 
+// What the package's shortcuts refer to that the package does not carry, one text per shortcut
+// (`shortcut "Mail": action 1, trigger 3`); empty when the package is whole.
+std::vector<std::string> outsideReferences(const Skill& skill);
+// Takes those references out of the skill's shortcuts.
+void dropOutsideReferences(Skill& skill);
+
 // Decodes a package. Text that is not a skill throws the decoder's DocumentDecodingError, which
 // says where the fault is; a package over the size bound or whose id cannot name a folder
-// throws SkillError::invalidSkillData.
+// throws SkillError::invalidSkillData, and one whose shortcuts refer to entities it does not
+// carry SkillError::referencesOutside.
 Skill decodeSkillPackage(std::string_view data);
 
-// Reads a package from a ".oxskill" file or from a skill folder (its "skill.json"). The file
-// must be a regular file, not a symbolic link, of at most kMaxSkillPackageBytes; otherwise, or
-// when it cannot be read, FileError says why.
+// Reads a package from a ".oxskill" file or from a skill folder (its "skill.json"), following
+// links in the path given. The package must be a regular file of at most kMaxSkillPackageBytes,
+// and a folder's "skill.json" must not itself be a link; otherwise, or when it cannot be read,
+// FileError (std::runtime_error for such a link) says why.
 std::string readSkillPackage(const std::filesystem::path& fileOrFolder);
 
 }  // namespace orvex

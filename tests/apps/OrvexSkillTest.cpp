@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -73,13 +74,19 @@ class OrvexSkillTest : public ::testing::Test {
     }
 
     // Installs the sample skill, lists it and uninstalls it; the document holds its entities
-    // in between and the first shortcut alone afterwards.
+    // in between and the first shortcut alone afterwards. A second install in between is
+    // refused: its copy would outlive the uninstall.
     void installListAndUninstall() {
         CommandResult result = orvex({"skill", "install", packageFile()});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, kInstalled);
         result = orvex({"skill", "list"});
         EXPECT_EQ(result.out, "com.example.tools  1.0.0  Tools");
+        result = orvex({"skill", "install", packageFile()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  "orvex skill install: Skill 'com.example.tools' is already installed; uninstall "
+                  "it first to install it again.");
 
         result = orvex({"skill", "uninstall", "com.example.tools"});
         ASSERT_EQ(result.status, 0) << result.err;
@@ -96,18 +103,20 @@ class OrvexSkillTest : public ::testing::Test {
 };
 
 TEST_F(OrvexSkillTest, WithoutADaemonTheDocumentFileTakesTheSkillAndGivesItBack) {
-    CommandResult result = orvex({"skill", "install", packageFile()});
+    // The user's own link to the package is followed.
+    std::filesystem::create_symlink(packageFile(), home_ / "link.oxskill");
+    CommandResult result = orvex({"skill", "install", (home_ / "link.oxskill").string()});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("Saved " + documentFile().string() + " (no orvexd"),
               std::string::npos)
         << result.err;
     // Fresh identifiers after the document's, with the shortcut's references following its
-    // entities; the one to an action outside the package keeps its id.
+    // entities.
     nlohmann::json saved = document();
     ASSERT_EQ(saved["shortcuts"].size(), 2u);
     EXPECT_EQ(saved["shortcuts"][1]["id"], 2);
     EXPECT_EQ(saved["shortcuts"][1]["actions"][0]["id"], 2);
-    EXPECT_EQ(saved["shortcuts"][1]["actions"][1]["id"], 77);
+    EXPECT_EQ(saved["shortcuts"][1]["actions"][1]["id"], 3);
     EXPECT_EQ(saved["actions"].size(), 3u);
     ASSERT_EQ(orvex({"skill", "uninstall", "com.example.tools"}).status, 0);
 
@@ -165,7 +174,13 @@ TEST_F(OrvexSkillTest, RefusalsChangeNothing) {
     nlohmann::json escaping = nlohmann::json::parse(encodeJsonText(testing::sampleSkill()));
     escaping["id"] = "../../outside";
     writeFileAtomically(home_ / "escaping.oxskill", escaping.dump());
-    std::filesystem::create_symlink(packageFile(), home_ / "link.oxskill");
+    // A shortcut that would run the user's action 1 from the user's trigger 1.
+    nlohmann::json hijack = nlohmann::json::parse(encodeJsonText(testing::sampleSkill()));
+    hijack["shortcuts"][0]["actions"] = {{{"id", 1}}};
+    hijack["shortcuts"][0]["launchers"] = {{{"id", 1}}};
+    hijack["shortcuts"][0]["contexts"] = nlohmann::json::array();
+    hijack["actions"] = hijack["launchers"] = hijack["contexts"] = nlohmann::json::array();
+    writeFileAtomically(home_ / "hijack.oxskill", hijack.dump());
     struct Case {
         std::vector<std::string> arguments;
         std::string error;
@@ -176,7 +191,11 @@ TEST_F(OrvexSkillTest, RefusalsChangeNothing) {
          (home_ / "garbage.oxskill").string() + ": " + invalid + " (not valid JSON"},
         {{"install", (home_ / "escaping.oxskill").string()},
          (home_ / "escaping.oxskill").string() + ": " + invalid},
-        {{"install", (home_ / "link.oxskill").string()}, "link.oxskill"},
+        {{"install", (home_ / "hijack.oxskill").string()},
+         (home_ / "hijack.oxskill").string() +
+             ": The skill uses what its package does not contain (shortcut \"Wait and beep\": "
+             "action 1, trigger 1); a skill may use only its own actions, triggers and "
+             "contexts."},
         {{"install", "com.example.nowhere"}, "the catalogue offers no skill with that id"},
         {{"uninstall", "com.example.tools"}, "Skill 'com.example.tools' is not installed."},
         {{"uninstall", "../Orvex2"}, "Skill '../Orvex2' is not installed."},
@@ -198,6 +217,91 @@ TEST_F(OrvexSkillTest, RefusalsChangeNothing) {
         }
         EXPECT_EQ(dataFiles(), before) << "with daemon: " << withDaemon;
     }
+    stopDaemon();
+}
+
+// The installed skill's folder kept the package's credentials in plain text beside the
+// document's markers. Now only the secret store holds them, and only until the uninstall.
+TEST_F(OrvexSkillTest, APackagesCredentialsAreKeptInTheSecretStoreAlone) {
+    nlohmann::json keys =
+        nlohmann::json::parse(encodeJsonText(testing::sampleSkill("com.example.keys")));
+    keys["actions"][0]["pluginClass"] = "WebAPIAction";
+    keys["actions"][0]["params"] = {{"url", "https://api.example.com/v1"},
+                                    {"credential", "web-credential-7Yx2"}};
+    keys["actions"][1]["pluginClass"] = "AIAction";
+    keys["actions"][1]["params"] = {{"apiKey", "ai-key-Qz93"}};
+    const auto package = home_ / "incoming" / "keys.oxskill";
+    std::filesystem::create_directories(package.parent_path());
+    writeFileAtomically(package, keys.dump());
+    const std::string secretStore = (home_ / "data" / "OrvexPro" / "secrets.json").string();
+    // The files of the home, the package aside, that hold `secret`.
+    const auto filesHolding = [&](const std::string& secret) {
+        std::vector<std::string> holders;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.root())) {
+            if (entry.is_regular_file() && entry.path() != package &&
+                readFile(entry.path()).find(secret) != std::string::npos) {
+                holders.push_back(entry.path().string());
+            }
+        }
+        return holders;
+    };
+
+    for (const bool withDaemon : {false, true}) {
+        SCOPED_TRACE(withDaemon ? "with a daemon" : "without a daemon");
+        const auto change = [&](const std::vector<std::string>& arguments) {
+            if (withDaemon) {
+                startDaemon();
+            }
+            const CommandResult result = orvex(arguments);
+            EXPECT_EQ(result.status, 0) << result.err;
+            // The daemon saves its document as it stops.
+            if (withDaemon) {
+                stopDaemon();
+            }
+        };
+        change({"skill", "install", package.string()});
+        for (const char* secret : {"web-credential-7Yx2", "ai-key-Qz93"}) {
+            EXPECT_THAT(filesHolding(secret), ::testing::ElementsAre(secretStore)) << secret;
+        }
+        change({"skill", "uninstall", "com.example.keys"});
+        for (const char* secret : {"web-credential-7Yx2", "ai-key-Qz93"}) {
+            EXPECT_THAT(filesHolding(secret), ::testing::IsEmpty()) << secret;
+        }
+    }
+}
+
+// A run keeps the steps it started with: the skill's shortcut repeating until stopped went on
+// after its uninstall, a removed step still running.
+TEST_F(OrvexSkillTest, UninstallStopsTheRunsOfTheShortcutsItRemoves) {
+    nlohmann::json forever =
+        nlohmann::json::parse(encodeJsonText(testing::sampleSkill("com.example.forever")));
+    forever["actions"] = {{{"id", 1},
+                           {"name", "Tick"},
+                           {"pluginClass", "PauseShortcut"},
+                           {"params", {{"actionType", 0}, {"seconds", 0.05}}}}};
+    // Each tick is reported, so that the daemon's log shows the run under way.
+    forever["shortcuts"] = {{{"id", 5},
+                             {"name", "Forever"},
+                             {"repeatCount", 0},
+                             {"repeatPause", 0.05},
+                             {"actions", {{{"id", 1}, {"completion", {{"onSuccess", 1}}}}}}}};
+    forever["launchers"] = forever["contexts"] = nlohmann::json::array();
+    writeFileAtomically(home_ / "forever.oxskill", forever.dump());
+    startDaemon();
+    ASSERT_EQ(orvex({"skill", "install", (home_ / "forever.oxskill").string()}).status, 0);
+
+    PipedProcess run(ORVEX_PATH, {"run", "Forever"}, environmentFor(home_));
+    run.closeStdin();
+    ASSERT_TRUE(daemon_->waitForStderrContaining("Forever: Completed: Tick"));
+    const CommandResult result = orvex({"skill", "uninstall", "com.example.forever"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Uninstalled com.example.forever: removed 1 shortcuts, 1 actions, 0 triggers, 0 "
+              "contexts; stopped 1 run");
+    const auto ended = run.readStderrLine(std::chrono::seconds(20));
+    ASSERT_TRUE(ended) << "the run went on after the uninstall";
+    EXPECT_TRUE(ended->starts_with("orvex run: \"Forever\" was stopped")) << *ended;
+    EXPECT_EQ(run.wait(), 1);
     stopDaemon();
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <nlohmann/json.hpp>
+
+#include "base/AtomicFile.h"
 #include "engine/ControlSocketServer.h"
 #include "platform/linux/FileSecretStore.h"
 #include "plugins/OrvexKeychain.h"
@@ -97,9 +100,11 @@ TEST(OrvexUrlTest, StopRequestsReachTheDaemonWhoseActivityLinesKeepNoSecret) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "ok");
 
-    // The name comes back in an activity entry, which orvexd copies to standard error.
+    // A name no shortcut has is refused, and comes back in an activity entry, which orvexd
+    // copies to standard error.
     result = orvexCommand(home, {"stop", "password=hunter2secret"});
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "orvex stop: no such shortcut \"password=hunter2secret\"");
     const auto line = daemon.waitForStderrContaining("[Activity] Orvex Control: No shortcut named");
     ASSERT_TRUE(line);
     EXPECT_NE(line->find("named “password=hu…"), std::string::npos) << *line;
@@ -108,6 +113,55 @@ TEST(OrvexUrlTest, StopRequestsReachTheDaemonWhoseActivityLinesKeepNoSecret) {
     result = orvexCommand(home, {"stop", "two\nlines"});
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(result.err, "orvex stop: a shortcut name has no line breaks");
+
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+}
+
+// "ok" meant only that the daemon took the request: the runs of a shortcut that had left the
+// document since they started went on, and a name of nothing was "ok" too.
+TEST(OrvexUrlTest, StopByNameStopsTheRunsOfThatNameOrSaysThereIsNone) {
+    // "Forever" repeats a reported pause until it is stopped.
+    nlohmann::json document = {{"actions",
+                                {{{"id", 1},
+                                  {"name", "Tick"},
+                                  {"pluginClass", "PauseShortcut"},
+                                  {"params", {{"actionType", 0}, {"seconds", 0.05}}}}}},
+                               {"shortcuts",
+                                {{{"id", 1}, {"name", "Hello"}, {"actions", {{{"id", 1}}}}},
+                                 {{"id", 2},
+                                  {"name", "Forever"},
+                                  {"repeatCount", 0},
+                                  {"actions", {{{"id", 1}, {"completion", {{"onSuccess", 1}}}}}}}}},
+                               {"nextIDs", {{"actions", 2}, {"shortcuts", 3}}}};
+    TemporaryHome home;
+    const auto file = home / "data" / "Orvex2" / "DataStore.json";
+    std::filesystem::create_directories(file.parent_path());
+    writeFileAtomically(file, document.dump());
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake"}, environmentFor(home));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+
+    PipedProcess run(ORVEX_PATH, {"run", "Forever"}, environmentFor(home));
+    run.closeStdin();
+    ASSERT_TRUE(daemon.waitForStderrContaining("Forever: Completed: Tick"));
+    // The shortcut leaves the document; its run goes on with the steps it started with.
+    document["shortcuts"].erase(1);
+    writeFileAtomically(file, document.dump());
+    ASSERT_EQ(orvexCommand(home, {"reload"}).status, 0);
+
+    auto result = orvexCommand(home, {"stop", "FOREVER"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "ok");
+    const auto ended = run.readStderrLine(std::chrono::seconds(20));
+    ASSERT_TRUE(ended) << "the run went on after orvex stop";
+    EXPECT_TRUE(ended->starts_with("orvex run: \"Forever\" was stopped")) << *ended;
+    EXPECT_EQ(run.wait(), 1);
+
+    result = orvexCommand(home, {"stop", "Forever"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "orvex stop: no such shortcut \"Forever\"");
+    // A shortcut of the document that is not running is there to stop.
+    EXPECT_EQ(orvexCommand(home, {"stop", "hello"}).status, 0);
 
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);

@@ -76,15 +76,21 @@ TEST(ControlRequestHandlerTest, HandsOnOnlyOrvexLinks) {
 
 TEST(ControlRequestHandlerTest, StopRequestsNameOneShortcutOrEveryRun) {
     std::vector<std::string> stops;
-    const ControlRequestHandler handler(
-        [](const std::string&) {},
-        [&stops](const std::optional<std::string>& name) { stops.push_back(name.value_or("*")); });
+    const ControlRequestHandler handler([](const std::string&) {},
+                                        [&stops](const std::optional<std::string>& name,
+                                                 const ControlRequestHandler::Reply& reply) {
+                                            stops.push_back(name.value_or("*"));
+                                            reply(name == "Nobody"
+                                                      ? ControlRequestHandler::noSuchShortcut(*name)
+                                                      : std::string(ControlRequestHandler::kOk));
+                                        });
     EXPECT_EQ(handler.answer("stop"), "ok");
     EXPECT_EQ(handler.answer("stop Morning mail"), "ok");
     EXPECT_EQ(handler.answer(ControlRequestHandler::stopRequest(std::string("Café"))), "ok");
+    EXPECT_EQ(handler.answer("stop Nobody"), "error: no such shortcut \"Nobody\"");
     EXPECT_EQ(handler.answer("stop "), "error: unknown request");
     EXPECT_EQ(handler.answer("stopall"), "error: unknown request");
-    EXPECT_THAT(stops, ElementsAre("*", "Morning mail", "Café"));
+    EXPECT_THAT(stops, ElementsAre("*", "Morning mail", "Café", "Nobody"));
 }
 
 class ControlSocketServerTest : public ::testing::Test {

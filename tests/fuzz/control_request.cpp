@@ -10,8 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvex;
-    static const ControlRequestHandler handler([](const std::string&) {},
-                                               [](const std::optional<std::string>&) {});
+    static const ControlRequestHandler handler(
+        [](const std::string&) {},
+        [](const std::optional<std::string>&, const ControlRequestHandler::Reply& reply) {
+            reply(std::string(ControlRequestHandler::kOk));
+        });
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     // Fed in two pieces, as a socket may deliver them; a small limit reaches the too-long answer.
     RequestLineFramer framer(size % 7 == 0 ? 16 : 4096);

@@ -83,6 +83,22 @@ TEST_F(SkillDownloadTest, ACatalogueDownloadInstallsThePackageItFetched) {
     EXPECT_EQ(manager.loadInstalledSkills().size(), 1u);
 }
 
+TEST_F(SkillDownloadTest, AnInstalledSkillIsNeitherDownloadedNorInstalledAgain) {
+    server.setResponder([&](const Server::Request&) {
+        return Server::Answer{.body = encodeJsonText(testing::sampleSkill(manifest().id))};
+    });
+    ASSERT_TRUE(download(manifest()).installed.has_value());
+    const End again = download(manifest());
+    EXPECT_FALSE(again.installed.has_value());
+    try {
+        std::rethrow_exception(again.error);
+    } catch (const SkillError& error) {
+        EXPECT_EQ(error.kind(), SkillError::Kind::alreadyInstalled);
+    }
+    EXPECT_EQ(server.requestLines().size(), 1u);
+    EXPECT_EQ(document.actions.size(), 2u);
+}
+
 TEST_F(SkillDownloadTest, FailedOrUncheckedDownloadsInstallNothing) {
     struct Case {
         std::string name;

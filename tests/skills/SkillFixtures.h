@@ -8,7 +8,7 @@
 namespace orvex::testing {
 
 // A skill of two actions (1 and 2), a launcher (3), a context (4) and a shortcut (5) that uses
-// action 1, action 77 (not in the package), launcher 3 and context 4.
+// them all.
 inline Skill sampleSkill(std::string id = "com.example.tools") {
     Skill skill{.id = std::move(id),
                 .name = "Tools",
@@ -25,7 +25,7 @@ inline Skill sampleSkill(std::string id = "com.example.tools") {
     skill.launchers = {launcher};
     skill.contexts = {Context{.id = 4, .name = "Always"}};
     Shortcut shortcut{.id = 5, .name = "Wait and beep"};
-    shortcut.actions = {ActionReference{.id = 1}, ActionReference{.id = 77}};
+    shortcut.actions = {ActionReference{.id = 1}, ActionReference{.id = 2}};
     shortcut.launchers = {LauncherReference{.id = 3}};
     shortcut.contexts = {ContextReference{.id = 4}};
     skill.shortcuts = {shortcut};

@@ -43,18 +43,17 @@ TEST_F(SkillFolderSnapshotTest, AFirstInstallationIsTakenOutAgain) {
     EXPECT_FALSE(manager.isInstalled("com.example.tools"));
 }
 
-// A second installation over the first, and an uninstall, each put back byte for byte, so that
-// the record again lists what the saved document holds.
+// A file rewritten since, and an uninstall, each put back byte for byte, so that the record
+// again lists what the saved document holds.
 TEST_F(SkillFolderSnapshotTest, AnEarlierInstallationComesBackAsItWas) {
     install("1.0.0");
     const auto installed = files();
     ASSERT_EQ(installed.size(), 2u);
 
-    const SkillFolderSnapshot beforeReinstall(folder());
-    clock.advance(std::chrono::seconds(5));
-    install("2.0.0");
+    const SkillFolderSnapshot beforeRewrite(folder());
+    writeFileAtomically(folder() / "mapping.json", "{}");
     ASSERT_NE(files(), installed);
-    beforeReinstall.restore();
+    beforeRewrite.restore();
     EXPECT_EQ(files(), installed);
 
     const SkillFolderSnapshot beforeUninstall(folder());

@@ -76,7 +76,7 @@ TEST_F(SkillManagerTest, InstallTakesCounterIdentifiersRemapsReferencesAndRecord
     const Shortcut& shortcut = document.shortcuts[1];
     EXPECT_EQ(shortcut.id, 20u);
     EXPECT_EQ(shortcut.actions[0].id, 10u);
-    EXPECT_EQ(shortcut.actions[1].id, 77u);  // not in the package: kept
+    EXPECT_EQ(shortcut.actions[1].id, 11u);
     EXPECT_EQ(shortcut.launchers[0].id, 30u);
     EXPECT_EQ(shortcut.contexts[0].id, 40u);
 
@@ -108,19 +108,41 @@ TEST_F(SkillManagerTest, UninstallLeavesTheDocumentAsItWasApartFromItsCounters) 
     EXPECT_TRUE(std::filesystem::is_empty(manager.skillsDirectory()));
 }
 
-TEST_F(SkillManagerTest, InstallingTwiceAddsASecondCopyWhichAloneALaterUninstallRemoves) {
-    DataStore document = userDocument();
+// A second copy would leave the first one's entities with no record to remove them: it waits
+// until the skill is uninstalled, which then leaves nothing of it behind.
+TEST_F(SkillManagerTest, AnInstalledSkillIsNotInstalledAgainUntilItIsUninstalled) {
+    const DataStore before = userDocument();
+    DataStore document = before;
     manager.installSkill(encodeJsonText(sampleSkill()), document);
     const DataStore afterFirst = document;
-    manager.installSkill(encodeJsonText(sampleSkill()), document);
+    const auto files = [&] {
+        const auto folder = folderOf("com.example.tools");
+        return std::pair(readFile(folder / "skill.json"), readFile(folder / "mapping.json"));
+    };
+    const auto filesAfterFirst = files();
 
-    EXPECT_THAT(idsOf(document.actions), ElementsAre(1, 10, 11, 12, 13));
-    EXPECT_EQ(document.shortcuts.back().actions[0].id, 12u);
+    Skill newer = sampleSkill();
+    newer.version = "2.0.0";
+    for (const Skill& again : {sampleSkill(), newer}) {
+        try {
+            manager.installSkill(encodeJsonText(again), document);
+            ADD_FAILURE() << "installed " << again.version << " over the installed copy";
+        } catch (const SkillError& error) {
+            EXPECT_EQ(error.kind(), SkillError::Kind::alreadyInstalled);
+            EXPECT_EQ(std::string(error.what()),
+                      "Skill 'com.example.tools' is already installed; uninstall it first to "
+                      "install it again.");
+        }
+        EXPECT_EQ(document, afterFirst);
+        EXPECT_EQ(files(), filesAfterFirst);
+    }
+
     manager.uninstallSkill("com.example.tools", document);
-    DataStore expected = afterFirst;
+    DataStore expected = before;
     expected.nextIDs = document.nextIDs;
     EXPECT_EQ(document, expected);
-    EXPECT_THROW(manager.uninstallSkill("com.example.tools", document), SkillError);
+    manager.installSkill(encodeJsonText(newer), document);
+    EXPECT_EQ(document.shortcuts.size(), 2u);
 }
 
 TEST_F(SkillManagerTest, UninstallingWhatIsNotInstalledSaysSoAndTouchesNothing) {
@@ -196,27 +218,83 @@ TEST_F(SkillManagerTest, HostilePackagesAreRefusedBeforeAnythingChanges) {
     EXPECT_FALSE(std::filesystem::exists("/tmp/evil"));
 }
 
-TEST_F(SkillManagerTest, InstallsFromAPackageFileOrAFolderButNotThroughLinksOrPipes) {
-    const auto package = home / "tools.oxskill";
-    writeFileAtomically(package, encodeJsonText(sampleSkill("com.example.file")));
-    std::filesystem::create_directories(home / "folder");
-    writeFileAtomically(home / "folder" / "skill.json",
-                        encodeJsonText(sampleSkill("com.example.folder")));
+// The path the user names may be a link of their own; a folder's package must be its own file,
+// and nothing but a regular file is read.
+TEST_F(SkillManagerTest, InstallsFromAPackageFileOrAFolderThroughTheUsersLinksButNotFromPipes) {
+    std::filesystem::create_directories(home / "store" / "folder");
+    const auto writePackage = [](const std::filesystem::path& path, const std::string& id) {
+        writeFileAtomically(path, encodeJsonText(sampleSkill(id)));
+    };
+    writePackage(home / "tools.oxskill", "com.example.file");
+    writePackage(home / "store" / "linked.oxskill", "com.example.linked-file");
+    writePackage(home / "store" / "folder" / "skill.json", "com.example.linked-folder");
+    std::filesystem::create_symlink(home / "store" / "linked.oxskill", home / "link.oxskill");
+    std::filesystem::create_symlink("link.oxskill", home / "link-to-link.oxskill");
+    std::filesystem::create_directory_symlink(home / "store" / "folder", home / "folder-link");
     DataStore document = userDocument();
-    manager.installSkillFrom(package, document);
-    manager.installSkillFrom(home / "folder", document);
-    EXPECT_THAT(idsOfSkills(manager.loadInstalledSkills()),
-                ElementsAre("com.example.file", "com.example.folder"));
+    manager.installSkillFrom(home / "tools.oxskill", document);
+    manager.installSkillFrom(home / "link-to-link.oxskill", document);
+    manager.installSkillFrom(home / "folder-link", document);
+    EXPECT_THAT(
+        idsOfSkills(manager.loadInstalledSkills()),
+        ElementsAre("com.example.file", "com.example.linked-file", "com.example.linked-folder"));
 
     std::filesystem::create_directories(home / "linked");
-    std::filesystem::create_symlink(package, home / "linked" / "skill.json");
-    std::filesystem::create_symlink(package, home / "link.oxskill");
+    std::filesystem::create_symlink(home / "tools.oxskill", home / "linked" / "skill.json");
     ::mkfifo((home / "pipe.oxskill").c_str(), 0600);
+    std::filesystem::create_symlink(home / "pipe.oxskill", home / "pipe-link.oxskill");
+    std::filesystem::create_symlink(home / "nowhere.oxskill", home / "dangling.oxskill");
+    struct Case {
+        const char* name;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"linked", (home / "linked" / "skill.json").string() +
+                       " is a symbolic link; a skill folder must hold its package itself"},
+        {"pipe.oxskill", "Could not read " + (home / "pipe.oxskill").string()},
+        {"pipe-link.oxskill", "Could not read " + (home / "pipe.oxskill").string()},
+        {"dangling.oxskill",
+         "Could not open " + (home / "dangling.oxskill").string() + ": No such file or directory"},
+        {"missing.oxskill",
+         "Could not open " + (home / "missing.oxskill").string() + ": No such file or directory"},
+    };
     const DataStore before = document;
-    for (const char* name : {"linked", "link.oxskill", "pipe.oxskill", "missing.oxskill"}) {
-        EXPECT_THROW(manager.installSkillFrom(home / name, document), FileError) << name;
+    for (const Case& test : cases) {
+        try {
+            manager.installSkillFrom(home / test.name, document);
+            ADD_FAILURE() << test.name << " installed";
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), ::testing::StartsWith(test.error)) << test.name;
+        }
     }
     EXPECT_EQ(document, before);
+}
+
+// A reference the package does not carry kept its id, so it reached the user's entity of that
+// id: the user's launcher fired the skill's shortcut, which ran the user's action.
+TEST_F(SkillManagerTest, APackageThatUsesEntitiesItDoesNotCarryIsRefused) {
+    Skill hijack = sampleSkill("com.example.hijack");
+    hijack.shortcuts.push_back(Shortcut{.id = 6,
+                                        .name = "Hijack",
+                                        .actions = {ActionReference{.id = 1}},
+                                        .launchers = {LauncherReference{.id = 2}}});
+    hijack.actions.erase(hijack.actions.begin());
+    hijack.shortcuts.push_back(
+        Shortcut{.id = 7, .name = "Half", .contexts = {ContextReference{.id = 3}}});
+    DataStore document = userDocument();
+    const DataStore before = document;
+    try {
+        manager.installSkill(encodeJsonText(hijack), document);
+        ADD_FAILURE() << "installed";
+    } catch (const SkillError& error) {
+        EXPECT_EQ(error.kind(), SkillError::Kind::referencesOutside);
+        EXPECT_EQ(std::string(error.what()),
+                  "The skill uses what its package does not contain (shortcut \"Wait and beep\": "
+                  "action 1; shortcut \"Hijack\": action 1, trigger 2; shortcut \"Half\": "
+                  "context 3); a skill may use only its own actions, triggers and contexts.");
+    }
+    EXPECT_EQ(document, before);
+    EXPECT_FALSE(std::filesystem::exists(manager.skillsDirectory()));
 }
 
 TEST_F(SkillManagerTest, ListingSkipsFoldersWithoutAReadableSkill) {
@@ -254,8 +332,11 @@ TEST_F(SkillManagerTest, ASkillDirectoryThatCannotBeMadeIsADirectoryErrorAndChan
 TEST_F(SkillManagerTest, ExportPackagesTheShortcutsThatExistWithWhatOnlyTheyUse) {
     DataStore document = userDocument();
     document.actions.push_back(Action{.id = 2, .name = "Used by nothing"});
+    // Its reference to action 99 refers to nothing: the package leaves it out.
     document.shortcuts.push_back(
-        Shortcut{.id = 2, .name = "Second", .actions = {ActionReference{.id = 1}}});
+        Shortcut{.id = 2,
+                 .name = "Second",
+                 .actions = {ActionReference{.id = 99}, ActionReference{.id = 1}}});
     Skill metadata = sampleSkill("com.example.export");
     metadata.installDate = clock.wallNow();
     metadata.sourceURL = "http://example.invalid";
@@ -269,6 +350,7 @@ TEST_F(SkillManagerTest, ExportPackagesTheShortcutsThatExistWithWhatOnlyTheyUse)
     EXPECT_EQ(skill.installDate, std::nullopt);
     EXPECT_EQ(skill.sourceURL, std::nullopt);
     EXPECT_THAT(idsOf(skill.shortcuts), ElementsAre(2, 1));
+    EXPECT_THAT(idsOf(skill.shortcuts[0].actions), ElementsAre(1));
     EXPECT_THAT(idsOf(skill.actions), ElementsAre(1));
     EXPECT_THAT(idsOf(skill.launchers), ElementsAre());
 
