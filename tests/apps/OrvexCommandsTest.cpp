@@ -493,6 +493,15 @@ TEST_F(OrvexCommandsTest, TokenShowPrintsTheDaemonsRunTokenAndRotateReplacesIt) 
     EXPECT_EQ(orvex(home_, {"token", "show"}).out, rotated.out);
     EXPECT_EQ(orvex(home_, {"token"}).status, 2);
     stopDaemon();
+
+    // Another data home is named after the verb as well as before it.
+    const std::string elsewhere = (home_ / "elsewhere").string();
+    const CommandResult other = orvex(home_, {"token", "rotate", "--data-home", elsewhere});
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.out, rotated.out);
+    EXPECT_EQ(orvex(home_, {"token", "show", "--data-home", elsewhere}).out, other.out);
+    EXPECT_EQ(orvex(home_, {"token", "--data-home", elsewhere, "show"}).out, other.out);
+    EXPECT_EQ(orvex(home_, {"token", "show"}).out, rotated.out);
 }
 
 TEST_F(OrvexCommandsTest, ExportAndImportGoThroughTheDaemonsDocument) {
