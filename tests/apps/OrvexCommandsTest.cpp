@@ -350,6 +350,12 @@ TEST_F(OrvexCommandsTest, McpPrintsAClientConfigurationThatStartsThisProgram) {
               nlohmann::json({"mcp", "--data-home", (home_ / "elsewhere").string()}));
     // The server refuses tool calls without a token of 16 characters or more in its environment.
     EXPECT_GE(server["env"]["ORVEX_MCP_TOKEN"].get<std::string>().size(), 16u);
+
+    // The entry is a JSON object of its own: the help never suggests appending it to the
+    // client's file, which would leave that file invalid.
+    const CommandResult help = orvex(home_, {"mcp", "--help"});
+    EXPECT_EQ(help.out.find(">>"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\"mcpServers\""), std::string::npos) << help.out;
 }
 
 TEST_F(OrvexCommandsTest, DaemonTellsTheServiceManagerItIsReadyReloadingAndStopping) {
