@@ -407,7 +407,8 @@ TEST_F(OrvexCommandsTest, UserUnitPassesTheServiceManagersVerification) {
 }
 
 // `orvex service` drives `systemctl --user`; a stand-in on PATH records what it is asked and
-// fails while the file "fail" exists in the home.
+// fails while the file "fail" exists in the home, and fails as on a login without a user
+// manager while the file "nobus" exists.
 TEST_F(OrvexCommandsTest, ServiceInstallWritesTheUnitForThisDaemonAndUninstallUndoesIt) {
     const auto bin = home_ / "bin";
     std::filesystem::create_directories(bin);
@@ -415,6 +416,8 @@ TEST_F(OrvexCommandsTest, ServiceInstallWritesTheUnitForThisDaemonAndUninstallUn
                         "#!/bin/sh\n"
                         "echo \"$*\" >> \"$HOME/systemctl.log\"\n"
                         "[ -e \"$HOME/fail\" ] && exit 1\n"
+                        "[ -e \"$HOME/nobus\" ] && echo 'Failed to connect to bus: No medium "
+                        "found' >&2 && exit 1\n"
                         "exit 0\n",
                         std::filesystem::perms::owner_all);
     auto environment = environmentFor(home_);
@@ -479,6 +482,18 @@ TEST_F(OrvexCommandsTest, ServiceInstallWritesTheUnitForThisDaemonAndUninstallUn
     EXPECT_FALSE(std::filesystem::exists(unit));
     EXPECT_EQ(calls(), (std::vector<std::string>{"--user disable --now orvexd.service",
                                                  "--user daemon-reload"}));
+
+    // Without a user manager nothing is left behind, and the reason says what it means.
+    writeFileAtomically(home_ / "nobus", "");
+    result = service("install");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "orvex service: `systemctl --user daemon-reload` failed with status 1 (Failed to "
+              "connect to bus: No medium found): no systemd user manager runs for this login, so "
+              "orvexd cannot run as a user service here; start orvexd from your desktop "
+              "session's autostart instead; " +
+                  unit.string() + " was removed again\n");
+    EXPECT_FALSE(std::filesystem::exists(unit));
 }
 
 TEST_F(OrvexCommandsTest, TokenShowPrintsTheDaemonsRunTokenAndRotateReplacesIt) {
