@@ -564,13 +564,29 @@ TEST_F(OrvexCommandsTest, ExportAndImportGoThroughTheDaemonsDocument) {
     EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 3);
 
     const std::string garbage = (home_ / "garbage.oxex").string();
-    writeFileAtomically(garbage, "{\"version\": 3}");
+    writeFileAtomically(garbage, "{\"neither\": \"bundle\"}");
     result = orvex(home_, {"import", garbage, "--yes"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("The file is not a recognized Orvex export format (neither JSON "
                               "nor legacy plist)."),
               std::string::npos)
         << result.err;
+
+    // A bundle with one wrong value is refused with the fault `orvex check` names.
+    const std::string outOfRange = (home_ / "out-of-range.oxex").string();
+    bundle["actions"][0]["id"] = 4294967296;
+    writeFileAtomically(outOfRange, bundle.dump());
+    const CommandResult check = orvex(home_, {"check", outOfRange});
+    const std::string fault = "error at actions[0].id: ";
+    const auto at = check.out.find(fault);
+    ASSERT_NE(at, std::string::npos) << check.out;
+    const std::string problem = check.out.substr(at, check.out.find('\n', at) - at);
+    result = orvex(home_, {"import", outOfRange, "--yes"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "orvex import: " + outOfRange +
+                              ": The file is an Orvex export bundle with an " + problem +
+                              " (`orvex check " + outOfRange + "` lists every problem)");
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 3);
     stopDaemon();
 
     // The daemon saved the import: new identifiers, references to the new copies.
