@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
                             return persistence->dataDirectory().string();
                         },
                     .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}}},
-        openLink);
+        ConcurrentPool::shared(), openLink);
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
     const ControlRequestHandler controlRequests(
         [&loop, openLink](const std::string& url) {
@@ -247,6 +247,8 @@ int main(int argc, char** argv) {
         [&controlRequests](std::string_view line, ControlSocketServer::Reply reply) {
             controlRequests.answer(line, reply);
         });
+    // A request that carries a file (an import, a skill package) is read off the loop.
+    controlSocket.answerLongRequestsOn(ConcurrentPool::shared());
     try {
         controlSocket.start();
         log.log("Links are taken on " + controlSocket.path().string());

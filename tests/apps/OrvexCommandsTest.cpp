@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -596,6 +598,87 @@ TEST_F(OrvexCommandsTest, ExportAndImportGoThroughTheDaemonsDocument) {
     EXPECT_EQ(document["actions"][2]["id"], 3);
     EXPECT_EQ(document["shortcuts"][2]["actions"][0]["id"], 3);
     EXPECT_EQ(document["shortcuts"][2]["launchers"][0]["id"], 2);
+}
+
+// The command reads the bundle, once, with the user's rights: a named pipe and a shell's
+// <(command) are read as a file is, and the daemon, which never opens a path it is sent, goes on
+// answering meanwhile; what is not a bundle file is refused for what it is.
+TEST_F(OrvexCommandsTest, ImportReadsPipesInTheCommandWhileTheDaemonGoesOn) {
+    writeDocument(home_, kDocument);
+    startDaemon();
+    const std::string bundleFile = (home_ / "hello.oxex").string();
+    ASSERT_EQ(orvex(home_, {"export", "Hello", "-o", bundleFile}).status, 0);
+
+    const auto fifo = home_ / "bundle.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PipedProcess fromFifo(ORVEX_PATH, {"import", fifo.string(), "--yes"}, environmentFor(home_));
+    fromFifo.closeStdin();
+    EXPECT_EQ(orvex(home_, {"status"}).status, 0);
+    std::ofstream(fifo) << readFile(bundleFile);
+    EXPECT_EQ(fromFifo.readStdoutLine(), fifo.string() + ": 1 shortcuts, 1 actions, 1 triggers");
+    EXPECT_EQ(fromFifo.readStdoutLine(), "Imported 1 shortcuts, 1 actions, 1 triggers");
+    EXPECT_EQ(fromFifo.wait(), 0);
+    // Nothing may be left waiting on the pipe for a writer: one still there is let go.
+    if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+        ADD_FAILURE() << "something still reads the pipe";
+        ::close(writer);
+    }
+
+    PipedProcess substituted(
+        "/bin/bash", {"-c", "exec \"$0\" import <(cat \"$1\") --yes", ORVEX_PATH, bundleFile},
+        environmentFor(home_));
+    substituted.closeStdin();
+    std::string lastLine;
+    while (const auto line = substituted.readStdoutLine()) {
+        lastLine = *line;
+    }
+    EXPECT_EQ(lastLine, "Imported 1 shortcuts, 1 actions, 1 triggers");
+    EXPECT_EQ(substituted.wait(), 0);
+
+    for (const auto& [path, kind] : std::vector<std::pair<std::string, std::string>>{
+             {"/dev/null", "a device"}, {home_.root().string(), "a folder"}}) {
+        const CommandResult refused = orvex(home_, {"import", path, "--yes"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "orvex import: " + path + ": " + kind + ", not a bundle file");
+    }
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 4);
+    stopDaemon();
+}
+
+// A document of many megabytes goes out and comes back in through the daemon: each command
+// waits for the whole of its answer, however long the work and the transfer take, and an import
+// that was made is reported as made, once.
+TEST_F(OrvexCommandsTest, ALargeDocumentIsExportedAndImportedWhole) {
+    constexpr int kCount = 500;
+    const std::string note(20000, 'n');  // 10 MB in all, in few entities
+    nlohmann::json document = {{"actions", nlohmann::json::array()},
+                               {"shortcuts", nlohmann::json::array()},
+                               {"nextIDs", {{"actions", kCount + 1}, {"shortcuts", kCount + 1}}}};
+    for (int id = 1; id <= kCount; ++id) {
+        document["actions"].push_back(
+            {{"id", id},
+             {"name", "Wait " + std::to_string(id)},
+             {"pluginClass", "PauseShortcut"},
+             {"params", {{"actionType", 0}, {"seconds", 0}, {"note", note}}}});
+        document["shortcuts"].push_back(
+            {{"id", id}, {"name", "Shortcut " + std::to_string(id)}, {"actions", {{{"id", id}}}}});
+    }
+    writeDocument(home_, document.dump());
+    startDaemon();
+
+    const std::string bundleFile = (home_ / "everything.oxex").string();
+    const CommandResult exported = orvex(home_, {"export", "--all", "-o", bundleFile});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const nlohmann::json bundle = nlohmann::json::parse(readFile(bundleFile));
+    ASSERT_EQ(bundle["actions"].size(), kCount);
+    EXPECT_EQ(bundle["actions"][kCount - 1]["params"]["note"], note);
+
+    const CommandResult imported = orvex(home_, {"import", bundleFile, "--yes"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("Imported 500 shortcuts, 500 actions"), std::string::npos)
+        << imported.out;
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 2 * kCount);
+    stopDaemon();
 }
 
 TEST_F(OrvexCommandsTest, FirstStartTakesInTheEarlierApplicationsData) {
