@@ -1,5 +1,7 @@
 #include "DaemonClient.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -35,17 +37,9 @@ void fail(const std::string& command, const std::string& message, int status) {
     std::exit(status);
 }
 
-nlohmann::json askDaemon(const std::string& command, const std::string& dataHome,
-                         nlohmann::json request,
-                         std::optional<std::chrono::seconds> answerTimeout) {
-    request["v"] = ControlRequestHandler::kProtocolVersion;
-    std::string line;
-    try {
-        line =
-            ControlSocketClient::request(controlSocketFor(dataHome), request.dump(), answerTimeout);
-    } catch (const ControlSocketError& error) {
-        fail(command, error.what());
-    }
+namespace {
+
+nlohmann::json answerFields(const std::string& command, const std::string& line) {
     nlohmann::json answer = parseOutsideJson(line);
     if (!answer.is_object()) {
         // A daemon older than the versioned requests answers in words.
@@ -58,6 +52,55 @@ nlohmann::json askDaemon(const std::string& command, const std::string& dataHome
     answer.erase("v");
     answer.erase("ok");
     return answer;
+}
+
+}  // namespace
+
+nlohmann::json askDaemon(const std::string& command, const std::string& dataHome,
+                         nlohmann::json request,
+                         std::optional<std::chrono::seconds> answerTimeout) {
+    request["v"] = ControlRequestHandler::kProtocolVersion;
+    std::string line;
+    try {
+        line =
+            ControlSocketClient::request(controlSocketFor(dataHome), request.dump(), answerTimeout);
+    } catch (const ControlSocketError& error) {
+        fail(command, error.what());
+    }
+    return answerFields(command, line);
+}
+
+nlohmann::json askDaemonPatiently(const std::string& command, const std::string& dataHome,
+                                  nlohmann::json request, const std::string& progress,
+                                  const std::string& whenUnanswered) {
+    request["v"] = ControlRequestHandler::kProtocolVersion;
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    bool shown = false;
+    const auto showWait = [&](std::chrono::seconds waited) {
+        if (terminal && waited.count() >= 1) {
+            std::cerr << "\rorvexd is " << progress << "... " << waited.count() << " s"
+                      << std::flush;
+            shown = true;
+        }
+    };
+    const auto clearWait = [&] {
+        if (shown) {
+            std::cerr << "\r\033[K" << std::flush;
+        }
+    };
+    std::string line;
+    try {
+        line = ControlSocketClient::request(controlSocketFor(dataHome), request.dump(),
+                                            std::nullopt, showWait);
+    } catch (const ControlSocketNoAnswer& error) {
+        clearWait();
+        fail(command, std::string(error.what()) + "; " + whenUnanswered);
+    } catch (const ControlSocketError& error) {
+        clearWait();
+        fail(command, error.what());
+    }
+    clearWait();
+    return answerFields(command, line);
 }
 
 }  // namespace orvex::cli

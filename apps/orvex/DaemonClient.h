@@ -32,6 +32,14 @@ nlohmann::json askDaemon(
     const std::string& command, const std::string& dataHome, nlohmann::json request,
     std::optional<std::chrono::seconds> answerTimeout = std::chrono::seconds(10));
 
+// askDaemon for a request that takes as long as its work (an import, an export): it waits as
+// long as the daemon works on it, and on a terminal says so after the first second
+// ("orvexd is `progress`... 12 s"). When the request went out and the connection ended without
+// an answer, the message is `whenUnanswered`, since the daemon may have done the work.
+nlohmann::json askDaemonPatiently(const std::string& command, const std::string& dataHome,
+                                  nlohmann::json request, const std::string& progress,
+                                  const std::string& whenUnanswered);
+
 // Prints "orvex COMMAND: message" on standard error and exits with `status`.
 [[noreturn]] void fail(const std::string& command, const std::string& message,
                        int status = kExitFailed);

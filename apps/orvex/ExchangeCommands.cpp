@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include "BundleFile.h"
 #include "DaemonClient.h"
 #include "DaemonCommands.h"
 #include "ExportOutput.h"
 #include "OfflineDocument.h"
-#include "base/AtomicFile.h"
+#include "base/Base64.h"
 #include "base/Clock.h"
 #include "base/InstanceLock.h"
 #include "base/Paths.h"
@@ -19,20 +20,28 @@
 namespace orvex::cli {
 namespace {
 
-// Reads the bundle and shows what it would bring in, naming the actions that run code, and asks
-// `question` before going on; a script answers with --yes instead. Returns the bundle's text.
+// Reads the bundle once, with this user's rights, and shows what it would bring in, naming the
+// actions that run code, and asks `question` before going on; a script answers with --yes
+// instead. Returns the bundle's bytes, which are what is then imported.
 std::string previewAndConfirm(const std::string& file, bool yes, const std::string& question) {
     std::string data;
     try {
-        data = readFile(file);
-    } catch (const std::exception& error) {
+        data = readBundleFile(file, [&file] {
+            if (::isatty(STDERR_FILENO)) {
+                std::cerr << "Waiting for a program to write to " << file << "...\n";
+            }
+        });
+    } catch (const BundleFileError& error) {
         fail("import", error.what());
     }
     ImportPreview preview;
     try {
         preview = ImportExport::previewBundle(data);
     } catch (const ImportError& error) {
-        fail("import", file + ": " + error.what());
+        fail("import", file + ": " + error.what() +
+                           (error.kind() == ImportError::Kind::invalidBundle
+                                ? " (`orvex check " + file + "` lists every problem)"
+                                : ""));
     }
     std::cout << file << ": " << preview.summary() << "\n";
     if (!preview.dangerousActions.empty()) {
@@ -57,11 +66,14 @@ std::string previewAndConfirm(const std::string& file, bool yes, const std::stri
     return data;
 }
 
-[[noreturn]] void importThroughDaemon(const std::string& dataHome, const std::string& file) {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(file, error);
-    const nlohmann::json answer =
-        askDaemon("import", dataHome, {{"request", "import"}, {"path", path.string()}});
+// Sends the bundle's bytes, which the daemon merges into its document; the answer waits for
+// the whole import, however long it takes.
+[[noreturn]] void importThroughDaemon(const std::string& dataHome, const std::string& bundle) {
+    const nlohmann::json answer = askDaemonPatiently(
+        "import", dataHome, {{"request", "import"}, {"data", Base64::encode(bundle)}},
+        "importing the bundle",
+        "the bundle may have been imported all the same: see `orvex shortcuts` before importing "
+        "it again");
     std::cout << answer.value("summary", "") << "\n";
     std::exit(kExitDone);
 }
@@ -76,7 +88,7 @@ std::string previewAndConfirm(const std::string& file, bool yes, const std::stri
         answer = importWithoutDaemon(Paths::fromEnvironment(), bundle);
     } catch (const InstanceLockError& error) {
         if (ControlSocketClient::isListening(controlSocketFor(dataHome))) {
-            importThroughDaemon(dataHome, file);
+            importThroughDaemon(dataHome, bundle);
         }
         fail("import", error.what());
     } catch (const ImportError& error) {
@@ -110,13 +122,18 @@ void addImportCommand(CLI::App& app) {
     auto dataHome = addDataHomeOption(*command);
     auto file = std::make_shared<std::string>();
     auto yes = std::make_shared<bool>(false);
-    command->add_option("FILE", *file, "The bundle (.oxex, .json) or earlier export (.nbex)")
+    command
+        ->add_option(
+            "FILE", *file,
+            "The bundle (.oxex, .json) or earlier export (.nbex); a pipe such as <(command) "
+            "is read too")
         ->required();
     command->add_flag("--yes,-y", *yes, "Import without asking after the preview");
     command->callback([dataHome, file, yes] {
         if (ControlSocketClient::isListening(controlSocketFor(*dataHome))) {
-            previewAndConfirm(*file, *yes, "Import into the document of the running orvexd?");
-            importThroughDaemon(*dataHome, *file);
+            importThroughDaemon(*dataHome, previewAndConfirm(*file, *yes,
+                                                             "Import into the document of the "
+                                                             "running orvexd?"));
         }
         const std::string bundle = previewAndConfirm(
             *file, *yes, "No orvexd is running: import into the document file itself?");
@@ -152,7 +169,9 @@ void addExportCommand(CLI::App& app) {
         }
         nlohmann::json answer;
         if (ControlSocketClient::isListening(controlSocketFor(*dataHome))) {
-            answer = askDaemon("export", *dataHome, request);
+            answer = askDaemonPatiently("export", *dataHome, request,
+                                        *all ? "exporting the document" : "exporting shortcuts",
+                                        "nothing was written");
         } else {
             // Saves are atomic replacements, so the file reads whole without a lock.
             useDataHome(*dataHome);

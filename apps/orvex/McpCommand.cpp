@@ -56,7 +56,10 @@ void addMcpCommand(CLI::App& app) {
     auto printConfig = std::make_shared<bool>(false);
     command->add_flag("--print-config", *printConfig,
                       "Print the server entry for a desktop AI client's configuration, then exit");
-    command->footer("Example: orvex mcp --print-config >> the client's MCP server list");
+    command->footer(
+        "Example: orvex mcp --print-config\n"
+        "It prints a whole configuration: copy its \"orvex\" entry into the \"mcpServers\" object "
+        "of the client's configuration file, or use it as that file when there is none yet.");
     auto dataHome = addDataHomeOption(*command);
     // The real desktop by default: an AI client starts this server to act on the machine in
     // front of the user.

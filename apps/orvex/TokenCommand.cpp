@@ -1,5 +1,6 @@
 #include "TokenCommand.h"
 
+#include <array>
 #include <iostream>
 
 #include "DaemonClient.h"
@@ -15,12 +16,18 @@ void addTokenCommand(CLI::App& app) {
         app.add_subcommand("token", "Print or replace the run token that orvex:// links carry");
     command->footer("Example: orvex url \"orvex://run?name=Mail&token=$(orvex token show)\"");
     command->require_subcommand(1);
-    auto dataHome = addDataHomeOption(*command);
     auto* show = command->add_subcommand("show", "Print the run token (made if there is none)");
     auto* rotate = command->add_subcommand(
         "rotate", "Replace the run token; links with the old one ask the user again");
-    const auto store = [dataHome] {
-        useDataHome(*dataHome);
+    // The option is taken before the verb and after it, as each of the other commands takes it.
+    const std::array dataHomes = {addDataHomeOption(*command), addDataHomeOption(*show),
+                                  addDataHomeOption(*rotate)};
+    const auto store = [dataHomes] {
+        for (const auto& dataHome : dataHomes) {
+            if (!dataHome->empty()) {
+                useDataHome(*dataHome);
+            }
+        }
         return makeSecretStore(Paths::fromEnvironment());
     };
     show->callback([store] {

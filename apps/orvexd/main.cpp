@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
                     .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}},
                     .session = connected.session,
                     .services = connected.services},
-        openLink);
+        ConcurrentPool::shared(), openLink);
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
     const ControlRequestHandler controlRequests(
         [&loop, openLink](const std::string& url) {
@@ -255,6 +255,8 @@ int main(int argc, char** argv) {
         [&controlRequests](std::string_view line, ControlSocketServer::Reply reply) {
             controlRequests.answer(line, reply);
         });
+    // A request that carries a file (an import, a skill package) is read off the loop.
+    controlSocket.answerLongRequestsOn(ConcurrentPool::shared());
     try {
         controlSocket.start();
         log.log("Links are taken on " + controlSocket.path().string());

@@ -218,6 +218,14 @@ class LocalRequestServer::Core : public std::enable_shared_from_this<Core> {
     }
 
     void write(std::uint64_t id, Connection& connection) {
+        const std::size_t before = connection.written;
+        // A long answer is given time as long as the client keeps taking it.
+        const auto keepDeadlineOnProgress = [&] {
+            if (connection.written != before) {
+                connection.deadline.cancel();
+                connection.deadline = expireAfter(id, options_.replyDeadline);
+            }
+        };
         while (connection.written < connection.answer.size()) {
             const ssize_t count =
                 ::send(connection.fd, connection.answer.data() + connection.written,
@@ -226,6 +234,7 @@ class LocalRequestServer::Core : public std::enable_shared_from_this<Core> {
                 continue;
             }
             if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                keepDeadlineOnProgress();
                 return;
             }
             if (count < 0) {

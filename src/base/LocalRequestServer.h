@@ -26,8 +26,9 @@ struct LocalRequest {
 //
 // All connections are read and written on the loop, which waits on all of them at once with
 // everything else, so a client that trickles its request, or never reads its answer, delays
-// nobody else: each request must be complete within `requestDeadline` of the accept, and each
-// answer written within `replyDeadline` of being given (timers of the loop's clock). A connection
+// nobody else: each request must be complete within `requestDeadline` of the accept, and a
+// client that takes no part of its answer for `replyDeadline` is dropped, so that an answer of
+// any length reaches a client that keeps reading (timers of the loop's clock). A connection
 // that closes (or runs out of time) before its request is complete costs nothing and reaches no
 // handler, so status probes never count against a service's limits. Bytes the client sends after
 // its line are read and dropped before the connection closes, so the answer reaches the client

@@ -1,14 +1,14 @@
 #include "engine/ControlSocketClient.h"
 
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "engine/ControlSocketServer.h"
+#include <vector>
 
 namespace orvex {
 namespace {
@@ -48,7 +48,8 @@ bool ControlSocketClient::isListening(const std::filesystem::path& path) {
 }
 
 std::string ControlSocketClient::request(const std::filesystem::path& path, std::string_view line,
-                                         std::optional<std::chrono::seconds> answerTimeout) {
+                                         std::optional<std::chrono::seconds> answerTimeout,
+                                         const WaitObserver& whileWaiting) {
     const int fd = connectTo(path);
     if (fd < 0) {
         const int error = errno;
@@ -58,12 +59,6 @@ std::string ControlSocketClient::request(const std::filesystem::path& path, std:
         }
         throw ControlSocketError("cannot reach the Orvex daemon at " + path.string() + ": " +
                                  std::strerror(error));
-    }
-
-    // A daemon whose main loop hangs must not hang the caller with it.
-    if (answerTimeout) {
-        const timeval timeout{.tv_sec = static_cast<time_t>(answerTimeout->count()), .tv_usec = 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     }
 
     std::string message(line);
@@ -84,27 +79,56 @@ std::string ControlSocketClient::request(const std::filesystem::path& path, std:
     }
     ::shutdown(fd, SHUT_WR);
 
+    // A daemon whose main loop hangs must not hang the caller with it: the time-out counts the
+    // silence since the last byte, so a long answer that keeps coming is read whole.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    Clock::time_point lastHeard = started;
     std::string answer;
-    char buffer[512];
+    std::vector<char> buffer(64 * 1024);
     for (;;) {
-        const ssize_t count = ::recv(fd, buffer, sizeof(buffer), 0);
-        if (count < 0 && errno == EINTR) {
+        const auto now = Clock::now();
+        auto wait = std::chrono::milliseconds(1000);
+        if (answerTimeout) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                lastHeard + *answerTimeout - now);
+            if (left.count() <= 0) {
+                ::close(fd);
+                throw ControlSocketNoAnswer("the Orvex daemon did not answer within " +
+                                            std::to_string(answerTimeout->count()) + " seconds");
+            }
+            wait = std::min(wait, left);
+        }
+        pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
+        if (polled < 0 && errno != EINTR) {
+            break;
+        }
+        if (polled <= 0) {
+            if (answer.empty() && whileWaiting) {
+                whileWaiting(
+                    std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started));
+            }
+            continue;
+        }
+        const ssize_t count = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (count <= 0) {
             break;
         }
-        answer.append(buffer, static_cast<size_t>(count));
-        if (answer.find('\n') != std::string::npos) {
-            break;
+        lastHeard = Clock::now();
+        const size_t searchFrom = answer.size();
+        answer.append(buffer.data(), static_cast<size_t>(count));
+        if (const size_t newline = answer.find('\n', searchFrom); newline != std::string::npos) {
+            ::close(fd);
+            answer.resize(newline);
+            return answer;
         }
     }
     ::close(fd);
-    const size_t newline = answer.find('\n');
-    if (newline == std::string::npos) {
-        throw ControlSocketError("the Orvex daemon closed the connection without answering");
-    }
-    return answer.substr(0, newline);
+    throw ControlSocketNoAnswer("the Orvex daemon closed the connection without answering");
 }
 
 }  // namespace orvex

@@ -55,7 +55,7 @@ void ControlSocketServer::start() {
     options.replyDeadline = kRequestTimeout;
     options.onRejectedPeer = [] { return std::string(kPermissionDenied) + "\n"; };
     options.onRequest = [this](LocalRequest request, LocalRequestServer::Reply reply) {
-        answer(request, reply);
+        answer(std::move(request), reply);
     };
     auto server = std::make_unique<LocalRequestServer>(loop_, std::move(options));
     try {
@@ -75,8 +75,7 @@ void ControlSocketServer::stop() {
     }
 }
 
-void ControlSocketServer::answer(const LocalRequest& request,
-                                 const LocalRequestServer::Reply& reply) {
+void ControlSocketServer::answer(LocalRequest request, const LocalRequestServer::Reply& reply) {
     if (request.tooLong) {
         reply(std::string(kTooLong) + "\n");
         return;
@@ -85,13 +84,21 @@ void ControlSocketServer::answer(const LocalRequest& request,
         reply(std::string(kInternalError) + "\n");
         return;
     }
-    try {
-        responder_(request.line, [reply](std::string answer) { reply(answer + "\n"); });
-    } catch (const std::exception&) {
-        // The server's Reply sends only once: when the responder already answered, this does
-        // nothing.
-        reply(std::string(kInternalError) + "\n");
+    const auto respond = [responder = responder_, reply](std::string_view line) {
+        try {
+            responder(line, [reply](std::string answer) { reply(answer + "\n"); });
+        } catch (const std::exception&) {
+            // The server's Reply sends only once: when the responder already answered, this
+            // does nothing.
+            reply(std::string(kInternalError) + "\n");
+        }
+    };
+    if (longRequests_ != nullptr && request.line.size() > kLongRequestLength) {
+        longRequests_->post([respond, line = std::make_shared<const std::string>(
+                                          std::move(request.line))] { respond(*line); });
+        return;
     }
+    respond(request.line);
 }
 
 }  // namespace orvex

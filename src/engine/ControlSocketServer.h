@@ -29,7 +29,10 @@ class ControlSocketError : public std::runtime_error {
 // Threads: start() and stop() on the owner's thread (the daemon's main thread). Connections are
 // served together on the main loop, which is also where the responder runs, so the responder
 // must answer at once. A request that waits for other work takes an AsyncResponder, which
-// hands its Reply on and calls it later, from any thread, once.
+// hands its Reply on and calls it later, from any thread, once. A request that carries a file
+// (longer than kLongRequestLength) goes to the responder on the executor given to
+// answerLongRequestsOn(), when there is one, so that taking in a file's worth of JSON never
+// holds up the loop; such a responder must then be safe from that executor's threads.
 class ControlSocketServer {
   public:
     using Responder = std::function<std::string(std::string_view line)>;
@@ -38,11 +41,13 @@ class ControlSocketServer {
     using AsyncResponder = std::function<void(std::string_view line, Reply reply)>;
 
     static constexpr std::string_view kSocketFileName = "orvexd.sock";
-    // A link is short, but a skill package travels as its text (up to 8 MiB, more once escaped
-    // as JSON) so that the daemon never opens a path it was sent. Anything longer is refused
-    // rather than buffered; the peer's user is checked before a byte is read, so only the user's
-    // own processes can make the daemon hold this much.
-    static constexpr size_t kMaxRequestLength = 20 * 1024 * 1024;
+    // A link is short, but files travel as their bytes so that the daemon never opens a path it
+    // was sent: a skill package as its text (up to 8 MiB, more once escaped as JSON), an import
+    // bundle in Base64 (up to ImportExport::kMaxBundleBytes, a third more once encoded).
+    // Anything longer is refused rather than buffered; the peer's user is checked before a byte
+    // is read, so only the user's own processes can make the daemon hold this much.
+    static constexpr size_t kMaxRequestLength = 96 * 1024 * 1024;
+    static constexpr size_t kLongRequestLength = 64 * 1024;
     // A client that has not sent its whole request this long after connecting is dropped.
     static constexpr std::chrono::milliseconds kRequestTimeout{5000};
 
@@ -70,15 +75,20 @@ class ControlSocketServer {
     // call twice.
     void stop();
 
+    // Hands requests longer than kLongRequestLength to the responder on `executor`, which must
+    // outlive the server. Before start().
+    void answerLongRequestsOn(Executor& executor) { longRequests_ = &executor; }
+
     const std::filesystem::path& path() const { return path_; }
     bool isListening() const { return server_ && server_->isListening(); }
 
   private:
-    void answer(const LocalRequest& request, const LocalRequestServer::Reply& reply);
+    void answer(LocalRequest request, const LocalRequestServer::Reply& reply);
 
     RunLoop& loop_;
     std::filesystem::path path_;
     AsyncResponder responder_;
+    Executor* longRequests_ = nullptr;
     std::unique_ptr<LocalRequestServer> server_;
 };
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/DateFormats.h"
-#include "engine/ExchangeControlRequests.h"
 #include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "model/TriggerType.h"
@@ -66,13 +65,20 @@ nlohmann::json servicesJSON(const std::vector<ServiceStatus>& services) {
 }  // namespace
 
 EngineControlRequests::EngineControlRequests(RunLoop& loop, std::weak_ptr<OXEngine> engine,
-                                             DaemonFacts facts, LinkOpener openLink)
+                                             DaemonFacts facts, Executor& exchangeWorker,
+                                             LinkOpener openLink)
     : loop_(loop),
-      engine_(std::move(engine)),
+      engine_(engine),
       facts_(std::move(facts)),
-      openLink_(std::move(openLink)) {}
+      openLink_(std::move(openLink)),
+      exchange_(loop, std::move(engine), exchangeWorker) {}
 
 void EngineControlRequests::handle(const nlohmann::json& request, Reply reply) {
+    // A bundle's bytes may run to megabytes: they are decoded here, never copied onto the loop.
+    if (request.at("request") == "import") {
+        exchange_.importBundle(request, std::move(reply));
+        return;
+    }
     loop_.post([this, request, reply = std::move(reply)] {
         try {
             answer(request, reply);
@@ -115,12 +121,8 @@ void EngineControlRequests::answer(const nlohmann::json& request, const Reply& r
                 reply(ControlRequestHandler::success({{"document", status(*engine)["document"]}}));
             }
         });
-    } else if (name == "import") {
-        reply(ControlRequestHandler::success(
-            importRequest(*engine, request, loop_.clock().wallNow())));
     } else if (name == "export") {
-        reply(ControlRequestHandler::success(
-            exportRequest(*engine, request, loop_.clock().wallNow())));
+        exchange_.exportBundle(request, reply);
     } else {
         reply(ControlRequestHandler::failure("unknown request '" + name + "'"));
     }

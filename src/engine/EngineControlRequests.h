@@ -10,6 +10,7 @@
 
 #include "base/RunLoop.h"
 #include "engine/ControlRequestHandler.h"
+#include "engine/ExchangeControlRequests.h"
 #include "engine/URLSchemeHandler.h"
 #include "platform/PlatformChoice.h"
 
@@ -46,18 +47,20 @@ struct DaemonFacts {
 //   reload                 reads the document from disk again
 //   log {after, limit}     activity entries newer than sequence number `after`, oldest first,
 //                          and "last", the sequence number of the newest entry
-//   import, export         bundles in and out of the document (ExchangeControlRequests)
+//   import, export         bundles in and out of the document (ExchangeControlRequests), the
+//                          long part on `exchangeWorker`
 //
 // Threads: handle() may be called from any thread; it hops to the main loop, where the engine
-// lives, and replies from there. noteLogEntryAppended() on the main loop. The object must outlive
-// the loop's run.
+// lives, and replies from there (an import's bytes are decoded where they were read, off the
+// loop). noteLogEntryAppended() on the main loop. The object must outlive the loop's run, and
+// the worker the tasks handed to it.
 class EngineControlRequests {
   public:
     // Acts on a link on the main loop and says what it did.
     using LinkOpener = std::function<URLOutcome(const std::string& url)>;
 
     EngineControlRequests(RunLoop& loop, std::weak_ptr<OXEngine> engine, DaemonFacts facts,
-                          LinkOpener openLink = {});
+                          Executor& exchangeWorker, LinkOpener openLink = {});
 
     void handle(const nlohmann::json& request, ControlRequestHandler::Reply reply);
     // Counts the entries the engine appended, so that a follower asks only for new ones.
@@ -75,6 +78,7 @@ class EngineControlRequests {
     std::weak_ptr<OXEngine> engine_;
     DaemonFacts facts_;
     LinkOpener openLink_;
+    ExchangeControlRequests exchange_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     uint64_t appendedEntries_ = 0;
 };

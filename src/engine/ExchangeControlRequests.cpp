@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "base/AtomicFile.h"
+#include "base/Base64.h"
+#include "base/RunLoop.h"
 #include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "persistence/ImportExport.h"
@@ -10,7 +11,11 @@
 namespace orvex {
 
 nlohmann::json importIntoStore(DataStore& store, std::string_view data, WallTime now) {
-    const ImportReport report = ImportExport::importBundle(data, store, now);
+    return mergeIntoStore(store, ImportExport::readBundle(data, now));
+}
+
+nlohmann::json mergeIntoStore(DataStore& store, const ExportBundle& bundle) {
+    const ImportReport report = ImportExport::merge(bundle, store);
     if (report.totalChanged() == 0) {
         return {{"summary", report.summary()}, {"imported", 0}, {"changed", false}};
     }
@@ -23,23 +28,74 @@ nlohmann::json importIntoStore(DataStore& store, std::string_view data, WallTime
             {"palettes", report.palettesImported}};
 }
 
-nlohmann::json importRequest(OXEngine& engine, const nlohmann::json& request, WallTime now) {
-    const auto path = request.find("path");
-    if (path == request.end() || !path->is_string()) {
-        throw std::invalid_argument("the request has no \"path\" text");
+void ExchangeControlRequests::importBundle(const nlohmann::json& request, Reply reply) {
+    const auto data = request.find("data");
+    if (data == request.end() || !data->is_string()) {
+        reply(ControlRequestHandler::failure(
+            "the request has no \"data\" text (the file's bytes in Base64); this daemon never "
+            "opens a path it is sent"));
+        return;
     }
-    const std::string data = readFile(path->get<std::string>());
-    DataStore store = engine.dataStore();
-    nlohmann::json answer = importIntoStore(store, data, now);
-    if (answer.value("changed", false)) {
-        engine.setDataStore(std::move(store));
-        engine.noteDataStoreEdited();
+    auto bytes = std::make_shared<std::string>();
+    try {
+        *bytes = Base64::decode(data->get_ref<const std::string&>());
+    } catch (const Base64Error& error) {
+        reply(ControlRequestHandler::failure(std::string("the bundle's bytes are not Base64: ") +
+                                             error.what()));
+        return;
     }
-    return answer;
+    if (bytes->size() > ImportExport::kMaxBundleBytes) {
+        reply(ControlRequestHandler::failure(ImportExport::tooLargeMessage()));
+        return;
+    }
+    const WallTime now = loop_.clock().wallNow();
+    worker_.post([&loop = loop_, engine = engine_, bytes, now, reply] {
+        auto bundle = std::make_shared<ExportBundle>();
+        try {
+            *bundle = ImportExport::readBundle(*bytes, now);
+        } catch (const std::exception& error) {
+            reply(ControlRequestHandler::failure(error.what()));
+            return;
+        }
+        // The document is read and replaced in one turn of the loop, so that no edit made
+        // meanwhile is lost.
+        loop.post([engine, bundle, reply] {
+            const auto alive = engine.lock();
+            if (!alive) {
+                reply(ControlRequestHandler::failure("the engine is shutting down"));
+                return;
+            }
+            try {
+                DataStore store = alive->dataStore();
+                nlohmann::json answer = mergeIntoStore(store, *bundle);
+                if (answer.value("changed", false)) {
+                    alive->setDataStore(std::move(store));
+                    alive->noteDataStoreEdited();
+                }
+                reply(ControlRequestHandler::success(std::move(answer)));
+            } catch (const std::exception& error) {
+                reply(ControlRequestHandler::failure(error.what()));
+            }
+        });
+    });
 }
 
-nlohmann::json exportRequest(const OXEngine& engine, const nlohmann::json& request, WallTime now) {
-    return exportFromStore(engine.dataStore(), request, now);
+void ExchangeControlRequests::exportBundle(const nlohmann::json& request, Reply reply) {
+    const auto engine = engine_.lock();
+    if (!engine) {
+        reply(ControlRequestHandler::failure("the engine is shutting down"));
+        return;
+    }
+    worker_.post(
+        // The copy is the one part on the loop: the export is of the document of this moment.
+        [document = std::make_shared<const DataStore>(engine->dataStore()), request,
+         now = loop_.clock().wallNow(), reply] {
+            try {
+                reply(ControlRequestHandler::success(exportFromStore(*document, request, now)));
+            } catch (const std::exception& error) {
+                reply(ControlRequestHandler::failure(error.what()));
+            }
+        });
 }
 
 nlohmann::json exportFromStore(const DataStore& store, const nlohmann::json& request,

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "base/JsonInput.h"
 #include "model/DocumentCodec.h"
 #include "persistence/LegacyExportFile.h"
 
@@ -89,6 +91,11 @@ ImportError::ImportError(Kind kind)
           "The file is not a recognized Orvex export format (neither JSON nor legacy plist)."),
       kind_(kind) {}
 
+ImportError::ImportError(const std::string& path, const std::string& problem)
+    : std::runtime_error("The file is an Orvex export bundle with an error" +
+                         (path.empty() ? std::string() : " at " + path) + ": " + problem),
+      kind_(Kind::invalidBundle) {}
+
 std::string ImportPreview::summary() const {
     const std::string text = joinPhrases({{shortcuts, " shortcuts"},
                                           {actions, " actions"},
@@ -108,6 +115,11 @@ std::string ImportReport::summary() const {
                                           {menusImported, " menus"},
                                           {palettesImported, " palettes"}});
     return text.empty() ? "Nothing imported" : "Imported " + text;
+}
+
+std::string ImportExport::tooLargeMessage() {
+    return "The file is larger than " + std::to_string(kMaxBundleBytes >> 20) +
+           " MiB, more than an import reads.";
 }
 
 bool ImportExport::isImportableFileExtension(std::string_view extension) {
@@ -136,13 +148,19 @@ std::string ImportExport::exportAll(const DataStore& store, WallTime now) {
 }
 
 ExportBundle ImportExport::readBundle(std::string_view data, WallTime now) {
+    std::optional<DocumentDecodingError> bundleFault;
     try {
         return decodeExportBundle(data);
-    } catch (const DocumentDecodingError&) {
+    } catch (const DocumentDecodingError& error) {
         // Not a bundle; the earlier application's export format is the other one accepted.
+        bundleFault = error;
     }
     if (auto legacy = readLegacyExportFile(data, now)) {
         return std::move(*legacy);
+    }
+    // A bundle with one wrong value is reported as that, not as a format of unknown kind.
+    if (looksLikeExportBundle(parseOutsideJson(data))) {
+        throw ImportError(bundleFault->path(), bundleFault->problem());
     }
     throw ImportError(ImportError::Kind::unsupportedFormat);
 }

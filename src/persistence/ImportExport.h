@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -14,12 +15,16 @@
 
 namespace orvex {
 
-// A file that is neither an export bundle nor a legacy export property list.
+// A file that is neither an export bundle nor a legacy export property list
+// (unsupportedFormat), or JSON meant as a bundle that does not decode as one (invalidBundle: the
+// message names the first fault where `orvex check` names it, "error at actions[0].id: ...").
 class ImportError : public std::runtime_error {
   public:
-    enum class Kind { unsupportedFormat };
+    enum class Kind { unsupportedFormat, invalidBundle };
 
     explicit ImportError(Kind kind);
+    // An invalidBundle error with the fault at `path` ("actions[0].id"; empty for the whole text).
+    ImportError(const std::string& path, const std::string& problem);
 
     Kind kind() const { return kind_; }
 
@@ -77,6 +82,11 @@ class ImportExport {
     static constexpr std::string_view fileExtension = "oxex";
     static constexpr std::array<std::string_view, 3> importableExtensions = {"oxex", "nbex",
                                                                              "json"};
+    // The largest file an import reads: many times any real collection of shortcuts, and a
+    // bound on what a hostile file can make the reader hold.
+    static constexpr std::size_t kMaxBundleBytes = 64 * 1024 * 1024;
+    // Why a larger file is refused.
+    static std::string tooLargeMessage();
     // Plug-in classes whose actions run code of the bundle's author.
     static constexpr std::array<std::string_view, 4> dangerousPluginClasses = {
         "CommandShortcut", "AppleScriptShortcut", "JavaScriptAction", "AIAction"};
@@ -93,7 +103,8 @@ class ImportExport {
 
     // Reads a bundle, or a legacy export property list converted entity by entity (entries that
     // cannot be converted are left out); `now` dates a converted legacy file. Throws
-    // ImportError::unsupportedFormat for anything else.
+    // ImportError: invalidBundle for JSON meant as a bundle (looksLikeExportBundle) that does not
+    // decode, unsupportedFormat for anything else.
     static ExportBundle readBundle(std::string_view data, WallTime now);
 
     static ImportPreview previewBundle(std::string_view data);

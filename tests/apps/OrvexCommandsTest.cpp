@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -382,6 +384,12 @@ TEST_F(OrvexCommandsTest, McpPrintsAClientConfigurationThatStartsThisProgram) {
               nlohmann::json({"mcp", "--data-home", (home_ / "elsewhere").string()}));
     // The server refuses tool calls without a token of 16 characters or more in its environment.
     EXPECT_GE(server["env"]["ORVEX_MCP_TOKEN"].get<std::string>().size(), 16u);
+
+    // The entry is a JSON object of its own: the help never suggests appending it to the
+    // client's file, which would leave that file invalid.
+    const CommandResult help = orvex(home_, {"mcp", "--help"});
+    EXPECT_EQ(help.out.find(">>"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\"mcpServers\""), std::string::npos) << help.out;
 }
 
 TEST_F(OrvexCommandsTest, DaemonTellsTheServiceManagerItIsReadyReloadingAndStopping) {
@@ -433,7 +441,8 @@ TEST_F(OrvexCommandsTest, UserUnitPassesTheServiceManagersVerification) {
 }
 
 // `orvex service` drives `systemctl --user`; a stand-in on PATH records what it is asked and
-// fails while the file "fail" exists in the home.
+// fails while the file "fail" exists in the home, and fails as on a login without a user
+// manager while the file "nobus" exists.
 TEST_F(OrvexCommandsTest, ServiceInstallWritesTheUnitForThisDaemonAndUninstallUndoesIt) {
     const auto bin = home_ / "bin";
     std::filesystem::create_directories(bin);
@@ -441,6 +450,8 @@ TEST_F(OrvexCommandsTest, ServiceInstallWritesTheUnitForThisDaemonAndUninstallUn
                         "#!/bin/sh\n"
                         "echo \"$*\" >> \"$HOME/systemctl.log\"\n"
                         "[ -e \"$HOME/fail\" ] && exit 1\n"
+                        "[ -e \"$HOME/nobus\" ] && echo 'Failed to connect to bus: No medium "
+                        "found' >&2 && exit 1\n"
                         "exit 0\n",
                         std::filesystem::perms::owner_all);
     auto environment = environmentFor(home_);
@@ -505,6 +516,18 @@ TEST_F(OrvexCommandsTest, ServiceInstallWritesTheUnitForThisDaemonAndUninstallUn
     EXPECT_FALSE(std::filesystem::exists(unit));
     EXPECT_EQ(calls(), (std::vector<std::string>{"--user disable --now orvexd.service",
                                                  "--user daemon-reload"}));
+
+    // Without a user manager nothing is left behind, and the reason says what it means.
+    writeFileAtomically(home_ / "nobus", "");
+    result = service("install");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "orvex service: `systemctl --user daemon-reload` failed with status 1 (Failed to "
+              "connect to bus: No medium found): no systemd user manager runs for this login, so "
+              "orvexd cannot run as a user service here; start orvexd from your desktop "
+              "session's autostart instead; " +
+                  unit.string() + " was removed again\n");
+    EXPECT_FALSE(std::filesystem::exists(unit));
 }
 
 TEST_F(OrvexCommandsTest, TokenShowPrintsTheDaemonsRunTokenAndRotateReplacesIt) {
@@ -525,6 +548,15 @@ TEST_F(OrvexCommandsTest, TokenShowPrintsTheDaemonsRunTokenAndRotateReplacesIt) 
     EXPECT_EQ(orvex(home_, {"token", "show"}).out, rotated.out);
     EXPECT_EQ(orvex(home_, {"token"}).status, 2);
     stopDaemon();
+
+    // Another data home is named after the verb as well as before it.
+    const std::string elsewhere = (home_ / "elsewhere").string();
+    const CommandResult other = orvex(home_, {"token", "rotate", "--data-home", elsewhere});
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.out, rotated.out);
+    EXPECT_EQ(orvex(home_, {"token", "show", "--data-home", elsewhere}).out, other.out);
+    EXPECT_EQ(orvex(home_, {"token", "--data-home", elsewhere, "show"}).out, other.out);
+    EXPECT_EQ(orvex(home_, {"token", "show"}).out, rotated.out);
 }
 
 TEST_F(OrvexCommandsTest, ExportAndImportGoThroughTheDaemonsDocument) {
@@ -566,13 +598,29 @@ TEST_F(OrvexCommandsTest, ExportAndImportGoThroughTheDaemonsDocument) {
     EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 3);
 
     const std::string garbage = (home_ / "garbage.oxex").string();
-    writeFileAtomically(garbage, "{\"version\": 3}");
+    writeFileAtomically(garbage, "{\"neither\": \"bundle\"}");
     result = orvex(home_, {"import", garbage, "--yes"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("The file is not a recognized Orvex export format (neither JSON "
                               "nor legacy plist)."),
               std::string::npos)
         << result.err;
+
+    // A bundle with one wrong value is refused with the fault `orvex check` names.
+    const std::string outOfRange = (home_ / "out-of-range.oxex").string();
+    bundle["actions"][0]["id"] = 4294967296;
+    writeFileAtomically(outOfRange, bundle.dump());
+    const CommandResult check = orvex(home_, {"check", outOfRange});
+    const std::string fault = "error at actions[0].id: ";
+    const auto at = check.out.find(fault);
+    ASSERT_NE(at, std::string::npos) << check.out;
+    const std::string problem = check.out.substr(at, check.out.find('\n', at) - at);
+    result = orvex(home_, {"import", outOfRange, "--yes"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "orvex import: " + outOfRange +
+                              ": The file is an Orvex export bundle with an " + problem +
+                              " (`orvex check " + outOfRange + "` lists every problem)");
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 3);
     stopDaemon();
 
     // The daemon saved the import: new identifiers, references to the new copies.
@@ -582,6 +630,87 @@ TEST_F(OrvexCommandsTest, ExportAndImportGoThroughTheDaemonsDocument) {
     EXPECT_EQ(document["actions"][2]["id"], 3);
     EXPECT_EQ(document["shortcuts"][2]["actions"][0]["id"], 3);
     EXPECT_EQ(document["shortcuts"][2]["launchers"][0]["id"], 2);
+}
+
+// The command reads the bundle, once, with the user's rights: a named pipe and a shell's
+// <(command) are read as a file is, and the daemon, which never opens a path it is sent, goes on
+// answering meanwhile; what is not a bundle file is refused for what it is.
+TEST_F(OrvexCommandsTest, ImportReadsPipesInTheCommandWhileTheDaemonGoesOn) {
+    writeDocument(home_, kDocument);
+    startDaemon();
+    const std::string bundleFile = (home_ / "hello.oxex").string();
+    ASSERT_EQ(orvex(home_, {"export", "Hello", "-o", bundleFile}).status, 0);
+
+    const auto fifo = home_ / "bundle.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PipedProcess fromFifo(ORVEX_PATH, {"import", fifo.string(), "--yes"}, environmentFor(home_));
+    fromFifo.closeStdin();
+    EXPECT_EQ(orvex(home_, {"status"}).status, 0);
+    std::ofstream(fifo) << readFile(bundleFile);
+    EXPECT_EQ(fromFifo.readStdoutLine(), fifo.string() + ": 1 shortcuts, 1 actions, 1 triggers");
+    EXPECT_EQ(fromFifo.readStdoutLine(), "Imported 1 shortcuts, 1 actions, 1 triggers");
+    EXPECT_EQ(fromFifo.wait(), 0);
+    // Nothing may be left waiting on the pipe for a writer: one still there is let go.
+    if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+        ADD_FAILURE() << "something still reads the pipe";
+        ::close(writer);
+    }
+
+    PipedProcess substituted(
+        "/bin/bash", {"-c", "exec \"$0\" import <(cat \"$1\") --yes", ORVEX_PATH, bundleFile},
+        environmentFor(home_));
+    substituted.closeStdin();
+    std::string lastLine;
+    while (const auto line = substituted.readStdoutLine()) {
+        lastLine = *line;
+    }
+    EXPECT_EQ(lastLine, "Imported 1 shortcuts, 1 actions, 1 triggers");
+    EXPECT_EQ(substituted.wait(), 0);
+
+    for (const auto& [path, kind] : std::vector<std::pair<std::string, std::string>>{
+             {"/dev/null", "a device"}, {home_.root().string(), "a folder"}}) {
+        const CommandResult refused = orvex(home_, {"import", path, "--yes"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "orvex import: " + path + ": " + kind + ", not a bundle file");
+    }
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 4);
+    stopDaemon();
+}
+
+// A document of many megabytes goes out and comes back in through the daemon: each command
+// waits for the whole of its answer, however long the work and the transfer take, and an import
+// that was made is reported as made, once.
+TEST_F(OrvexCommandsTest, ALargeDocumentIsExportedAndImportedWhole) {
+    constexpr int kCount = 500;
+    const std::string note(20000, 'n');  // 10 MB in all, in few entities
+    nlohmann::json document = {{"actions", nlohmann::json::array()},
+                               {"shortcuts", nlohmann::json::array()},
+                               {"nextIDs", {{"actions", kCount + 1}, {"shortcuts", kCount + 1}}}};
+    for (int id = 1; id <= kCount; ++id) {
+        document["actions"].push_back(
+            {{"id", id},
+             {"name", "Wait " + std::to_string(id)},
+             {"pluginClass", "PauseShortcut"},
+             {"params", {{"actionType", 0}, {"seconds", 0}, {"note", note}}}});
+        document["shortcuts"].push_back(
+            {{"id", id}, {"name", "Shortcut " + std::to_string(id)}, {"actions", {{{"id", id}}}}});
+    }
+    writeDocument(home_, document.dump());
+    startDaemon();
+
+    const std::string bundleFile = (home_ / "everything.oxex").string();
+    const CommandResult exported = orvex(home_, {"export", "--all", "-o", bundleFile});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const nlohmann::json bundle = nlohmann::json::parse(readFile(bundleFile));
+    ASSERT_EQ(bundle["actions"].size(), kCount);
+    EXPECT_EQ(bundle["actions"][kCount - 1]["params"]["note"], note);
+
+    const CommandResult imported = orvex(home_, {"import", bundleFile, "--yes"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("Imported 500 shortcuts, 500 actions"), std::string::npos)
+        << imported.out;
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 2 * kCount);
+    stopDaemon();
 }
 
 TEST_F(OrvexCommandsTest, FirstStartTakesInTheEarlierApplicationsData) {

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 
 #include "base/RequestLineFramer.h"
 #include "engine/ControlRequestHandler.h"
 #include "engine/ControlSocketClient.h"
 #include "engine/ControlSocketServer.h"
+#include "support/HeldExecutor.h"
 #include "support/LoopThread.h"
 #include "support/TemporaryHome.h"
 
@@ -158,6 +160,24 @@ TEST_F(ControlSocketServerTest, ReplacesASocketLeftByADeadDaemonButNotALiveOne) 
         EXPECT_THAT(error.what(), HasSubstr("another orvexd already listens on"));
     }
     EXPECT_EQ(ControlSocketClient::request(path, "still"), "echo still");
+}
+
+// A request that carries a file goes to the responder on the executor for long requests, so
+// that the loop answers other requests while the worker is still busy with it.
+TEST_F(ControlSocketServerTest, LongRequestsAreAnsweredOffTheLoop) {
+    orvex::testing::HeldExecutor worker;
+    ControlSocketServer server(loopThread.loop(), path, echo());
+    server.answerLongRequestsOn(worker);
+    server.start();
+
+    const std::string file(ControlSocketServer::kLongRequestLength + 1, 'x');
+    auto longAnswer = std::async(
+        std::launch::async, [&] { return ControlSocketClient::request(path, file, std::nullopt); });
+    worker.waitUntilHolding();
+    EXPECT_EQ(ControlSocketClient::request(path, "status"), "echo status");
+    worker.runAll();
+    EXPECT_EQ(longAnswer.get(), "echo " + file);
+    EXPECT_THAT(lines, ElementsAre("status", file));
 }
 
 TEST_F(ControlSocketServerTest, RefusesAPeerThatIsAnotherUser) {

@@ -118,10 +118,11 @@ TEST_F(MCPStdioServerTest, BlankLinesNotificationsAndUndecodableLinesGetNoAnswer
     EXPECT_EQ(server.finish(), 0);
 }
 
-TEST_F(MCPStdioServerTest, IdsOfEveryJsonTypeComeBackUnchanged) {
+// A client matches answers to its requests by id, so the ids JSON-RPC allows come back exactly
+// as sent, and any other value is refused as an invalid request rather than echoed.
+TEST_F(MCPStdioServerTest, TextNumberAndNullIdsComeBackUnchangedAndOthersAreRefused) {
     McpServerProcess server(home);
-    const std::vector<json> ids = {
-        0, -1, 42, 1.5, "abc", "", nullptr, true, false, json::array({1, "two"}), json{{"a", 1}}};
+    const std::vector<json> ids = {0, -1, 42, 1.5, "abc", "", nullptr};
     for (const auto& id : ids) {
         server.request({{"jsonrpc", "2.0"}, {"id", id}, {"method", "ping"}});
         const json answer = server.response();
@@ -133,6 +134,26 @@ TEST_F(MCPStdioServerTest, IdsOfEveryJsonTypeComeBackUnchanged) {
     const json withoutId = server.response();
     EXPECT_FALSE(withoutId.contains("id"));
     EXPECT_EQ(withoutId["result"], json::object());
+
+    const json invalid = {
+        {"jsonrpc", "2.0"},
+        {"id", nullptr},
+        {"error",
+         {{"code", -32600},
+          {"message", "Invalid Request: the id must be a string, a number or null"}}}};
+    for (const auto& id : {json(true), json(false), json::array({1, "two"}), json{{"a", 1}}}) {
+        for (const char* method : {"ping", "tools/call", "initialize"}) {
+            server.request({{"jsonrpc", "2.0"},
+                            {"id", id},
+                            {"method", method},
+                            {"params", {{"name", "check_policy"}}}});
+            EXPECT_EQ(server.response(), invalid) << id << " " << method;
+        }
+    }
+    // Notifications are never answered, whatever they carry.
+    server.request(
+        {{"jsonrpc", "2.0"}, {"id", {{"a", 1}}}, {"method", "notifications/initialized"}});
+    EXPECT_EQ(server.nextAfterPing(9)["id"], 9);
     EXPECT_EQ(server.finish(), 0);
 }
 
@@ -175,8 +196,8 @@ TEST_F(MCPStdioServerTest, DeeplyNestedRequestsAreRefusedAndServingGoesOn) {
         EXPECT_EQ(server.response(), refused);
     }
     // Nesting within the bound, brackets inside strings included, is served as usual.
-    server.send(R"({"jsonrpc":"2.0","id":)" + nested(500) + R"(,"method":"ping","x":"[[[[["})" +
-                "\n");
+    server.send(R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"n":)" + nested(500) +
+                R"(},"x":"[[[[["})" + "\n");
     EXPECT_EQ(server.response()["result"], json::object());
     EXPECT_EQ(server.finish(), 0);
 }

@@ -113,7 +113,8 @@ class MCPServerToolCallTest : public ::testing::Test {
             for (const char* name : {"click", "type_text", "screenshot", "find_element"}) {
                 registry.add(name, [this, name](const json& arguments) {
                     ran.push_back(name);
-                    if (arguments.contains("fail")) {
+                    if (std::any_of(arguments.begin(), arguments.end(),
+                                    [](const json& value) { return value == "fail"; })) {
                         return MCPToolResult::failure("ELEMENT_NOT_FOUND", "no such element");
                     }
                     return MCPToolResult::text(std::string(name) + " done");
@@ -356,6 +357,36 @@ TEST_F(MCPServerToolCallTest, UnknownToolsAreRefusedBeforeAnyoneIsAsked) {
     EXPECT_EQ(approval->requests.size(), 1u);
 }
 
+// An argument a tool does not take (a misspelt window_id, say) is refused with its name before
+// anyone is asked, alone or as a batch step, rather than dropped while the tool acts anyway.
+TEST_F(MCPServerToolCallTest, UnknownArgumentsAreRefusedWithTheirNames) {
+    auto approval = std::make_shared<ScriptedApproval>();
+    writePolicy({{"tools", {{"perform_actions", "always"}, {"type_text", "always"}}}});
+    auto executor = makeExecutor(approval);
+    const auto click = executor.callTool("click", {{"x", 1}, {"y", 2}, {"windowId", 7}});
+    EXPECT_EQ(click.code, "INVALID_ARGS");
+    EXPECT_EQ(click.text,
+              "Error [INVALID_ARGS]: Unknown argument 'windowId' for click; it takes: "
+              "button, click_count, window_id, x, y");
+    const auto listed = executor.callTool("list_apps", {{"b", 1}, {"a", 2}});
+    EXPECT_EQ(listed.text,
+              "Error [INVALID_ARGS]: Unknown arguments 'a', 'b' for list_apps; it takes: "
+              "include_accessory");
+    EXPECT_TRUE(approval->requests.empty());
+    EXPECT_TRUE(ran.empty());
+
+    const json batch = parsedText(executor.callTool(
+        "perform_actions",
+        {{"steps", json::array({{{"tool", "type_text"}, {"args", {{"txt", "hi"}}}}})}}));
+    EXPECT_EQ(batch["results"][0],
+              json({{"step", 0},
+                    {"tool", "type_text"},
+                    {"ok", false},
+                    {"code", "INVALID_ARGS"},
+                    {"error", "Unknown argument 'txt' for type_text; it takes: text"}}));
+    EXPECT_TRUE(ran.empty());
+}
+
 // A call the client gave up on while it waited for approval does not run once approved, and
 // gets no answer; the calls behind it go on.
 TEST_F(MCPServerToolCallTest, ACancelledCallNeverRunsAndGetsNoAnswer) {
@@ -564,7 +595,7 @@ TEST_F(MCPServerToolCallTest, PerformActionsRunsStepsAndRecordsEachOutcome) {
         {{"tool", "run_shell"}, {"args", {{"command", "true"}}}},
         {{"args", json::object()}},
         {{"tool", "mouse_drag"}, {"args", {{"to_x", 1}}}},
-        {{"tool", "find_element"}, {"args", {{"fail", true}}}},
+        {{"tool", "find_element"}, {"args", {{"title", "fail"}}}},
         {{"tool", "type_text"}, {"args", "not an object"}},
     });
     const json batch = parsedText(
@@ -610,8 +641,9 @@ TEST_F(MCPServerToolCallTest, PerformActionsStopsAtTheFirstFailureByDefault) {
     writePolicy({{"tools", {{"perform_actions", "always"}, {"click", "always"}}}});
     auto executor = makeExecutor();
     const json batch = parsedText(executor.callTool(
-        "perform_actions", {{"steps", json::array({{{"tool", "click"}, {"args", {{"fail", 1}}}},
-                                                   {{"tool", "click"}}})}}));
+        "perform_actions",
+        {{"steps", json::array({{{"tool", "click"}, {"args", {{"button", "fail"}}}},
+                                {{"tool", "click"}}})}}));
     EXPECT_EQ(batch["aborted"], true);
     EXPECT_EQ(batch["steps_total"], 2);
     EXPECT_EQ(batch["steps_succeeded"], 0);

@@ -260,6 +260,8 @@ TEST(ImportExportTest, IncompleteOrMistypedBundlesAreRejected) {
         {"exportDate", "yesterday", "exportDate"},
         {"actions", nlohmann::json::object(), "actions"},
         {"shortcuts", nlohmann::json::array({{{"name", "no id"}}}), "shortcuts[0].id"},
+        {"actions", nlohmann::json::array({{{"id", 4294967296}, {"pluginClass", "Pause"}}}),
+         "actions[0].id"},
     };
     for (const Case& one : cases) {
         SCOPED_TRACE(std::string(one.key) + " " + one.value.dump());
@@ -275,20 +277,37 @@ TEST(ImportExportTest, IncompleteOrMistypedBundlesAreRejected) {
         } catch (const DocumentDecodingError& error) {
             EXPECT_EQ(error.path(), one.path);
         }
+        // Still JSON meant as a bundle: the import names the fault as `orvex check` does.
         DataStore store;
+        std::string problem;
+        try {
+            decodeExportBundle(broken.dump());
+        } catch (const DocumentDecodingError& error) {
+            problem = error.problem();
+        }
         try {
             ImportExport::importBundle(broken.dump(), store, kNow);
             ADD_FAILURE() << "imported";
         } catch (const ImportError& error) {
-            EXPECT_EQ(error.kind(), ImportError::Kind::unsupportedFormat);
+            EXPECT_EQ(error.kind(), ImportError::Kind::invalidBundle);
+            EXPECT_EQ(error.what(), "The file is an Orvex export bundle with an error at " +
+                                        std::string(one.path) + ": " + problem);
+        }
+        EXPECT_EQ(store, DataStore());
+    }
+    // Anything else is of no format an import knows.
+    for (const std::string text :
+         {"", "\x01\x02 not anything", "{}", "[1]", "{\"shortcuts\": []}"}) {
+        try {
+            ImportExport::previewBundle(text);
+            ADD_FAILURE() << "previewed " << text;
+        } catch (const ImportError& error) {
+            EXPECT_EQ(error.kind(), ImportError::Kind::unsupportedFormat) << text;
             EXPECT_STREQ(error.what(),
                          "The file is not a recognized Orvex export format (neither JSON nor "
                          "legacy plist).");
         }
-        EXPECT_EQ(store, DataStore());
     }
-    EXPECT_THROW(ImportExport::previewBundle(""), ImportError);
-    EXPECT_THROW(ImportExport::previewBundle("\x01\x02 not anything"), ImportError);
 }
 
 TEST(ImportExportTest, PreviewCountsAndNamesTheActionsThatRunCode) {

@@ -50,6 +50,11 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
     return text;
 }
 
+// JSON-RPC request ids are texts, numbers or null.
+bool isValidRequestId(const nlohmann::json& id) {
+    return id.is_string() || id.is_number() || id.is_null();
+}
+
 }  // namespace
 
 MCPServerEnvironment MCPServerEnvironment::forProcess() {
@@ -175,6 +180,12 @@ void MCPServer::handleLine(std::string_view text) {
     }
 
     const std::string& name = method->get_ref<const std::string&>();
+    // A client matches answers to requests by id, so an id it could not have sent as one (an
+    // object, an array, a boolean) is refused rather than echoed back to it.
+    if (id != nullptr && !isValidRequestId(*id) && !name.starts_with("notifications/")) {
+        sendError(nullptr, -32600, "Invalid Request: the id must be a string, a number or null");
+        return;
+    }
     if (name == "initialize") {
         MCPSessionState& state = *environment_.session;
         if (!state.authTokenAccepted()) {

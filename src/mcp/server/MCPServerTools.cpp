@@ -48,6 +48,32 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
+// Why a call that names arguments its tool does not take is refused, if it does. A misspelt
+// argument left out silently could make a tool act on another target than the one meant (a
+// click at screen coordinates instead of in the window), so the call is refused and the names
+// are given. Tools of the application are left to the application to check.
+std::optional<std::string> unknownArguments(const std::string& tool,
+                                            const nlohmann::json& arguments) {
+    const std::set<std::string>* accepted = MCPToolDescriptors::acceptedArguments(tool);
+    if (accepted == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::string> unknown;
+    for (const std::string& name : argumentNames(arguments)) {
+        if (!accepted->contains(name)) {
+            unknown.push_back("'" + name + "'");
+        }
+    }
+    if (unknown.empty()) {
+        return std::nullopt;
+    }
+    const std::string takes =
+        accepted->empty() ? "none"
+                          : joined(std::vector<std::string>(accepted->begin(), accepted->end()));
+    return fmt::format("Unknown argument{} {} for {}; it takes: {}", unknown.size() == 1 ? "" : "s",
+                       joined(unknown), tool, takes);
+}
+
 // Seconds as people write them: 20 rather than 20.0, 1.5 as it is.
 std::string formatSeconds(double seconds) {
     return fmt::format("{}", seconds);
@@ -97,6 +123,9 @@ nlohmann::json MCPServer::judgedCall(const std::string& name, const nlohmann::js
     // A tool that does not exist is refused before anyone is asked to approve it.
     if (!MCPToolNames::isLocal(name) && !isKnownBridgeTool(name)) {
         return MCPToolResult::failure("UNKNOWN_TOOL", "Unknown tool: " + name);
+    }
+    if (const auto refused = unknownArguments(name, arguments)) {
+        return MCPToolResult::failure("INVALID_ARGS", *refused);
     }
     const std::vector<std::string> names = argumentNames(arguments);
     const std::string level = MCPPolicy::level(file, name);
@@ -323,6 +352,11 @@ nlohmann::json MCPServer::performActions(const nlohmann::json& arguments) {
             environment_.sleep(durationFromSeconds(seconds));
             record["tool"] = *tool;
             record["ok"] = true;
+        } else if (const auto refused = unknownArguments(*tool, args)) {
+            record["tool"] = *tool;
+            record["ok"] = false;
+            record["error"] = *refused;
+            record["code"] = "INVALID_ARGS";
         } else {
             record["tool"] = *tool;
             const std::string level = MCPPolicy::level(file, *tool);

@@ -1,6 +1,7 @@
 #include "mcp/server/MCPToolDescriptors.h"
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "mcp/protocol/MCPBridgeToolTable.h"
@@ -299,6 +300,24 @@ const nlohmann::json& local() {
 
 const nlohmann::json& fallbackBridge() {
     return MCPBridgeToolTable::fallbackDefinitions();
+}
+
+const std::set<std::string>* acceptedArguments(std::string_view name) {
+    static const auto byTool = [] {
+        std::map<std::string, std::set<std::string>, std::less<>> names;
+        for (const auto& descriptor : local()) {
+            auto& accepted = names[descriptor.at("name").get<std::string>()];
+            for (const auto& property : descriptor.at("inputSchema").at("properties").items()) {
+                accepted.insert(property.key());
+            }
+        }
+        // Read by the tool though its published schema leaves them out: the terminal a shell
+        // session gets.
+        names["shell_session"].insert({"term", "rows", "cols"});
+        return names;
+    }();
+    const auto found = byTool.find(name);
+    return found == byTool.end() ? nullptr : &found->second;
 }
 
 bool isFallbackBridgeTool(std::string_view name) {

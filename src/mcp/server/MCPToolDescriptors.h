@@ -1,6 +1,8 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace orvex::mcp {
@@ -16,6 +18,9 @@ const nlohmann::json& local();
 const nlohmann::json& fallbackBridge();
 // Whether `name` is one of fallbackBridge()'s tools.
 bool isFallbackBridgeTool(std::string_view name);
+// The argument names the local tool `name` takes (its schema's properties); nothing for a tool
+// that is not local.
+const std::set<std::string>* acceptedArguments(std::string_view name);
 
 }  // namespace MCPToolDescriptors
 

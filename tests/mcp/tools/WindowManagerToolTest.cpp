@@ -38,7 +38,7 @@ TEST_F(WindowManagerToolTest, MoveWindowChangesOnlyWhatIsGiven) {
         std::string expected;
     };
     const std::vector<Case> failures = {
-        {{{"x", 5}}, "INVALID_ARGS: Required parameter: app_name (or window_id)"},
+        {{{"x", 5}}, "INVALID_ARGS: Required parameter: app_name (or window_id or window_title)"},
         {{{"app_name", "Text Editor"}},
          "INVALID_ARGS: No changes specified for 'Text Editor' window. Provide x/y and/or "
          "width/height."},
@@ -114,7 +114,8 @@ TEST_F(WindowManagerToolTest, TileWindowLaysOutTheVisibleAreaOfTheChosenScreen) 
         {{{"window_id", draft}, {"position", "middle"}},
          "INVALID_ARGS: Unknown position 'middle'. Use one of: left, right, top, bottom, "
          "top_left, top_right, bottom_left, bottom_right, center, fill"},
-        {{{"position", "left"}}, "INVALID_ARGS: Required parameter: app_name (or window_id)"},
+        {{{"position", "left"}},
+         "INVALID_ARGS: Required parameter: app_name (or window_id or window_title)"},
         {{{"window_id", draft}, {"position", "left"}, {"screen", 2}},
          "INVALID_ARGS: Screen index 2 out of range (2 screens)"},
     };
@@ -125,7 +126,7 @@ TEST_F(WindowManagerToolTest, TileWindowLaysOutTheVisibleAreaOfTheChosenScreen) 
 
 TEST_F(WindowManagerToolTest, FocusAndActivateBringTheApplicationForward) {
     const int32_t notes = desktop->launchApplication({"Notes", std::nullopt, std::nullopt});
-    desktop->addWindow({notes, "Groceries", makeRect(0, 30, 300, 200)});
+    const WindowId groceries = desktop->addWindow({notes, "Groceries", makeRect(0, 30, 300, 200)});
     driver.runUntilIdle();
     ASSERT_EQ(platform.workspace->frontmostApplication()->pid, notes);
 
@@ -136,7 +137,18 @@ TEST_F(WindowManagerToolTest, FocusAndActivateBringTheApplicationForward) {
     EXPECT_EQ(platform.workspace->frontmostApplication()->pid, editor);
     EXPECT_EQ(platform.windowServer->windows(true).front().id, draft);
     EXPECT_EQ(outcome("focus_window", json::object()),
-              "INVALID_ARGS: Required parameter: app_name (or window_id)");
+              "INVALID_ARGS: Required parameter: app_name (or window_id or window_title)");
+
+    // A title alone names a window of any application, as the tool's schema offers.
+    EXPECT_EQ(outcome("focus_window", {{"window_title", "grocer"}}),
+              "(success) Focused window #" + std::to_string(groceries) + " 'Groceries' of Notes");
+    driver.runUntilIdle();
+    EXPECT_EQ(platform.workspace->frontmostApplication()->pid, notes);
+    EXPECT_EQ(outcome("focus_window", {{"window_title", "Nowhere"}}),
+              "WINDOW_NOT_FOUND: No window found with title containing 'Nowhere'");
+    EXPECT_EQ(outcome("move_window", {{"window_title", "draft"}, {"x", 3}}).substr(0, 9),
+              "(success)");
+    EXPECT_EQ(frameOf(draft).origin.x, 3);
 
     EXPECT_EQ(outcome("activate_app", {{"app_name", "notes"}}),
               "(success) Activated Notes (pid " + std::to_string(notes) + ")");

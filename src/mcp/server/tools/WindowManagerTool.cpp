@@ -16,7 +16,8 @@
 namespace orvex::mcp {
 namespace {
 
-constexpr const char* kTargetRequired = "Required parameter: app_name (or window_id)";
+constexpr const char* kTargetRequired =
+    "Required parameter: app_name (or window_id or window_title)";
 constexpr const char* kPositions =
     "left, right, top, bottom, top_left, top_right, bottom_left, bottom_right, center, fill";
 
@@ -109,7 +110,7 @@ std::variant<WindowInfo, nlohmann::json> WindowManagerTool::targetWindow(
     const auto* windowId = std::get_if<WindowId>(&reading);
     const auto appName = MCPToolArguments::string(arguments, "app_name");
     const auto title = MCPToolArguments::string(arguments, "window_title");
-    if (!windowId && !appName) {
+    if (!windowId && !appName && !title) {
         return MCPToolResult::failure("INVALID_ARGS", kTargetRequired);
     }
     if (windowId) {
@@ -119,17 +120,23 @@ std::variant<WindowInfo, nlohmann::json> WindowManagerTool::targetWindow(
         return MCPToolResult::failure("WINDOW_NOT_FOUND",
                                       fmt::format("No window found with id {}", *windowId));
     }
-    std::string notFound = "No window found for '" + appName.value_or("") + "'";
+    std::string notFound = appName ? "No window found for '" + *appName + "'" : "No window found";
     if (title) {
         notFound += " with title containing '" + *title + "'";
     }
-    const auto application = applicationNamed(*workspace_, *appName);
-    if (application) {
-        for (const WindowInfo& window : windowServer_->windows(true)) {
-            if (window.ownerPid == application->pid && !window.isMinimized &&
-                (!title || (window.title && containsText(*window.title, *title)))) {
-                return window;
-            }
+    // A title alone picks among every application's windows, front to back.
+    std::optional<int32_t> ownerPid;
+    if (appName) {
+        const auto application = applicationNamed(*workspace_, *appName);
+        if (!application) {
+            return MCPToolResult::failure("WINDOW_NOT_FOUND", notFound);
+        }
+        ownerPid = application->pid;
+    }
+    for (const WindowInfo& window : windowServer_->windows(true)) {
+        if ((!ownerPid || window.ownerPid == *ownerPid) && !window.isMinimized &&
+            (!title || (window.title && containsText(*window.title, *title)))) {
+            return window;
         }
     }
     return MCPToolResult::failure("WINDOW_NOT_FOUND", notFound);
@@ -142,7 +149,8 @@ nlohmann::json WindowManagerTool::moveWindow(const nlohmann::json& arguments) co
         return *failure;
     }
     const auto* windowId = std::get_if<WindowId>(&reading);
-    if (!appName && !windowId) {
+    const auto title = MCPToolArguments::string(arguments, "window_title");
+    if (!appName && !windowId && !title) {
         return MCPToolResult::failure("INVALID_ARGS", kTargetRequired);
     }
     const auto x = MCPToolArguments::number(arguments, "x");
@@ -150,8 +158,9 @@ nlohmann::json WindowManagerTool::moveWindow(const nlohmann::json& arguments) co
     const auto width = MCPToolArguments::number(arguments, "width");
     const auto height = MCPToolArguments::number(arguments, "height");
     if (!x && !y && !width && !height) {
-        const std::string subject =
-            windowId ? "window #" + std::to_string(*windowId) : "'" + *appName + "'";
+        const std::string subject = windowId  ? "window #" + std::to_string(*windowId)
+                                    : appName ? "'" + *appName + "'"
+                                              : "'" + *title + "'";
         return MCPToolResult::failure(
             "INVALID_ARGS",
             "No changes specified for " + subject + " window. Provide x/y and/or width/height.");
