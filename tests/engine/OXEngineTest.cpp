@@ -526,6 +526,30 @@ TEST_F(OXEngineStorageTest, ReloadDecidesByWhatChangedSinceTheLastLoadOrSave) {
     }
 }
 
+TEST_F(OXEngineStorageTest, AReloadedDocumentsContextsHoldAtOnceWithTheApplicationInFront) {
+    MirroredStorage storage;
+    DataStore changed = startOnMirroredStorage(storage);
+    engine->handleFrontAppChanged(std::nullopt, gedit());
+    ASSERT_THAT(engine->activeContextIDs(), IsEmpty());
+
+    const EntityID editorInFront = changed.takeNextID(EntityKind::context);
+    changed.contexts.push_back(Context{
+        .id = editorInFront,
+        .condition = ContextCondition::applicationFrontmost,
+        .applicationPath = "gedit",
+        .rules = {ContextRule{.kind = ContextRuleKind::hotkeyExclusion, .isEnabled = true}}});
+    storage.onDisk = changed;
+    engine->reloadFromDisk();
+    EXPECT_THAT(engine->activeContextIDs(), ElementsAre(editorInFront));
+    EXPECT_TRUE(engine->hotkeyPolicy().suppressAllHotkeys);
+
+    // An edit that takes the context away takes its hold away as well.
+    changed.contexts.clear();
+    engine->setDataStore(changed);
+    EXPECT_THAT(engine->activeContextIDs(), IsEmpty());
+    EXPECT_FALSE(engine->hotkeyPolicy().suppressAllHotkeys);
+}
+
 // A copy from elsewhere that lands while its change notice is still on the way is not written
 // over by a save: with an edit here it is kept aside first, without one it is taken in.
 TEST_F(OXEngineStorageTest, SaveNeverWritesOverAVersionItHasNotSeen) {
