@@ -18,7 +18,7 @@ namespace orvex {
 // from another build is refused with a reason instead of being called with a different layout.
 struct LinuxDesktopModule {
     // Changes with any member below or any type they pass (Platform, PlatformSettings, Paths...).
-    static constexpr const char* kInterface = "orvex-linux-desktop/1 " ORVEX_MODULE_BUILD;
+    static constexpr const char* kInterface = "orvex-linux-desktop/2 " ORVEX_MODULE_BUILD;
     static constexpr const char* kFile = "orvex-linux-desktop.so";
     // The module's one exported symbol, a function that returns its table.
     static constexpr const char* kSymbol = "orvex_linux_desktop_module";
@@ -28,6 +28,8 @@ struct LinuxDesktopModule {
     ConnectedPlatform (*connect)(RunLoop& loop, const PlatformSettings& settings, bool named);
     // makeSecretStore of platform/linux/SecretServiceStore.h.
     std::shared_ptr<SecretStore> (*makeSecretStore)(const Paths& paths);
+    // isApplicationInstalled of platform/linux/InstalledApplications.h.
+    bool (*isApplicationInstalled)(const std::string& name);
 };
 
 struct LinuxSessionModule {
