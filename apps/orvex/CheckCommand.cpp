@@ -6,6 +6,8 @@
 #include "DaemonClient.h"
 #include "base/AtomicFile.h"
 #include "engine/DocumentCheck.h"
+#include "platform/PlatformChoice.h"
+#include "platform/linux/InstalledApplications.h"
 
 namespace orvex::cli {
 
@@ -27,7 +29,15 @@ void addCheckCommand(CLI::App& app) {
         } catch (const std::exception& error) {
             fail("check", error.what());
         }
-        const std::vector<DocumentProblem> problems = checkDocument(text);
+        const std::vector<DocumentProblem> problems =
+            checkDocument(text, [](const std::string& name) {
+                try {
+                    return isApplicationInstalled(name);
+                } catch (const PlatformUnavailableError&) {
+                    // Without the desktop's module nothing can be said either way.
+                    return true;
+                }
+            });
         if (*json) {
             nlohmann::json list = nlohmann::json::array();
             for (const DocumentProblem& problem : problems) {

@@ -80,6 +80,37 @@ void warnLauncherTimes(const std::vector<Launcher>& launchers,
     }
 }
 
+// Warns about each application a context or an application launcher names that no installed
+// application answers to: a misspelt name there fails silently, since the context then never
+// holds (or always does) and the launcher never fires.
+void warnUninstalledApplications(const std::vector<Launcher>& launchers,
+                                 const std::vector<Context>& contexts,
+                                 const ApplicationInstalled& isInstalled,
+                                 std::vector<DocumentProblem>& problems) {
+    if (!isInstalled) {
+        return;
+    }
+    const auto check = [&](const std::string& name, const std::string& path) {
+        if (!name.empty() && !isInstalled(name)) {
+            problems.push_back(
+                {Severity::warning, path,
+                 "no installed application answers to \"" + name +
+                     "\"; name it by its program (/usr/bin/gedit or gedit), its desktop id "
+                     "(org.gnome.gedit) or its window class (Gedit)"});
+        }
+    };
+    for (size_t index = 0; index < launchers.size(); ++index) {
+        if (const auto* application = std::get_if<ApplicationTrigger>(&launchers[index].trigger)) {
+            check(application->applicationPath,
+                  "launchers[" + std::to_string(index) + "].trigger.applicationPath");
+        }
+    }
+    for (size_t index = 0; index < contexts.size(); ++index) {
+        check(contexts[index].applicationPath,
+              "contexts[" + std::to_string(index) + "].applicationPath");
+    }
+}
+
 void warn(const DataStore& store, std::vector<DocumentProblem>& problems) {
     const auto hasAction = [&](EntityID id) { return store.action(id) != nullptr; };
     const auto hasLauncher = [&](EntityID id) { return store.launcher(id) != nullptr; };
@@ -104,7 +135,8 @@ void warn(const DataStore& store, std::vector<DocumentProblem>& problems) {
 
 // A bundle's references may point outside it, into the document it is imported into, so only
 // what is wrong whatever the document holds is warned about.
-std::vector<DocumentProblem> checkBundle(const nlohmann::json& bundle) {
+std::vector<DocumentProblem> checkBundle(const nlohmann::json& bundle,
+                                         const ApplicationInstalled& isInstalled) {
     std::vector<BundleProblem> faults;
     const ExportBundle decoded = readExportBundle(bundle, faults);
     std::vector<DocumentProblem> problems;
@@ -114,6 +146,7 @@ std::vector<DocumentProblem> checkBundle(const nlohmann::json& bundle) {
     if (problems.empty()) {
         warnActionKinds(decoded.actions, problems);
         warnLauncherTimes(decoded.launchers, problems);
+        warnUninstalledApplications(decoded.launchers, decoded.contexts, isInstalled, problems);
     }
     return problems;
 }
@@ -139,9 +172,10 @@ std::optional<std::vector<DocumentProblem>> checkLegacyExport(std::string_view t
 
 }  // namespace
 
-std::vector<DocumentProblem> checkDocument(std::string_view text) {
+std::vector<DocumentProblem> checkDocument(std::string_view text,
+                                           const ApplicationInstalled& isInstalled) {
     if (const nlohmann::json json = parseOutsideJson(text); looksLikeExportBundle(json)) {
-        return checkBundle(json);
+        return checkBundle(json, isInstalled);
     } else if (json.is_discarded()) {
         if (auto legacy = checkLegacyExport(text)) {
             return std::move(*legacy);
@@ -149,7 +183,9 @@ std::vector<DocumentProblem> checkDocument(std::string_view text) {
     }
     std::vector<DocumentProblem> problems;
     try {
-        warn(decodeJsonText<DataStore>(text), problems);
+        const DataStore store = decodeJsonText<DataStore>(text);
+        warn(store, problems);
+        warnUninstalledApplications(store.launchers, store.contexts, isInstalled, problems);
         return problems;
     } catch (const DocumentDecodingError& whole) {
         // The decoder stops at the first fault; each entity is decoded again on its own, so

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct DocumentProblem {
 // is checked as a bundle: every missing or mistyped key and broken entity, then the warnings
 // that hold whatever document it is imported into. The earlier application's export property
 // list gives a warning for each entry an import leaves out.
-std::vector<DocumentProblem> checkDocument(std::string_view text);
+//
+// `isInstalled`, when given, says whether an application that a context or an application
+// launcher names is installed on this machine; each one that is not gets a warning.
+using ApplicationInstalled = std::function<bool(const std::string& name)>;
+std::vector<DocumentProblem> checkDocument(std::string_view text,
+                                           const ApplicationInstalled& isInstalled = {});
 
 }  // namespace orvex

@@ -275,6 +275,11 @@ void OXEngine::publishDataStore(DataStore store) {
     // Already on the main loop: reloads and edits are both made there.
     refreshPalettes();
     dataStoreChanged_.emit(dataStore_);
+    // New or changed contexts hold from now on, with the application already in front: nobody
+    // waits for the focus to move before they count.
+    if (isRunning()) {
+        updateActiveContexts();
+    }
 }
 
 std::shared_ptr<const DataStore> OXEngine::documentSnapshot() const {

@@ -296,7 +296,7 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void fireLaunchersWhere(const std::function<bool(const TriggerType&)>& matches);
     void fireStartupLaunchers();
     void fireContextLaunchers();
-    bool isApplicationRunning(const std::string& path) const;
+    bool isApplicationRunning(const std::string& name) const;
     Executor& worker() const;
 
     void runActionValue(const Action& action, const ActionContext& context);

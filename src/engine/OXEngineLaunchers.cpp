@@ -42,10 +42,11 @@ void OXEngine::fireApplicationLaunchers(ApplicationEvent kind, const AppInfo& ap
     if (!app.bundleURL) {
         return;
     }
-    const std::string path = app.bundleURL->string();
-    fireLaunchersWhere([kind, &path](const TriggerType& trigger) {
+    const ApplicationIdentity identity = app.identity();
+    fireLaunchersWhere([kind, &identity](const TriggerType& trigger) {
         const auto* application = std::get_if<ApplicationTrigger>(&trigger);
-        return application && application->event == kind && application->applicationPath == path;
+        return application && application->event == kind &&
+               namesApplication(application->applicationPath, identity);
     });
 }
 
@@ -109,9 +110,9 @@ void OXEngine::fireLaunchersWhere(const std::function<bool(const TriggerType&)>&
     }
 }
 
-bool OXEngine::isApplicationRunning(const std::string& path) const {
+bool OXEngine::isApplicationRunning(const std::string& name) const {
     for (const RunningApplication& application : platform_.workspace->runningApplications()) {
-        if (application.path == path) {
+        if (namesApplication(name, application.identity())) {
             return true;
         }
     }
@@ -119,9 +120,10 @@ bool OXEngine::isApplicationRunning(const std::string& path) const {
 }
 
 void OXEngine::updateActiveContexts() {
-    std::optional<std::string> front;
+    // An application in front without a known place counts as none, as for its launchers.
+    std::optional<ApplicationIdentity> front;
     if (frontApp_ && frontApp_->bundleURL) {
-        front = frontApp_->bundleURL->string();
+        front = frontApp_->identity();
     }
 
     std::set<EntityID> active;
@@ -133,7 +135,7 @@ void OXEngine::updateActiveContexts() {
         }
         // Without an application, "frontmost" means that some application is in front, and
         // "not frontmost" that none is; the two conditions are each other's opposite.
-        const bool appIsFrontmost = front && (!app || *app == *front);
+        const bool appIsFrontmost = front && (!app || namesApplication(*app, *front));
         bool isActive = false;
         switch (static_cast<int32_t>(context.condition)) {
             case 0:

@@ -55,7 +55,8 @@ struct KeyboardTapHandlers {
     // setEnabled(true), key events go to applications without passing through the tap.
     std::function<void(TapDisabledReason)> onTapDisabled;
     // Called on the main loop for a first stroke the tap cannot take because another program
-    // holds that key combination; the other strokes keep working.
+    // holds that key combination. That program acts on the key, so while it holds it the stroke
+    // does not reach onKeyEvent either (nothing fires twice); the other strokes keep working.
     std::function<void(const KeyStroke&)> onStrokeUnavailable{};
     // Called on the main loop when the keyboard session goes away (with why) and when the tap
     // is back (with nothing). Meanwhile no key reaches the handler, and the tap stays installed.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ApplicationIdentity.h"
 #include "platform/EventChannel.h"
 
 namespace orvex {
@@ -32,12 +33,20 @@ struct RunningApplication {
     int32_t pid = 0;
     std::optional<std::string> name{};
     std::optional<std::string> bundleIdentifier{};
-    // The application's bundle, executable or desktop entry; what "is it running" compares.
+    // The application's desktop entry file, or its program when it has no entry.
     std::optional<std::string> path{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool isActive = false;
     bool isHidden = false;
+    // The program files it runs and the classes of its windows, as far as they are known: with
+    // the identifier and the path, what a document may name it by (ApplicationIdentity).
+    std::vector<std::string> programs{};
+    std::vector<std::string> windowClasses{};
     bool operator==(const RunningApplication&) const = default;
+
+    ApplicationIdentity identity() const {
+        return {bundleIdentifier, path, programs, windowClasses};
+    }
 };
 
 // "Name (bundle.id) pid 1001", leaving out what is unknown.

@@ -192,12 +192,15 @@ step::Key readKey(const EventObject& event, step::KeyAction action) {
 }
 
 step::Launch readLaunch(const EventObject& event) {
-    event.allowOnly({"app", "bundleId", "path", "activationPolicy", "activate"});
+    event.allowOnly({"app", "bundleId", "path", "windowClass", "activationPolicy", "activate"});
     step::Launch launch;
     launch.application.name = event.string("app", true);
     // An empty identifier or path would match nothing and only hide a mistake in the script.
     launch.application.bundleIdentifier = event.optionalString("bundleId", true);
     launch.application.path = event.optionalString("path", true);
+    if (auto windowClass = event.optionalString("windowClass", true)) {
+        launch.application.windowClasses.push_back(std::move(*windowClass));
+    }
     if (const json* policy = event.optional("activationPolicy")) {
         const std::string text = policy->is_string() ? policy->get<std::string>() : std::string{};
         if (text == "regular") {

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/ApplicationIdentity.h"
 #include "platform/Workspace.h"
 
 namespace orvex {
@@ -14,10 +16,14 @@ namespace orvex {
 struct AppInfo {
     std::optional<std::string> bundleIdentifier{};
     std::optional<std::string> localizedName{};
-    // Where the application is installed (its bundle, executable or desktop entry), as the
-    // workspace reports it. Application launchers and contexts compare this path exactly.
+    // Where the application is installed (its desktop entry, or its program), as the workspace
+    // reports it.
     std::optional<std::filesystem::path> bundleURL{};
     int32_t processIdentifier = 0;
+    // The programs it runs and the classes of its windows: with the identifier and the path, what
+    // application launchers and contexts may name it by (ApplicationIdentity).
+    std::vector<std::string> programs{};
+    std::vector<std::string> windowClasses{};
 
     static AppInfo from(const RunningApplication& application) {
         AppInfo info;
@@ -27,7 +33,17 @@ struct AppInfo {
             info.bundleURL = std::filesystem::path(*application.path);
         }
         info.processIdentifier = application.pid;
+        info.programs = application.programs;
+        info.windowClasses = application.windowClasses;
         return info;
+    }
+
+    ApplicationIdentity identity() const {
+        std::optional<std::string> location;
+        if (bundleURL) {
+            location = bundleURL->string();
+        }
+        return {bundleIdentifier, location, programs, windowClasses};
     }
 
     bool operator==(const AppInfo&) const = default;

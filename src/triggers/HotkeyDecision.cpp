@@ -12,7 +12,8 @@ std::string describe(const HotkeyStep& step) {
         Overloaded{
             [](const ResetSequence&) { return std::string("ResetSequence"); },
             [](const AppendStroke& s) {
-                return fmt::format("AppendStroke {} {:#x}", s.stroke.keycode, s.stroke.modifiers);
+                return fmt::format("AppendStroke {} {:#x} pause={}s", s.stroke.keycode,
+                                   s.stroke.modifiers, s.pause);
             },
             [](const RecordKeyPress& s) { return fmt::format("RecordKeyPress {}", s.keycode); },
             [](const Fire& s) { return fmt::format("Fire {}", s.launcherID); },

@@ -16,13 +16,20 @@ namespace orvex {
 // them come, and in which order, is decided by HotkeyMatcher or HotkeyIndex.
 namespace hotkey {
 
+// Seconds a typed stroke waits for the next one of its sequence when the hotkey sets no time-out
+// of its own (or one that is not a positive number).
+inline constexpr double kDefaultSequencePause = 0.5;
+
 // Empty the manager's stroke buffer (HotkeyManager::resetSequence).
 struct ResetSequence {
     bool operator==(const ResetSequence&) const = default;
 };
-// Append a stroke to the buffer (HotkeyManager::appendSequenceStroke).
+// Append a stroke to the buffer (HotkeyManager::appendSequenceStroke), which then waits `pause`
+// seconds for the next stroke (or the release that completes a sequence) before it is forgotten:
+// the longest sequence time-out among the hotkeys the typed strokes begin or complete.
 struct AppendStroke {
     HotkeyStroke stroke{};
+    double pause = kDefaultSequencePause;
     bool operator==(const AppendStroke&) const = default;
 };
 // Remember the key for the double-key check (HotkeyManager::recordKeyPress).

@@ -66,7 +66,7 @@ void HotkeyHandler::carryOut(const HotkeyStep& step) {
     if (std::holds_alternative<ResetSequence>(step)) {
         manager_.resetSequence();
     } else if (const auto* append = std::get_if<AppendStroke>(&step)) {
-        manager_.appendSequenceStroke(append->stroke);
+        manager_.appendSequenceStroke(append->stroke, append->pause);
     } else if (const auto* record = std::get_if<RecordKeyPress>(&step)) {
         manager_.recordKeyPress(record->keycode);
     } else if (const auto* fire = std::get_if<Fire>(&step)) {

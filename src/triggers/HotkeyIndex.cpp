@@ -18,7 +18,8 @@ HotkeyIndex::StrokeKey HotkeyIndex::keyOf(const HotkeyStroke& stroke) {
     return {stroke.keycode, stroke.modifiers & KeyFlags::modifierMask};
 }
 
-void HotkeyIndex::Trie::insert(const std::vector<HotkeyStroke>& strokes, Place place) {
+void HotkeyIndex::Trie::insert(const std::vector<HotkeyStroke>& strokes, Place place,
+                               double pause) {
     uint32_t node = 0;
     for (const HotkeyStroke& stroke : strokes) {
         // Places arrive in stored order, so the first one to pass a node stays its first.
@@ -31,6 +32,7 @@ void HotkeyIndex::Trie::insert(const std::vector<HotkeyStroke>& strokes, Place p
             nodes.emplace_back();
         }
         node = child->second;
+        nodes[node].pause = std::max(nodes[node].pause, pause);
     }
     nodes[node].ending.push_back(place);
 }
@@ -81,7 +83,8 @@ void HotkeyIndex::rebuild(const std::vector<Launcher>& launchers) {
             auto& singles = trigger->releaseOnly ? releaseSingles_ : pressSingles_;
             singles[keyOf(strokes.front())].push_back(place);
         } else if (strokes.size() > 1) {
-            (trigger->releaseOnly ? releaseSequences_ : pressSequences_).insert(strokes, place);
+            (trigger->releaseOnly ? releaseSequences_ : pressSequences_)
+                .insert(strokes, place, HotkeyMatcher::sequencePause(*trigger));
         }
     }
 }
@@ -110,20 +113,21 @@ HotkeyDecision HotkeyIndex::keyDown(const std::vector<HotkeyStroke>& buffer, Hot
                                     bool isAutorepeat) const {
     const Trie::Node* press = pressSequences_.find(buffer, &stroke);
     const Trie::Node* release = releaseSequences_.find(buffer, &stroke);
+    const double pause = std::max(press ? press->pause : 0, release ? release->pause : 0);
 
     // The first release sequence in stored order that the typed strokes begin or complete takes
     // the key over, as in the scan.
     if (release) {
         const Place firstEnding = release->ending.empty() ? none : release->ending.front();
         if (release->firstLonger < firstEnding) {
-            return {{hotkey::AppendStroke{stroke}}, true};
+            return {{hotkey::AppendStroke{stroke, pause}}, true};
         }
         if (firstEnding != none) {
             HotkeyDecision decision{{hotkey::ResetSequence{}}, true};
             for (const HotkeyStroke& typed : buffer) {
-                decision.steps.emplace_back(hotkey::AppendStroke{typed});
+                decision.steps.emplace_back(hotkey::AppendStroke{typed, pause});
             }
-            decision.steps.emplace_back(hotkey::AppendStroke{stroke});
+            decision.steps.emplace_back(hotkey::AppendStroke{stroke, pause});
             return decision;
         }
     }
@@ -135,7 +139,7 @@ HotkeyDecision HotkeyIndex::keyDown(const std::vector<HotkeyStroke>& buffer, Hot
         return decision;
     }
     if (press && press->firstLonger != none) {
-        return {{hotkey::AppendStroke{stroke}}, true};
+        return {{hotkey::AppendStroke{stroke, pause}}, true};
     }
     if (!buffer.empty()) {
         HotkeyDecision fresh = keyDown({}, stroke, isAutorepeat);

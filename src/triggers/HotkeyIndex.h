@@ -68,10 +68,12 @@ class HotkeyIndex {
             std::vector<Place> ending;
             // The first launcher, in stored order, whose strokes go on past this node.
             Place firstLonger = none;
+            // The longest pause between strokes among the launchers that reach this node.
+            double pause = 0;
         };
         std::vector<Node> nodes{Node{}};
 
-        void insert(const std::vector<HotkeyStroke>& strokes, Place place);
+        void insert(const std::vector<HotkeyStroke>& strokes, Place place, double pause);
         // The node of the typed strokes: the buffer followed, when given, by one more stroke.
         const Node* find(const std::vector<HotkeyStroke>& buffer, const HotkeyStroke* next) const;
     };

@@ -32,17 +32,16 @@ void HotkeyManager::publishSwallowableStrokes(SwallowableStrokes strokes) {
     }
     if (strokes.sequenceInProgress()) {
         std::weak_ptr<HotkeyManager> weak = weak_from_this();
-        sequenceExpiryTimer_ =
-            loop_.asyncAfter(durationFromSeconds(defaultSequenceTimeout_), [weak] {
-                auto self = weak.lock();
-                if (!self || !self->isSequenceTimedOut()) {
-                    return;
-                }
-                SwallowableStrokes expired = self->published_;
-                expired.continuations.clear();
-                self->sequenceExpiryTimer_.reset();
-                self->publishSwallowableStrokes(std::move(expired));
-            });
+        sequenceExpiryTimer_ = loop_.asyncAfter(durationFromSeconds(sequencePause()), [weak] {
+            auto self = weak.lock();
+            if (!self || !self->isSequenceTimedOut()) {
+                return;
+            }
+            SwallowableStrokes expired = self->published_;
+            expired.continuations.clear();
+            self->sequenceExpiryTimer_.reset();
+            self->publishSwallowableStrokes(std::move(expired));
+        });
     }
     // The first strokes are shared and replaced whole, so the pointer tells whether they changed.
     if (strokes.firstStrokes == published_.firstStrokes &&
@@ -180,12 +179,13 @@ bool HotkeyManager::isSequenceTimedOut(std::optional<double> timeout) const {
     if (!sequenceBufferTime_ || sequenceBuffer_.empty()) {
         return false;
     }
-    const Duration limit = durationFromSeconds(timeout.value_or(defaultSequenceTimeout_));
+    const Duration limit = durationFromSeconds(timeout.value_or(sequencePause()));
     return now() - *sequenceBufferTime_ >= limit;
 }
 
-void HotkeyManager::appendSequenceStroke(HotkeyStroke stroke) {
+void HotkeyManager::appendSequenceStroke(HotkeyStroke stroke, std::optional<double> pause) {
     sequenceBuffer_.push_back(stroke);
+    sequencePause_ = pause;
     // Every append restarts the clock, so the limit applies to the pause between two strokes
     // rather than to the whole sequence.
     const MonotonicTime instant = now();
@@ -197,6 +197,7 @@ void HotkeyManager::appendSequenceStroke(HotkeyStroke stroke) {
 void HotkeyManager::resetSequence() {
     sequenceBuffer_.clear();
     sequenceBufferTime_.reset();
+    sequencePause_.reset();
     lastKeycode_.reset();
     lastKeycodeTime_.reset();
 }

@@ -78,10 +78,12 @@ class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
     // Called when the keyboard session goes away (with why) and when it is back (nothing).
     std::function<void(const std::optional<std::string>& lost)> onKeyboardSessionChanged;
 
-    // True when strokes are buffered and at least `timeout` seconds (the default sequence
-    // time-out when none is given) have passed since the last one was appended.
+    // True when strokes are buffered and at least `timeout` seconds (when none is given, the
+    // pause the last appended stroke allows) have passed since the last one was appended.
     bool isSequenceTimedOut(std::optional<double> timeout = std::nullopt) const;
-    void appendSequenceStroke(HotkeyStroke stroke);
+    // Appends a stroke that waits `pause` seconds for the next one (the default sequence time-out
+    // when none is given): the sequences it belongs to say how long.
+    void appendSequenceStroke(HotkeyStroke stroke, std::optional<double> pause = std::nullopt);
     void resetSequence();
 
     // Hands the tap the strokes the engine may swallow when they differ from the last ones. While
@@ -105,6 +107,7 @@ class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
     bool deliver(const KeyEvent& event);
     void tapWasDisabled();
     MonotonicTime now() const { return loop_.clock().now(); }
+    double sequencePause() const { return sequencePause_.value_or(defaultSequenceTimeout_); }
 
     RunLoop& loop_;
     std::shared_ptr<KeyboardTap> keyboardTap_;
@@ -116,6 +119,8 @@ class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
     std::vector<HotkeyStroke> sequenceBuffer_;
     std::optional<MonotonicTime> sequenceBufferTime_;
     double defaultSequenceTimeout_ = 0.5;
+    // The pause the buffer's last stroke allows before the next; set with each append.
+    std::optional<double> sequencePause_;
     std::optional<int64_t> lastKeycode_;
     std::optional<MonotonicTime> lastKeycodeTime_;
     uint64_t currentModifiers_ = 0;

@@ -29,11 +29,27 @@ bool sameStroke(const HotkeyStroke& a, const HotkeyStroke& b) {
     return a.keycode == b.keycode && ((a.modifiers ^ b.modifiers) & KeyFlags::modifierMask) == 0;
 }
 
+double sequencePause(const HotkeyTrigger& trigger) {
+    return trigger.sequenceTimeout > 0 ? trigger.sequenceTimeout : hotkey::kDefaultSequencePause;
+}
+
 HotkeyDecision keyDown(const std::vector<Launcher>& launchers,
                        const std::vector<HotkeyStroke>& buffer, HotkeyStroke stroke,
                        bool isAutorepeat) {
     std::vector<HotkeyStroke> typed = buffer;
     typed.push_back(stroke);
+
+    // The buffer waits as long as the most patient of the sequences the strokes begin or complete.
+    double pause = 0;
+    for (const Launcher& launcher : launchers) {
+        const HotkeyTrigger* trigger = hotkeyOf(launcher);
+        if (trigger) {
+            const auto strokes = trigger->allStrokes();
+            if (strokes.size() >= 2 && startsWith(strokes, typed)) {
+                pause = std::max(pause, sequencePause(*trigger));
+            }
+        }
+    }
 
     // Sequences that fire on the key down: complete ones fire, longer ones keep the buffer.
     std::vector<EntityID> fullMatches;
@@ -66,12 +82,12 @@ HotkeyDecision keyDown(const std::vector<Launcher>& launchers,
             continue;
         }
         if (strokes.size() > typed.size()) {
-            return {{hotkey::AppendStroke{stroke}}, true};
+            return {{hotkey::AppendStroke{stroke, pause}}, true};
         }
         // The buffer holds the whole sequence so that the key up finds it complete.
         HotkeyDecision decision{{hotkey::ResetSequence{}}, true};
         for (const HotkeyStroke& typedStroke : typed) {
-            decision.steps.emplace_back(hotkey::AppendStroke{typedStroke});
+            decision.steps.emplace_back(hotkey::AppendStroke{typedStroke, pause});
         }
         return decision;
     }
@@ -84,7 +100,7 @@ HotkeyDecision keyDown(const std::vector<Launcher>& launchers,
         return decision;
     }
     if (continuesSequence) {
-        return {{hotkey::AppendStroke{stroke}}, true};
+        return {{hotkey::AppendStroke{stroke, pause}}, true};
     }
     if (!buffer.empty()) {
         // The key continued no sequence: it counts as the first key of whatever it starts.

@@ -25,6 +25,10 @@ namespace HotkeyMatcher {
 // the device bits never matter.
 bool sameStroke(const HotkeyStroke& a, const HotkeyStroke& b);
 
+// How long, in seconds, the hotkey's sequence waits between two strokes: its own time-out, or
+// hotkey::kDefaultSequencePause when that is not a positive number.
+double sequencePause(const HotkeyTrigger& trigger);
+
 // A key went down with `stroke` (its raw flags) while `buffer` held the strokes typed so far.
 // `isAutorepeat` marks a further key down of a held key, as the keyboard repeats it.
 HotkeyDecision keyDown(const std::vector<Launcher>& launchers,

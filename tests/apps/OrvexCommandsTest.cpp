@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -57,6 +58,21 @@ std::string documentWithOneShortcut(const std::string& name) {
     document["actions"].erase(1);
     document["shortcuts"][0]["name"] = name;
     return document.dump();
+}
+
+// A program in the home and its desktop entry in the home's data folder, where the session finds
+// the user's own entries. Returns the program's path.
+std::string installApplication(const TemporaryHome& home, const std::string& id,
+                               const std::string& program) {
+    const std::filesystem::path file = home / "bin" / program;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "#!/bin/sh\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(home / "data" / "applications");
+    std::ofstream(home / "data" / "applications" / (id + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=" << id << "\nExec=" << file.string()
+        << " %U\n";
+    return file.string();
 }
 
 CommandResult orvex(const TemporaryHome& home, const std::vector<std::string>& arguments) {
@@ -324,9 +340,12 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
     };
     const Case cases[] = {
         {"sound", documentWithOneShortcut("Hello"), {}},
+        // Its context names gedit, which the check finds only where gedit is installed.
         {"the example in docs",
          readFile(std::filesystem::path(ORVEX_SOURCE_DIR) / "docs" / "example-document.json"),
-         {}},
+         std::filesystem::exists("/usr/bin/gedit")
+             ? std::vector<std::string>{}
+             : std::vector<std::string>{"warning contexts[0].applicationPath"}},
         {"broken", broken.dump(), {"error shortcuts[1].name", "error launchers[0].trigger"}},
         {"unreachable",
          unreachable.dump(),
@@ -372,6 +391,56 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
     const CommandResult missing = orvex(home_, {"check", (home_ / "nowhere.json").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.err.starts_with("orvex check: ")) << missing.err;
+}
+
+TEST_F(OrvexCommandsTest, CheckWarnsAboutApplicationsThatAreNotInstalled) {
+    const std::string notes = installApplication(home_, "org.example.Notes", "notes");
+    nlohmann::json document = nlohmann::json::parse(kDocument);
+    const struct {
+        std::string name;
+        bool installed;
+    } names[] = {
+        {notes, true},
+        {"notes", true},
+        {"Notes", true},
+        {"org.example.Notes", true},
+        {"org.example.Notes.desktop", true},
+        {"sh", true},
+        {"/bin/sh", true},
+        {"no-such-editor", false},
+        {"/opt/nowhere/editor", false},
+        {"no-such-editor.desktop", false},
+    };
+    std::vector<std::string> expected;
+    for (const auto& each : names) {
+        const size_t index = document["contexts"].size();
+        document["contexts"].push_back(
+            {{"id", index + 1}, {"condition", 1}, {"applicationPath", each.name}});
+        if (!each.installed) {
+            expected.push_back("contexts[" + std::to_string(index) + "].applicationPath");
+        }
+    }
+    document["launchers"].push_back(
+        {{"id", 2},
+         {"trigger", {{"type", "application"}, {"event", 2}, {"applicationPath", "nothing"}}}});
+    expected.push_back("launchers[1].trigger.applicationPath");
+    document["nextIDs"]["contexts"] = document["contexts"].size() + 1;
+    document["nextIDs"]["launchers"] = 3;
+    document["actions"].erase(1);
+    document["shortcuts"].erase(1);
+    writeDocument(home_, document.dump());
+
+    const CommandResult result = orvex(home_, {"check", documentFile(home_).string(), "--json"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    std::vector<std::string> warned;
+    const nlohmann::json answer = nlohmann::json::parse(result.out);
+    for (const auto& problem : answer["problems"]) {
+        EXPECT_EQ(problem["severity"], "warning");
+        warned.push_back(problem["path"].get<std::string>());
+    }
+    std::sort(warned.begin(), warned.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(warned, expected) << result.out;
 }
 
 TEST_F(OrvexCommandsTest, McpPrintsAClientConfigurationThatStartsThisProgram) {

@@ -119,6 +119,18 @@ const HotkeyTrigger ctrlKThenA{.keycode = KeyCodes::k,
                                .secondKeycode = KeyCodes::a,
                                .secondModifiers = 0};
 
+// Ctrl+K then A with its own time-out, written with a second key or with a list of strokes.
+HotkeyTrigger ctrlKThenAWaiting(double seconds, bool asStrokeList = false) {
+    HotkeyTrigger trigger = ctrlKThenA;
+    trigger.sequenceTimeout = seconds;
+    if (asStrokeList) {
+        trigger.secondKeycode.reset();
+        trigger.secondModifiers.reset();
+        trigger.sequenceStrokes = {{KeyCodes::a, 0}};
+    }
+    return trigger;
+}
+
 const std::vector<KeyCase> keyCases = {
     {"SequencePauseJustUnderHalfSecondCompletesIt",
      {{"seq", ctrlKThenA}, {"a", {.keycode = KeyCodes::a}}},
@@ -129,6 +141,41 @@ const std::vector<KeyCase> keyCases = {
      {{"seq", ctrlKThenA}, {"a", {.keycode = KeyCodes::a}}},
      "[ctrl] k [] 500ms a",
      "a@500",
+     "SPSP"},
+    {"SequenceTimeoutOfATenthOfASecond",
+     {{"seq", ctrlKThenAWaiting(0.1)}, {"a", {.keycode = KeyCodes::a}}},
+     "[ctrl] k [] 99ms a [ctrl] k [] 100ms a",
+     "seq@99 a@199",
+     "SPSPSPSP"},
+    {"SequenceTimeoutOfTwoSeconds",
+     {{"seq", ctrlKThenAWaiting(2)}, {"a", {.keycode = KeyCodes::a}}},
+     "[ctrl] k [] 1999ms a [ctrl] k [] 2000ms a",
+     "seq@1999 a@3999",
+     "SPSPSPSP"},
+    {"SequenceTimeoutOfFiveSecondsInAStrokeList",
+     {{"seq", ctrlKThenAWaiting(5, true)}, {"a", {.keycode = KeyCodes::a}}},
+     "[ctrl] k [] 4999ms a [ctrl] k [] 5000ms a",
+     "seq@4999 a@9999",
+     "SPSPSPSP"},
+    {"SequenceTimeoutOfTwoThousandSeconds",
+     {{"seq", ctrlKThenAWaiting(2000)}, {"a", {.keycode = KeyCodes::a}}},
+     "[ctrl] k [] 1999999ms a",
+     "seq@1999999",
+     "SPSP"},
+    {"SequenceTimeoutThatIsNoPauseFallsBackToHalfASecond",
+     {{"zero", ctrlKThenAWaiting(0)}, {"a", {.keycode = KeyCodes::a}}},
+     "[ctrl] k [] 499ms a [ctrl] k [] 500ms a",
+     "zero@499 a@999",
+     "SPSPSPSP"},
+    {"SequencesSharingTheirStartWaitForTheMostPatient",
+     {{"quick", ctrlKThenAWaiting(0.5)},
+      {"patient",
+       {.keycode = KeyCodes::k,
+        .modifiers = KeyFlags::control,
+        .secondKeycode = KeyCodes::k,
+        .sequenceTimeout = 3}}},
+     "[ctrl] k [] 1000ms a",
+     "quick@1000",
      "SPSP"},
     {"TapReleasedBeforeTheHoldFiresAtRelease",
      {{"tap", {.keycode = KeyCodes::k}}, {"hold", {.keycode = KeyCodes::k, .holdDuration = 1.f}}},
@@ -275,6 +322,16 @@ TEST_F(OXEngineHotkeysTest, TheTapIsToldWhichStrokesHotkeysMaySwallowAheadOfTheK
     EXPECT_TRUE(published().firstStrokes->empty());
     engine->handleFrontAppChanged(app("/apps/Mail"), app("/apps/Notes"));
     EXPECT_EQ(*published().firstStrokes, firstStrokes);
+}
+
+TEST_F(OXEngineHotkeysTest, TheTapKeepsTakingKeysForAsLongAsTheSequenceWaits) {
+    bind("seq", ctrlKThenAWaiting(2));
+    makeEngine();
+    const auto published = [this] { return desktop->swallowableStrokes(); };
+    play("[ctrl] k [] 1999ms");
+    EXPECT_EQ(published().continuations, (std::vector<KeyStroke>{{KeyCodes::a, 0}}));
+    play("1ms");
+    EXPECT_FALSE(published().sequenceInProgress());
 }
 
 TEST_F(OXEngineHotkeysTest, StopCancelsTimersAndForgetsTheHeldKeyAndTypedStrokes) {

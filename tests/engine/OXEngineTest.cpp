@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <map>
+
 #include "OXEngineFixture.h"
 #include "base/SystemLog.h"
 #include "plugins/AIActionKeyStore.h"
@@ -212,6 +215,57 @@ TEST_F(OXEngineTest, ContextsFollowTheFrontAppAndRunningApps) {
 
     engine->handleFrontAppChanged(app("/apps/Mail"), app("/apps/Notes"));
     EXPECT_EQ(engine->activeContextIDs(), (Set{always, anyFront, mailNotFront, notesRunning}));
+}
+
+// gedit as the desktop reports it: found by its desktop entry, running /usr/bin/gedit, with
+// windows of class "gedit", "Gedit".
+AppInfo gedit() {
+    AppInfo info = app("/usr/share/applications/org.gnome.gedit.desktop", "org.gnome.gedit");
+    info.programs = {"/usr/bin/gedit"};
+    info.windowClasses = {"gedit", "Gedit"};
+    return info;
+}
+
+TEST_F(OXEngineTest, ContextsAndApplicationLaunchersKnowAnApplicationByEveryNameOfIt) {
+    const struct {
+        const char* name;
+        bool named;
+    } names[] = {
+        {"/usr/bin/gedit", true},
+        {"gedit", true},
+        {"Gedit", true},
+        {"org.gnome.gedit", true},
+        {"org.gnome.gedit.desktop", true},
+        {"/usr/share/applications/org.gnome.gedit.desktop", true},
+        {"/usr/bin/xterm", false},
+        {"XTerm", false},
+        {"debian-xterm", false},
+    };
+    std::map<std::string, EntityID> frontContexts;
+    std::map<std::string, EntityID> runningContexts;
+    for (const auto& each : names) {
+        frontContexts[each.name] = addContext(ContextCondition::applicationFrontmost, each.name);
+        runningContexts[each.name] = addContext(ContextCondition::applicationRunning, each.name);
+        addShortcut(each.name, {addAction(each.name)},
+                    {{addLauncher(ApplicationTrigger{ApplicationEvent::becameFrontmost, each.name}),
+                      true}});
+    }
+    makeEngine();
+    // The simulated desktop knows it as a simulation describes it: by its program.
+    desktop->launchApplication({.name = "Text Editor",
+                                .bundleIdentifier = "org.gnome.gedit",
+                                .path = "/usr/bin/gedit",
+                                .windowClasses = {"gedit", "Gedit"}},
+                               /*activate=*/false);
+    engine->handleFrontAppChanged(std::nullopt, gedit());
+    driver.runUntilIdle();
+
+    for (const auto& each : names) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(engine->activeContextIDs().contains(frontContexts[each.name]), each.named);
+        EXPECT_EQ(engine->activeContextIDs().contains(runningContexts[each.name]), each.named);
+        EXPECT_EQ(std::count(ran.begin(), ran.end(), each.name), each.named ? 1 : 0);
+    }
 }
 
 TEST_F(OXEngineTest, ActiveContextsBuildTheHotkeyPolicy) {
@@ -470,6 +524,30 @@ TEST_F(OXEngineStorageTest, ReloadDecidesByWhatChangedSinceTheLastLoadOrSave) {
         driver.advance(OXEngine::persistDebounce);
         EXPECT_EQ(storage.onDisk, engine->dataStore());
     }
+}
+
+TEST_F(OXEngineStorageTest, AReloadedDocumentsContextsHoldAtOnceWithTheApplicationInFront) {
+    MirroredStorage storage;
+    DataStore changed = startOnMirroredStorage(storage);
+    engine->handleFrontAppChanged(std::nullopt, gedit());
+    ASSERT_THAT(engine->activeContextIDs(), IsEmpty());
+
+    const EntityID editorInFront = changed.takeNextID(EntityKind::context);
+    changed.contexts.push_back(Context{
+        .id = editorInFront,
+        .condition = ContextCondition::applicationFrontmost,
+        .applicationPath = "gedit",
+        .rules = {ContextRule{.kind = ContextRuleKind::hotkeyExclusion, .isEnabled = true}}});
+    storage.onDisk = changed;
+    engine->reloadFromDisk();
+    EXPECT_THAT(engine->activeContextIDs(), ElementsAre(editorInFront));
+    EXPECT_TRUE(engine->hotkeyPolicy().suppressAllHotkeys);
+
+    // An edit that takes the context away takes its hold away as well.
+    changed.contexts.clear();
+    engine->setDataStore(changed);
+    EXPECT_THAT(engine->activeContextIDs(), IsEmpty());
+    EXPECT_FALSE(engine->hotkeyPolicy().suppressAllHotkeys);
 }
 
 // A copy from elsewhere that lands while its change notice is still on the way is not written

@@ -47,6 +47,9 @@ class Generator {
             trigger.holdDuration = durations[pick(4)];
             trigger.repeatEnabled = pick(3) == 0;
             trigger.repeatDelay = durations[pick(4)];
+            // Sequences sharing their start may wait differently long for the next stroke.
+            static const double timeouts[] = {0.5, 0.1, 2, 0, -1};
+            trigger.sequenceTimeout = timeouts[pick(5)];
         }
         return result;
     }

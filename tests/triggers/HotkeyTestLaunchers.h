@@ -46,6 +46,12 @@ inline Launcher sequence(EntityID id, std::vector<HotkeyStroke> strokes, bool re
     return hotkeyLauncher(id, trigger);
 }
 
+// The hotkey launcher with a time-out of its own between the strokes of its sequence.
+inline Launcher waiting(Launcher launcher, double seconds) {
+    std::get<HotkeyTrigger>(launcher.trigger).sequenceTimeout = seconds;
+    return launcher;
+}
+
 inline Launcher notAHotkey(EntityID id) {
     return {.id = id, .name = "date", .trigger = DateTrigger{}};
 }

@@ -51,8 +51,11 @@ enum class Permission {
 struct FakeApplication {
     std::string name{};
     std::optional<std::string> bundleIdentifier{};
+    // Its desktop entry file (ending in ".desktop"), or else its program file.
     std::optional<std::string> path{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    // The classes its windows carry, as a real application's WM_CLASS.
+    std::vector<std::string> windowClasses{};
 };
 
 struct FakeWindow {

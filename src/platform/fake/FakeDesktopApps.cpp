@@ -34,6 +34,12 @@ int32_t FakeDesktop::launchLocked(const FakeApplication& application, bool activ
     record.info.bundleIdentifier = application.bundleIdentifier;
     record.info.path = application.path;
     record.info.activationPolicy = application.activationPolicy;
+    // A path that is no desktop entry is the program the application runs, as the real desktop
+    // reads it from the process.
+    if (application.path && !application.path->ends_with(".desktop")) {
+        record.info.programs.push_back(*application.path);
+    }
+    record.info.windowClasses = application.windowClasses;
     apps_.push_back(record);
     FakeElement root;
     root.role = "AXApplication";
@@ -198,7 +204,10 @@ RunningApplication FakeDesktop::openApplication(const OpenApplicationRequest& re
                    : request.bundleIdentifier && bundleIdentifier == request.bundleIdentifier;
     };
     for (const AppRecord& app : apps_) {
-        if (named(app.info.path, app.info.bundleIdentifier)) {
+        // As on the real desktop, a program that runs already is the one asked for, whatever
+        // path leads to it.
+        if (request.path ? namesApplication(*request.path, app.info.identity())
+                         : named(app.info.path, app.info.bundleIdentifier)) {
             const int32_t pid = app.info.pid;
             if (request.activate) {
                 bringToFrontLocked(pid);

@@ -75,10 +75,13 @@ RunningApplication launch(Workspace& workspace, const Target& target,
 std::optional<RunningApplication> ApplicationPlugin::runningApplication(
     const Target& target, const std::vector<RunningApplication>& running) {
     for (const RunningApplication& app : running) {
+        // A path or a name may name the application as a context does: by its program, its
+        // entry or its window class, besides the name it shows.
         const bool matches =
-            target.by == Target::By::path ? app.path == target.value
+            target.by == Target::By::path ? namesApplication(target.value, app.identity())
             : target.by == Target::By::name
-                ? app.name && sameIgnoringCase(*app.name, target.value)
+                ? (app.name && sameIgnoringCase(*app.name, target.value)) ||
+                      namesApplication(target.value, app.identity())
                 : app.bundleIdentifier && withoutDesktopSuffix(*app.bundleIdentifier) ==
                                               withoutDesktopSuffix(target.value);
         if (matches) {

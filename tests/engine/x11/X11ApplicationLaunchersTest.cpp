@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/OXEngineFixture.h"
 #include "engine/ProcessMonitorEventSource.h"
 #include "platform/linux/x11/X11Workspace.h"
@@ -91,6 +93,39 @@ TEST_F(X11ApplicationLaunchersTest, AnApplicationSwitchFiresItsLaunchersAndFlips
     ASSERT_TRUE(workspace->activate(first.process->pid()));
     ASSERT_TRUE(until([&] { return frontIs(client); }));
     EXPECT_THAT(engine->activeContextIDs(), ElementsAre(clientInFront));
+}
+
+TEST_F(X11ApplicationLaunchersTest, ContextsKnowTheApplicationByItsProgramEntryAndWindowClass) {
+    const std::string program = orvex::testing::testWindowClientPath();
+    const std::string identifier = TestDesktopEntries::kIdentifier;
+    const struct {
+        std::string name;
+        bool named;
+    } names[] = {
+        {program, true},
+        {std::filesystem::path(program).filename().string(), true},
+        {identifier, true},
+        {identifier + ".desktop", true},
+        {entries->file(), true},
+        {TestDesktopEntries::kWindowClass, true},
+        {"orvextestclient", true},
+        // The other entry runs the same program, but is not the application in front.
+        {TestDesktopEntries::kOtherIdentifier, false},
+        {TestDesktopEntries::kOtherWindowClass, false},
+        {"/usr/bin/xterm", false},
+    };
+    std::vector<EntityID> contexts;
+    for (const auto& each : names) {
+        contexts.push_back(addContext(ContextCondition::applicationFrontmost, each.name));
+    }
+    startEngine();
+
+    auto client = desktop->startClient({"--class", TestDesktopEntries::kWindowClass});
+    ASSERT_TRUE(until([&] { return frontIs(entries->file()); }));
+    for (size_t index = 0; index < contexts.size(); ++index) {
+        SCOPED_TRACE(names[index].name);
+        EXPECT_EQ(engine->activeContextIDs().contains(contexts[index]), names[index].named);
+    }
 }
 
 TEST_F(X11ApplicationLaunchersTest, LaunchingAndQuittingTheApplicationFireTheirLaunchersOnceEach) {

@@ -22,6 +22,7 @@
 #include "support/LoopWait.h"
 #include "support/TemporaryHome.h"
 #include "support/XvfbServer.h"
+#include "triggers/HotkeyManager.h"
 // Xlib last: its Success, None and Bool macros would break the engine's headers and GoogleTest.
 // clang-format off
 #include <X11/Xlib.h>
@@ -337,11 +338,40 @@ TEST_F(X11HotkeysTest, AHotkeyAnotherClientHoldsIsReportedAndTheOthersKeepWorkin
                                  KeyCodeMap::displayString(KeyCodes::k, kControlOption) +
                                  " is taken by another application, so it cannot fire";
     ASSERT_TRUE(until([&] { return logHas(expected); }));
+    // The other client acts on its keys; the hotkey here fires nothing, as the log says.
+    press({XK_Control_L, XK_Alt_L, XK_k});
+    press({XK_Control_L, XK_Alt_L, XK_k});
     press({XK_F5});
     ASSERT_TRUE(marker());
     EXPECT_THAT(ran, ElementsAre("free"));
     const auto lines = log();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), expected), 1);
+}
+
+TEST_F(X11HotkeysTest, ASequenceWaitsItsOwnTimeOutAndItsSecondKeyNeverReachesTheWindow) {
+    bind("seq", {.keycode = KeyCodes::k,
+                 .modifiers = KeyFlags::control,
+                 .secondKeycode = KeyCodes::a,
+                 .sequenceTimeout = 2});
+    startEngine();
+    // Ctrl+K, then A once `pause` has passed on the engine's clock.
+    const auto typeSequence = [&](Duration pause) {
+        press({XK_Control_L, XK_k});
+        ASSERT_TRUE(until([&] { return !engine->hotkeyManager().currentSequence().empty(); }));
+        driver.advance(pause);
+        settle();
+        press({XK_a});
+        ASSERT_TRUE(marker());
+    };
+    // Well past the half second a sequence waits by default, the keyboard is still held for it.
+    typeSequence(1500ms);
+    EXPECT_THAT(ran, ElementsAre("seq"));
+    EXPECT_EQ(pressesOf(XK_a), 0u);
+
+    // Once its own time has run out, the next key is the window's.
+    typeSequence(2s);
+    EXPECT_THAT(ran, ElementsAre("seq"));
+    EXPECT_EQ(pressesOf(XK_a), 1u);
 }
 
 TEST_F(X11HotkeysTest, ANewServerOnTheSameDisplayIsPickedUpAfterTheOldOneDied) {

@@ -105,11 +105,12 @@ OpenboxDesktop::~OpenboxDesktop() = default;
 
 OpenboxDesktop::Client OpenboxDesktop::startClient(
     const std::vector<std::string>& arguments,
-    const std::map<std::string, std::string>& environment) {
+    const std::map<std::string, std::string>& environment, const std::string& program) {
     std::map<std::string, std::string> variables = environment;
     variables["DISPLAY"] = display();
     Client client;
-    client.process = std::make_unique<PipedProcess>(testWindowClientPath(), arguments, variables);
+    client.process = std::make_unique<PipedProcess>(
+        program.empty() ? testWindowClientPath() : program, arguments, variables);
     const auto line = client.process->readStdoutLine(kStartBound);
     if (!line || line->rfind("window ", 0) != 0) {
         throw std::runtime_error("the test window client did not map its window");

@@ -31,9 +31,11 @@ class OpenboxDesktop {
         std::unique_ptr<PipedProcess> process;
         unsigned long window = 0;
     };
-    // Starts the test client with `arguments` and returns it once its window is mapped.
+    // Starts the test client (or `program`, a copy of it) with `arguments` and returns it once
+    // its window is mapped.
     Client startClient(const std::vector<std::string>& arguments = {},
-                       const std::map<std::string, std::string>& environment = {});
+                       const std::map<std::string, std::string>& environment = {},
+                       const std::string& program = "");
 
   private:
     XvfbServer server_;

@@ -22,6 +22,12 @@ struct TestDesktopEntries {
     static constexpr const char* kOtherIdentifier = "org.orvex.OtherClient";
     static constexpr const char* kOtherName = "Orvex Other Client";
     static constexpr const char* kOtherWindowClass = "OrvexOtherClient";
+    // A program of its own (a copy of the client) with two entries, as Mousepad has: one that
+    // starts it, one that opens its settings. The settings entry sits in the user's folder, which
+    // GIO lists first.
+    static constexpr const char* kNotesIdentifier = "org.orvex.Notes";
+    static constexpr const char* kNotesName = "Orvex Notes";
+    static constexpr const char* kNotesSettingsIdentifier = "org.orvex.Notes-settings";
 
     static const TestDesktopEntries& instance() {
         static const TestDesktopEntries entries;
@@ -31,6 +37,7 @@ struct TestDesktopEntries {
     std::string file(const char* identifier = kIdentifier) const {
         return (home / "data/applications" / identifier).string() + ".desktop";
     }
+    std::string notesProgram() const { return (home / "bin/orvex-notes").string(); }
 
   private:
     TemporaryHome home;
@@ -49,6 +56,15 @@ struct TestDesktopEntries {
         std::filesystem::create_directories(home / "system");
         write(kIdentifier, kName, kWindowClass, "\nMimeType=x-scheme-handler/orvextest;");
         write(kOtherIdentifier, kOtherName, kOtherWindowClass, "");
+        std::filesystem::create_directories(home / "bin");
+        std::filesystem::create_directories(home / "system/applications");
+        std::filesystem::copy_file(testWindowClientPath(), notesProgram());
+        std::ofstream(file(kNotesSettingsIdentifier))
+            << "[Desktop Entry]\nType=Application\nName=Orvex Notes Settings\nExec="
+            << notesProgram() << " --title Settings\n";
+        std::ofstream(home / "system/applications" / (std::string(kNotesIdentifier) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << kNotesName
+            << "\nExec=" << notesProgram() << " %U\n";
         std::ofstream(home / "config/mimeapps.list")
             << "[Default Applications]\nx-scheme-handler/orvextest=" << kIdentifier << ".desktop\n";
         ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);

@@ -155,6 +155,23 @@ TEST_F(X11WorkspaceTest, AWindowWithoutPidIsOwnedThroughTheServerAndNamedByItsEn
     }));
 }
 
+TEST_F(X11WorkspaceTest, AProgramIsNamedByTheEntryThatStartsItNotByItsSettingsEntry) {
+    const TestDesktopEntries& entries = TestDesktopEntries::instance();
+    auto notes = desktop->startClient({"--class", "Scribble"}, {}, entries.notesProgram());
+    const int32_t pid = notes.process->pid();
+    ASSERT_TRUE(waitFor([&] { return hasNoted("launched", pid); }));
+    const auto running = workspace->runningApplications();
+    const auto found =
+        std::find_if(running.begin(), running.end(),
+                     [&](const RunningApplication& each) { return each.pid == pid; });
+    ASSERT_NE(found, running.end());
+    EXPECT_EQ(found->bundleIdentifier, TestDesktopEntries::kNotesIdentifier);
+    EXPECT_EQ(found->name, TestDesktopEntries::kNotesName);
+    // What a document may name it by: its program and the class of its window.
+    EXPECT_THAT(found->programs, ElementsAre(entries.notesProgram()));
+    EXPECT_THAT(found->windowClasses, ElementsAre("Scribble"));
+}
+
 TEST_F(X11WorkspaceTest, AForcedQuitEndsTheProcessAndAnExternalEndIsNoticedOnce) {
     auto forced = desktop->startClient({"--class", "Forced"});
     auto killed = desktop->startClient({"--class", "Killed"});

@@ -40,6 +40,10 @@ bool answersTo(const RunningApplication& application, std::string_view name) {
     if (application.name && sameText(*application.name, name)) {
         return true;
     }
+    // Its program, desktop id or window class, as a document names it ("mousepad", "XTerm").
+    if (namesApplication(name, application.identity())) {
+        return true;
+    }
     if (!application.path) {
         return false;
     }

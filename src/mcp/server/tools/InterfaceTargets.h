@@ -19,8 +19,9 @@ namespace orvex::mcp {
 // Whether `needle` occurs in `text`, ignoring letter case (ASCII); an empty needle always does.
 bool containsText(std::string_view text, std::string_view needle);
 
-// Whether the application answers to `name`, ignoring letter case: its desktop entry's name, or
-// its executable (or desktop entry file) without folder and ".desktop".
+// Whether the application answers to `name`, ignoring letter case: its desktop entry's name, its
+// executable (or desktop entry file) without folder and ".desktop", or anything else a document
+// may name it by (namesApplication: its program, desktop id or window class).
 bool answersTo(const RunningApplication& application, std::string_view name);
 
 // The first running application that answers to `name`.

@@ -22,6 +22,22 @@ std::string text(const char* value) {
     return value != nullptr ? value : "";
 }
 
+// The words of an Exec line after its program, as the shell would split them.
+std::vector<std::string> execArguments(const char* commandLine) {
+    std::vector<std::string> arguments;
+    gchar** words = nullptr;
+    if (commandLine == nullptr || !g_shell_parse_argv(commandLine, nullptr, &words, nullptr)) {
+        return arguments;
+    }
+    for (gchar** word = words; *word != nullptr; ++word) {
+        if (word != words) {
+            arguments.emplace_back(*word);
+        }
+    }
+    g_strfreev(words);
+    return arguments;
+}
+
 DesktopEntry entryOf(GDesktopAppInfo* info) {
     DesktopEntry entry;
     GAppInfo* app = G_APP_INFO(info);
@@ -35,6 +51,7 @@ DesktopEntry entryOf(GDesktopAppInfo* info) {
         entry.executablePath = text(found.get());
     }
     entry.noDisplay = g_desktop_app_info_get_nodisplay(info) != FALSE;
+    entry.arguments = execArguments(g_app_info_get_commandline(app));
     if (entry.id.empty()) {
         // An entry opened from a file outside the data folders has no id; its file name serves.
         const size_t slash = entry.filename.rfind('/');
@@ -79,6 +96,23 @@ std::optional<DesktopEntry> DesktopEntries::find(const std::string& idOrFile) {
         return std::nullopt;
     }
     return entryOf(info.get());
+}
+
+bool DesktopEntries::isInstalled(const std::string& name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (const DesktopEntry& entry : all()) {
+        if (namesApplication(name, identityOf(entry))) {
+            return true;
+        }
+    }
+    if (name.ends_with(".desktop")) {
+        return find(name).has_value();
+    }
+    // A program without an entry: a file that runs, or a name the shell would find.
+    std::unique_ptr<char, GFree> found(g_find_program_in_path(name.c_str()));
+    return found != nullptr;
 }
 
 int32_t DesktopEntries::launch(const DesktopEntry& entry,

@@ -24,6 +24,9 @@ namespace DesktopEntries {
 std::vector<DesktopEntry> all();
 // The entry with this desktop id (with or without ".desktop"), or in this .desktop file.
 std::optional<DesktopEntry> find(const std::string& idOrFile);
+// Whether the application a document names this way (ApplicationIdentity) is installed: a
+// desktop entry answers to the name, or it names a program file that runs, directly or on PATH.
+bool isInstalled(const std::string& name);
 
 // Starts the entry's program, handing `arguments` over as the files or addresses its Exec line
 // accepts. The new process is not a child of this one, so nothing here has to reap it. Returns its

@@ -28,6 +28,19 @@ bool hasClass(const ProcessIdentity& process, const std::string& wanted, bool an
                        });
 }
 
+// The last part of a reverse-domain desktop id: "mousepad" of "org.xfce.mousepad".
+std::string lastPart(const std::string& id) {
+    const size_t dot = id.rfind('.');
+    return dot == std::string::npos ? id : id.substr(dot + 1);
+}
+
+// Field codes stand for what the entry is opened with (%f, %U...) or for the entry itself (%i,
+// %c, %k); none of them makes the program do something else.
+bool isFieldCode(const std::string& word) {
+    static const std::string codes = "fFuUdDnNickvm";
+    return word.size() == 2 && word[0] == '%' && codes.find(word[1]) != std::string::npos;
+}
+
 bool sameProgram(const DesktopEntry& entry, const ProcessIdentity& process) {
     if (!entry.executablePath.empty() && entry.executablePath == process.executablePath) {
         return true;
@@ -51,26 +64,44 @@ std::string desktopIdWithoutSuffix(const std::string& id) {
     return id;
 }
 
+ApplicationIdentity identityOf(const DesktopEntry& entry) {
+    ApplicationIdentity identity{.desktopId = entry.id, .location = entry.filename};
+    if (!entry.executablePath.empty() || !entry.executable.empty()) {
+        identity.programs.push_back(!entry.executablePath.empty() ? entry.executablePath
+                                                                  : entry.executable);
+    }
+    if (!entry.startupWMClass.empty()) {
+        identity.windowClasses.push_back(entry.startupWMClass);
+    }
+    return identity;
+}
+
+bool DesktopEntry::launchesProgramItself() const {
+    return std::all_of(arguments.begin(), arguments.end(), isFieldCode);
+}
+
 std::optional<size_t> matchDesktopEntry(const std::vector<DesktopEntry>& entries,
                                         const ProcessIdentity& process) {
     const std::vector<std::function<bool(const DesktopEntry&)>> rules = {
         [&](const DesktopEntry& entry) { return hasClass(process, entry.startupWMClass, false); },
-        [&](const DesktopEntry& entry) { return hasClass(process, entry.id, true); },
+        [&](const DesktopEntry& entry) {
+            return hasClass(process, entry.id, true) || hasClass(process, lastPart(entry.id), true);
+        },
         [&](const DesktopEntry& entry) { return sameProgram(entry, process); },
     };
+    // Lower is better: a side door of the program weighs more than being hidden from menus.
+    const auto rank = [](const DesktopEntry& entry) {
+        return (entry.launchesProgramItself() ? 0 : 2) + (entry.noDisplay ? 1 : 0);
+    };
     for (const auto& rule : rules) {
-        std::optional<size_t> hidden;
+        std::optional<size_t> best;
         for (size_t index = 0; index < entries.size(); ++index) {
-            if (!rule(entries[index])) {
-                continue;
+            if (rule(entries[index]) && (!best || rank(entries[index]) < rank(entries[*best]))) {
+                best = index;
             }
-            if (!entries[index].noDisplay) {
-                return index;
-            }
-            hidden = hidden.value_or(index);
         }
-        if (hidden) {
-            return hidden;
+        if (best) {
+            return best;
         }
     }
     return std::nullopt;

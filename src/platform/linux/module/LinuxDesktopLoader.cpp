@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/linux/InstalledApplications.h"
 #include "platform/linux/LinuxDisplay.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/SecretServiceStore.h"
@@ -104,6 +105,10 @@ ConnectedPlatform connectLinuxPlatform(RunLoop& loop, const PlatformSettings& se
 
 std::shared_ptr<SecretStore> makeSecretStore(const Paths& paths) {
     return linuxDesktopModule().makeSecretStore(paths);
+}
+
+bool isApplicationInstalled(const std::string& name) {
+    return linuxDesktopModule().isApplicationInstalled(name);
 }
 
 }  // namespace orvex

@@ -1,5 +1,6 @@
 #include "platform/linux/module/LinuxDesktopModule.h"
 
+#include "platform/linux/InstalledApplications.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/SecretServiceStore.h"
 
@@ -9,6 +10,7 @@ orvex_linux_desktop_module() {
         orvex::LinuxDesktopModule::kInterface,
         &orvex::connectLinuxPlatform,
         &orvex::makeSecretStore,
+        &orvex::isApplicationInstalled,
     };
     return &module;
 }

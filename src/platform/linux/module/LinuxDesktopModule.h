@@ -28,6 +28,8 @@ struct LinuxDesktopModule {
     ConnectedPlatform (*connect)(RunLoop& loop, const PlatformSettings& settings, bool named);
     // makeSecretStore of platform/linux/SecretServiceStore.h.
     std::shared_ptr<SecretStore> (*makeSecretStore)(const Paths& paths);
+    // isApplicationInstalled of platform/linux/InstalledApplications.h.
+    bool (*isApplicationInstalled)(const std::string& name);
 };
 
 struct LinuxSessionModule {

@@ -207,6 +207,9 @@ void X11TapSession::handleRaw(const void* data) {
     if (modifier != 0 && down && !repeat && (modifier & LockMask) != 0) {
         capsLocked_ = !capsLocked_;
     }
+    if (modifier != 0 && down && !repeat && (modifier & kNumLockMask) != 0) {
+        numLocked_ = !numLocked_;
+    }
     keysDown_[keycode] = down;
 
     // The engine's own keys reach applications and fire nothing.
@@ -228,10 +231,30 @@ void X11TapSession::handleRaw(const void* data) {
         recordDecision(id, Decision::modifier);
     } else {
         event.type = down ? KeyEventType::keyDown : KeyEventType::keyUp;
+        if (isHeldElsewhere(keycode, down)) {
+            recordDecision(id, Decision::pass);
+            return;
+        }
     }
     if (callbacks_.onKeyEvent) {
         callbacks_.onKeyEvent(id, event);
     }
+}
+
+bool X11TapSession::isHeldElsewhere(unsigned keycode, bool down) {
+    if (!down) {
+        const bool withheld = withheldPresses_[keycode];
+        withheldPresses_[keycode] = false;
+        return withheld;
+    }
+    // Raw events report every key, also those another client's grab takes: the engine would fire
+    // a hotkey whose key that client already acts on. The grab that applies is the one of the
+    // exact modifier state, locks included, as the raw events so far have left it (the server's
+    // own state may be further on by now).
+    const unsigned state = modifierState() | (numLocked_ ? kNumLockMask : 0u);
+    const bool elsewhere = !activeGrab_ && heldElsewhere_.contains(KeyGrab{keycode, state});
+    withheldPresses_[keycode] = elsewhere;
+    return elsewhere;
 }
 
 void X11TapSession::handleGrabbedKey(unsigned keycode, bool down, unsigned state) {
@@ -364,6 +387,7 @@ void X11TapSession::installGrabs(const std::vector<KeyGrab>& grabs) {
                  GrabModeAsync, GrabModeSync);
     }
     std::vector<KeyStroke> refused;
+    std::set<KeyGrab> refusedNow;
     for (const ErrorTrap::Error& error : trap.sync()) {
         if (error.errorCode != BadAccess) {
             continue;
@@ -374,9 +398,18 @@ void X11TapSession::installGrabs(const std::vector<KeyGrab>& grabs) {
         if (found == requests.end() || found->first != error.serial) {
             continue;
         }
+        refusedNow.insert(found->second);
         const KeyStroke* stroke = plan_.strokeOf(found->second);
         if (stroke != nullptr && refused_.emplace(stroke->keyCode, stroke->modifiers).second) {
             refused.push_back(*stroke);
+        }
+    }
+    // A grab taken now is ours, whoever held it before.
+    for (const KeyGrab& grab : grabs) {
+        if (refusedNow.contains(grab)) {
+            heldElsewhere_.insert(grab);
+        } else {
+            heldElsewhere_.erase(grab);
         }
     }
     if (!refused.empty() && callbacks_.onStrokesRefused) {
@@ -386,11 +419,13 @@ void X11TapSession::installGrabs(const std::vector<KeyGrab>& grabs) {
 
 void X11TapSession::releaseGrabs(const std::vector<KeyGrab>& grabs) {
     for (const KeyGrab& grab : grabs) {
+        heldElsewhere_.erase(grab);
         XUngrabKey(thread_->display(), static_cast<int>(grab.keycode), grab.modifiers, root_);
     }
 }
 
 void X11TapSession::releaseAllGrabs() {
+    heldElsewhere_.clear();
     XUngrabKey(thread_->display(), AnyKey, AnyModifier, root_);
 }
 
@@ -420,6 +455,7 @@ void X11TapSession::readKeyboardState() {
     XkbStateRec state{};
     if (XkbGetState(thread_->display(), XkbUseCoreKbd, &state) == Success) {
         capsLocked_ = (state.locked_mods & LockMask) != 0;
+        numLocked_ = (state.locked_mods & kNumLockMask) != 0;
     }
 }
 

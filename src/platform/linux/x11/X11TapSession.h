@@ -94,6 +94,10 @@ class X11TapSession {
     void installGrabs(const std::vector<KeyGrab>& grabs);
     void releaseGrabs(const std::vector<KeyGrab>& grabs);
     void releaseAllGrabs();
+    // Whether the key event belongs to another client: it holds the key with the modifiers and
+    // locks in force, and no grab of the whole keyboard takes the key first. Remembers a withheld
+    // press for its release.
+    bool isHeldElsewhere(unsigned keycode, bool down);
     void readModifierMap();
     void readKeyboardState();
     unsigned modifierState() const;
@@ -113,14 +117,22 @@ class X11TapSession {
     bool wantHold_ = false;
     bool holdNow_ = false;
     bool activeGrab_ = false;
+    // Strokes reported as held by another client, each once; and the grabs of the plan another
+    // client holds now, whose keys go to that client and so must not fire anything here as well.
     std::set<std::pair<int64_t, uint64_t>> refused_;
-    // The modifier each key code sets (its X mask), the keys down and the Caps Lock state, so
-    // that a raw event, which carries no modifier state, gets the flags it is typed with.
+    std::set<KeyGrab> heldElsewhere_;
+    // The modifier each key code sets (its X mask), the keys down and the Caps Lock and Num Lock
+    // states, so that a raw event, which carries no modifier state, gets the flags it is typed
+    // with and the grab that takes it is known.
     std::array<unsigned char, 256> modifierOfKey_{};
     std::bitset<256> keysDown_;
     // Keys whose press the tap kept from applications: their release is kept too.
     std::bitset<256> swallowedPresses_;
+    // Keys whose press went to the client that holds its combination, unseen by the engine: their
+    // release goes unseen too.
+    std::bitset<256> withheldPresses_;
     bool capsLocked_ = false;
+    bool numLocked_ = false;
     uint64_t nextId_ = 1;
     struct Seen {
         uint64_t id;

@@ -60,7 +60,17 @@ RunningApplication applicationFrom(const gio::DesktopEntry& entry, int32_t pid) 
     application.name = entry.name;
     application.bundleIdentifier = entry.id;
     application.path = entry.filename;
+    // Until its process and windows tell more, the application is what its entry says.
+    ApplicationIdentity identity = gio::identityOf(entry);
+    application.programs = std::move(identity.programs);
+    application.windowClasses = std::move(identity.windowClasses);
     return application;
+}
+
+void addMissing(std::vector<std::string>& list, const std::string& item) {
+    if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end()) {
+        list.push_back(item);
+    }
 }
 
 WorkspaceError unavailableError() {
@@ -201,7 +211,9 @@ RunningApplication X11Workspace::identify(int32_t pid, const WindowFacts& facts)
     gio::ProcessIdentity identity{facts.classes, readLink(proc + "/exe"), firstArgument(pid)};
     const std::vector<gio::DesktopEntry> entries = gio::DesktopEntries::all();
     if (const auto index = gio::matchDesktopEntry(entries, identity)) {
-        return applicationFrom(entries[*index], pid);
+        RunningApplication application = applicationFrom(entries[*index], pid);
+        learnFromWindow(application, facts);
+        return application;
     }
     // An application without an entry goes by its window class, and is found by its program.
     RunningApplication application;
@@ -214,7 +226,16 @@ RunningApplication X11Workspace::identify(int32_t pid, const WindowFacts& facts)
     if (!identity.executablePath.empty()) {
         application.path = identity.executablePath;
     }
+    learnFromWindow(application, facts);
     return application;
+}
+
+void X11Workspace::learnFromWindow(RunningApplication& application, const WindowFacts& facts) {
+    // A window shows that the process runs its own program by now, whatever started it.
+    addMissing(application.programs, readLink("/proc/" + std::to_string(facts.pid) + "/exe"));
+    for (const std::string& windowClass : facts.classes) {
+        addMissing(application.windowClasses, windowClass);
+    }
 }
 
 void X11Workspace::track(int32_t pid, RunningApplication application) {
@@ -295,6 +316,11 @@ void X11Workspace::refresh() {
             track(facts.pid, identify(facts.pid, facts));
         }
         Tracked& tracked = tracked_[facts.pid];
+        if (!tracked.windowSeen) {
+            // An application launched here is known by its entry until its window shows.
+            tracked.windowSeen = true;
+            learnFromWindow(tracked.application, facts);
+        }
         tracked.windows.push_back(window);
         if (tracked.activateOnFirstWindow) {
             tracked.activateOnFirstWindow = false;
@@ -418,7 +444,8 @@ std::optional<RunningApplication> X11Workspace::runningWith(const std::string& p
                                                             const std::string& identifier) const {
     std::lock_guard lock(mutex_);
     for (const RunningApplication& application : snapshot_) {
-        if ((!path.empty() && application.path == path) ||
+        // A program runs already when an application runs it, whether or not an entry started it.
+        if ((!path.empty() && namesApplication(path, application.identity())) ||
             (!identifier.empty() && application.bundleIdentifier == identifier)) {
             return application;
         }

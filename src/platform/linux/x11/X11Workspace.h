@@ -64,6 +64,8 @@ class X11Workspace final : public Workspace, public std::enable_shared_from_this
         bool exited = false;
         // Launched here and still without a window: brought forward once its first one maps.
         bool activateOnFirstWindow = false;
+        // Its process and window classes have been added to what its entry said.
+        bool windowSeen = false;
     };
     struct WindowFacts {
         int32_t pid = 0;
@@ -87,6 +89,8 @@ class X11Workspace final : public Workspace, public std::enable_shared_from_this
     void watchExit(Tracked& tracked);
     void processExited(int32_t pid);
     RunningApplication identify(int32_t pid, const WindowFacts& facts) const;
+    // Adds the program the window's process runs and the window's classes to what is known.
+    static void learnFromWindow(RunningApplication& application, const WindowFacts& facts);
     // The application's windows, the top of the stack first.
     std::vector<XWindowId> windowsOf(int32_t pid) const;
     bool activateOnThread(int32_t pid);
