@@ -155,7 +155,13 @@ void X11InputSynthesizer::checkConnection() const {
 
 void X11InputSynthesizer::ensureConnected() {
     if (display_ != nullptr && !isBroken(display_)) {
-        return;
+        // Nothing reads this connection between calls, so a server that went away since the
+        // last one shows only once a request fails: one round trip asks before acting, and the
+        // action goes to the server now on the display (a restarted one) rather than failing.
+        XSync(display_, False);
+        if (!isBroken(display_)) {
+            return;
+        }
     }
     // A server that came back (or a new one on the same display) is used from the next event on;
     // the keys the old one never reported are forgotten.
@@ -170,6 +176,13 @@ void X11InputSynthesizer::ensureConnected() {
         sentKeys_->clear();
     }
     adopt(display);
+}
+
+void X11InputSynthesizer::connectedDisplay() const {
+    // Queries reconnect as actions do: a server restarted since the last call answers them. The
+    // synthesizer is never made const (it lives in a shared_ptr to a mutable object), so taking
+    // the connection up from a query is sound.
+    const_cast<X11InputSynthesizer*>(this)->ensureConnected();
 }
 
 void X11InputSynthesizer::sendKey(unsigned keycode, bool down) {
@@ -440,7 +453,7 @@ void X11InputSynthesizer::postScrollEvent(const ScrollEvent& event) {
 
 Point X11InputSynthesizer::pointerLocation() const {
     std::lock_guard lock(mutex_);
-    checkConnection();
+    connectedDisplay();
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned mask = 0;
