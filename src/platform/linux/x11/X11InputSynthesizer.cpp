@@ -16,6 +16,7 @@
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11KeyMap.h"
 #include "platform/linux/x11/X11Text.h"
+#include "platform/linux/x11/X11WindowProperties.h"
 
 namespace orvex::x11 {
 namespace {
@@ -460,6 +461,39 @@ Point X11InputSynthesizer::pointerLocation() const {
     XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX,
                   &winY, &mask);
     return Point{static_cast<double>(rootX), static_cast<double>(rootY)};
+}
+
+std::vector<std::string> X11InputSynthesizer::focusedWindowClass() const {
+    std::lock_guard lock(mutex_);
+    try {
+        connectedDisplay();
+    } catch (const InputSynthesizerError&) {
+        return {};  // no server to ask: the action that follows says so
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    // The focus may sit on a child of the application's window (or be None or PointerRoot, which
+    // name no window); the class is on the top-level window that holds it.
+    const Window root = DefaultRootWindow(display_);
+    for (int depth = 0; focus != 0 && focus != PointerRoot && focus != root && depth < 32;
+         ++depth) {
+        if (std::vector<std::string> names = windowClass(display_, focus); !names.empty()) {
+            return names;
+        }
+        Window parentRoot = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, focus, &parentRoot, &parent, &children, &count) == 0) {
+            break;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        focus = parent;
+    }
+    return {};
 }
 
 }  // namespace orvex::x11

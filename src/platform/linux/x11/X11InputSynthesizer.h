@@ -45,6 +45,7 @@ class X11InputSynthesizer final : public InputSynthesizer {
     void postMouseEvent(const MouseEvent& event) override;
     void postScrollEvent(const ScrollEvent& event) override;
     Point pointerLocation() const override;
+    std::vector<std::string> focusedWindowClass() const override;
 
     // How long spare key codes stay mapped after the last character typed through them.
     static constexpr Duration spareGrace = std::chrono::milliseconds(500);
