@@ -161,6 +161,10 @@ TEST(OrvexdX11Test, APaletteOnScreenOutlivesItsXServerAndComesBackOnTheNextOne) 
     TemporaryHome home;
     auto environment = daemonEnvironment(home, kPaletteDocument, server->display());
     environment["NO_AT_BRIDGE"] = "1";
+    // fontconfig, which GTK loads for the palette, keeps its configuration for the life of the
+    // process; the sanitizer build's leak check would report it at exit.
+    writeFileAtomically(home / "leaks.supp", "leak:libfontconfig.so\n");
+    environment["LSAN_OPTIONS"] = "suppressions=" + (home / "leaks.supp").string();
     PipedProcess daemon(ORVEXD_PATH, {}, environment);
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
     ASSERT_TRUE(waitForWindowNamed(server->display(), "Tools"));
