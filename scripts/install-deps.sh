@@ -22,10 +22,10 @@ packages=(
   libglib2.0-dev libatspi2.0-dev libgtk-3-dev libxkbcommon-dev
   libsystemd-dev libsecret-1-dev libturbojpeg0-dev libpng-dev libcups2-dev
   libespeak-ng-dev libpulse-dev libpocketsphinx-dev pocketsphinx-en-us libcanberra-dev
-  # Tools the tests drive: the desktop (with a window manager and the accessibility bus), the time-zone database, the service manager's unit
+  # Tools the tests drive: the desktop (with a window manager, the accessibility bus and a terminal), the time-zone database, the service manager's unit
   # checker and the Debian packaging tools (cpack reads each file's type with file); a bus daemon for the fake logind and notification
   # server, the journal's import tool, and the kernel's network tools for the netlink tests.
-  xvfb openbox at-spi2-core x11-utils xdotool espeak-ng zsh tzdata systemd dpkg-dev file dbus systemd-journal-remote iproute2
+  xvfb openbox at-spi2-core x11-utils xdotool xterm espeak-ng zsh tzdata systemd dpkg-dev file dbus systemd-journal-remote iproute2
   # A sound server of the test's own for the volume and speech tests, and its recorder.
   pulseaudio pulseaudio-utils
   # A headless Wayland compositor for the wayland tests, and the virtual keyboard that types into it.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/KeyEvent.h"
@@ -55,6 +56,10 @@ class InputSynthesizer {
     virtual void postScrollEvent(const ScrollEvent& event) = 0;
     // Where the pointer is now.
     virtual Point pointerLocation() const = 0;
+    // The class names of the window that has the keyboard focus (on X11 its WM_CLASS: instance,
+    // then class), so that text goes in the way that window takes it; empty when no window has
+    // the focus or the desktop does not say.
+    virtual std::vector<std::string> focusedWindowClass() const = 0;
 
     // A key down followed by its key up.
     void pressKey(int64_t keyCode, uint64_t flags) {

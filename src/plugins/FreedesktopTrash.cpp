@@ -1,5 +1,6 @@
 #include "plugins/FreedesktopTrash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -7,8 +8,12 @@
 
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/AtomicFile.h"
 #include "base/PercentEncoding.h"
@@ -105,6 +110,80 @@ void writeAll(int fd, const std::string& text, const fs::path& path) {
     }
 }
 
+// A folder opened by descriptor, closed when it goes.
+class OpenFolder {
+  public:
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    ~OpenFolder() { ::close(fd_); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The names in `folder`.
+std::vector<std::string> folderEntries(const OpenFolder& folder, const fs::path& shown) {
+    // The listing takes over a descriptor of its own, so `folder` stays open.
+    const int listed = ::dup(folder.fd());
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (listing == nullptr) {
+        const int error = errno;
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        throw FileError(shown, "read the folder", error);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, &::closedir);
+    // The copy shares its position with `folder`, which an earlier listing left at the end.
+    ::rewinddir(listing);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    if (errno != 0) {
+        throw FileError(shown, "read the folder", errno);
+    }
+    return names;
+}
+
+// Opens `name` in `parent` as a folder, never through a link; -1 with errno set when it cannot.
+int openFolderIn(int parent, const char* name) {
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Deletes everything inside `folder`. Every step is taken relative to the folder already open
+// and never through a link: a subfolder is opened with O_NOFOLLOW, so one swapped for a link
+// meanwhile is refused rather than entered, and a link is deleted itself.
+void deleteContents(const OpenFolder& folder, const fs::path& shown) {
+    for (const std::string& name : folderEntries(folder, shown)) {
+        struct stat info {};
+        if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            throw FileError(shown / name, "delete", errno);
+        }
+        const bool isFolder = S_ISDIR(info.st_mode);
+        if (isFolder) {
+            const int inner = openFolderIn(folder.fd(), name.c_str());
+            if (inner < 0) {
+                throw FileError(shown / name, "delete", errno);
+            }
+            deleteContents(OpenFolder(inner), shown / name);
+        }
+        if (::unlinkat(folder.fd(), name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0 &&
+            errno != ENOENT) {
+            throw FileError(shown / name, "delete", errno);
+        }
+    }
+}
+
 }  // namespace
 
 fs::path moveToTrash(const fs::path& path, const fs::path& dataHome, WallTime deletionTime) {
@@ -157,6 +236,55 @@ fs::path moveToTrash(const fs::path& path, const fs::path& dataHome, WallTime de
         return target;
     }
     throw FileError(path, "find a free name in the trash for", EEXIST);
+}
+
+size_t empty(const fs::path& trash) {
+    // The trash folder itself may be a link: it is where the user keeps the trash. Below it,
+    // nothing is followed.
+    const int rootFd = ::open(trash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) {
+        if (errno == ENOENT) {
+            return 0;  // a trash never used has no folder yet
+        }
+        throw FileError(trash, "open the trash folder", errno);
+    }
+    const OpenFolder root(rootFd);
+    constexpr const char* kParts[] = {"files", "info"};
+    // Both are checked before anything goes, so a refused trash is left whole.
+    for (const char* part : kParts) {
+        struct stat info {};
+        if (::fstatat(root.fd(), part, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            throw FileError(trash / part, "open the trash folder", errno);
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            throw std::runtime_error("The trash was left as it is: " + (trash / part).string() +
+                                     (S_ISLNK(info.st_mode)
+                                          ? " is a symbolic link, and emptying the trash never "
+                                            "follows one out of the trash folder"
+                                          : " is not a folder"));
+        }
+    }
+    size_t items = 0;
+    for (const char* part : kParts) {
+        const int fd = openFolderIn(root.fd(), part);
+        if (fd < 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            throw FileError(trash / part, "open the trash folder", errno);
+        }
+        const OpenFolder folder(fd);
+        if (part == std::string_view("files")) {
+            items = folderEntries(folder, trash / part).size();
+        }
+        deleteContents(folder, trash / part);
+    }
+    // The size cache is a plain file; a link in its place goes, never what it names.
+    ::unlinkat(root.fd(), "directorysizes", 0);
+    return items;
 }
 
 }  // namespace orvex::FreedesktopTrash

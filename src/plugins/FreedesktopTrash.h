@@ -20,6 +20,13 @@ namespace FreedesktopTrash {
 std::filesystem::path moveToTrash(const std::filesystem::path& path,
                                   const std::filesystem::path& dataHome, WallTime deletionTime);
 
+// Deletes everything in the trash folder `trash` (the items of its "files" and "info" folders and
+// its size cache) and returns how many items "files" held. Nothing a symbolic link names is ever
+// touched, at any depth: a link inside is deleted itself, and a "files" or "info" that is a link
+// (or not a folder) leaves the whole trash as it is and throws std::runtime_error. A trash never
+// used (no folders yet) is empty. Throws FileError when an item cannot be deleted.
+size_t empty(const std::filesystem::path& trash);
+
 }  // namespace FreedesktopTrash
 
 }  // namespace orvex

@@ -14,6 +14,7 @@
 #include "engine/URLSchemeEventSource.h"
 #include "engine/URLSchemeHandler.h"
 #include "platform/fake/FakeDesktop.h"
+#include "simulate/OutsideActions.h"
 #include "simulate/SimulatedCalendar.h"
 #include "triggers/DateScheduler.h"
 #include "triggers/ProcessMonitor.h"
@@ -85,6 +86,12 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     roots.configHome = scratchHome / "config";
     const Paths paths(roots);
     engine_ = OXEngine::create(loop_, platform_, paths, std::move(configuration));
+    // Programs, the network and the user's files lie outside the simulated desktop: actions that
+    // would reach them are reported, never carried out.
+    simulateOutsideActions(*engine_->pluginRunner(), [this](std::string_view pluginClass,
+                                                            const nlohmann::ordered_json& details) {
+        report_.outsideAction(pluginClass, details);
+    });
     engine_->onLogEntryAppended = [this](const OXEngine::LogEntry& entry) {
         report_.logEntry(entry);
     };

@@ -127,6 +127,14 @@ void SimulationReport::coachPrompt(const std::string& prompt) {
     output_(line);
 }
 
+void SimulationReport::outsideAction(std::string_view pluginClass,
+                                     const nlohmann::ordered_json& details) {
+    Line line = start("simulated");
+    line["action"] = std::string(pluginClass);
+    line["details"] = details;
+    output_(line);
+}
+
 void SimulationReport::saved(bool written) {
     Line line = start("saved");
     line["written"] = written;

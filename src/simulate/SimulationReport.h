@@ -44,6 +44,8 @@ class SimulationReport {
     void runStarted(const Shortcut& shortcut, const RunOrigin& origin);
     void runFinished(const Shortcut& shortcut, const ExecutionOutcome& outcome);
     void coachPrompt(const std::string& prompt);
+    // An action that would have reached outside the simulated desktop, not carried out.
+    void outsideAction(std::string_view pluginClass, const nlohmann::ordered_json& details);
     void saved(bool written);
     void saveFailed(const std::string& error);
     void debugLine(std::string_view line);

@@ -1,12 +1,17 @@
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -225,6 +230,79 @@ TEST(OrvexSimulateTest, UnreadableDocumentsAreRefusedAndLeftAlone) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "orvex simulate: no document at " +
                                (home / "user" / "Orvex2" / "DataStore.json").string() + "\n");
+}
+
+// A loopback server that would see a request, and a trash with an item in it: a simulation sends
+// no request, deletes nothing and runs no program, says what each such step would have done,
+// ends the run it is part of, and exits cleanly (leak-free under the sanitizers).
+TEST(OrvexSimulateTest, StepsThatReachOutsideAreReportedAndNeverCarriedOut) {
+    TemporaryHome home;
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string server = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    createDirectories(home / "data" / "Trash" / "files");
+    createDirectories(home / "data" / "Trash" / "info");
+    writeFileAtomically(home / "data" / "Trash" / "files" / "kept.txt", "kept");
+    writeFileAtomically(home / "data" / "Trash" / "info" / "kept.txt.trashinfo", "[Trash Info]");
+    nlohmann::json document = nlohmann::json::parse(R"({
+        "actions": [
+          {"id": 1, "name": "Touch", "pluginClass": "CommandShortcut",
+           "params": {"interpreter": "/bin/sh", "command": "touch \"$HOME/touched\""}},
+          {"id": 2, "name": "Post", "pluginClass": "WebAPIAction",
+           "params": {"method": "POST", "body": "{}"}},
+          {"id": 3, "name": "Ask", "pluginClass": "AIAction",
+           "params": {"model": "local", "prompt": "Hello"}},
+          {"id": 4, "name": "Empty", "pluginClass": "SystemShortcut",
+           "params": {"action": "emptyTrash"}},
+          {"id": 5, "name": "Move", "pluginClass": "FileOperationAction",
+           "params": {"operation": "move", "path": "~/data/Trash/files/kept.txt",
+                      "destination": "~"}}],
+        "shortcuts": [{"id": 1, "name": "Away", "actions": [{"id": 1}, {"id": 2}, {"id": 3},
+                                                              {"id": 4}, {"id": 5}],
+                       "launchers": [{"id": 1, "isEnabled": true}]}],
+        "launchers": [{"id": 1, "name": "F7", "trigger": {"type": "hotkey", "keycode": 98}}],
+        "nextIDs": {"actions": 6, "shortcuts": 2, "launchers": 2}})");
+    document["actions"][1]["params"]["url"] = server + "/status";
+    document["actions"][2]["params"]["baseURL"] = server + "/v1";
+    writeFileAtomically(home / "DataStore.json", document.dump());
+
+    const CommandResult result = simulate(home, {(home / "DataStore.json").string(), "-"},
+                                          R"({"event":"press","keyCode":98})");
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, IsEmpty());
+    std::vector<std::string> simulated;
+    for (const std::string& line : result.out) {
+        const nlohmann::json parsed = nlohmann::json::parse(line);
+        if (parsed["type"] == "simulated") {
+            simulated.push_back(parsed["action"].get<std::string>() + " " +
+                                parsed["details"].dump());
+        }
+    }
+    EXPECT_EQ(
+        simulated,
+        (std::vector<std::string>{
+            R"(CommandShortcut {"command":"touch \"$HOME/touched\"","interpreter":"/bin/sh"})",
+            "WebAPIAction {\"method\":\"POST\",\"url\":\"" + server + "/status\"}",
+            "AIAction {\"baseURL\":\"" + server + "/v1\",\"model\":\"local\"}",
+            R"(SystemShortcut {"action":"emptyTrash"})",
+            R"(FileOperationAction {"destination":"~","operation":"move","path":"~/data/Trash/files/kept.txt"})"}));
+    ASSERT_GE(result.out.size(), 2u);
+    EXPECT_THAT(result.out[result.out.size() - 2], HasSubstr(R"("type":"runFinished")"));
+    EXPECT_THAT(result.out[result.out.size() - 2], HasSubstr(R"("succeeded":true)"));
+    EXPECT_THAT(result.out.back(), HasSubstr(R"("type":"end")"));
+    EXPECT_FALSE(fs::exists(home / "touched"));
+    EXPECT_EQ(readFile(home / "data" / "Trash" / "files" / "kept.txt"), "kept");
+    EXPECT_TRUE(fs::exists(home / "data" / "Trash" / "info" / "kept.txt.trashinfo"));
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "a request reached the server";
+    ::close(listener);
 }
 
 TEST(OrvexSimulateTest, AnInterruptedSimulationLeavesNothingBehind) {

@@ -43,6 +43,19 @@ class FakeInputSynthesizer final : public InputSynthesizer {
     void postMouseEvent(const MouseEvent& event) override { desktop_->postMouseEvent(event); }
     void postScrollEvent(const ScrollEvent& event) override { desktop_->postScrollEvent(event); }
     Point pointerLocation() const override { return desktop_->pointerLocation(); }
+    // The simulated desktop's windows take the focus with their application: the front one's
+    // names stand for its window's class.
+    std::vector<std::string> focusedWindowClass() const override {
+        std::vector<std::string> names;
+        if (const auto front = desktop_->frontmostApplication()) {
+            for (const auto& name : {front->bundleIdentifier, front->name}) {
+                if (name) {
+                    names.push_back(*name);
+                }
+            }
+        }
+        return names;
+    }
 
   private:
     DesktopPtr desktop_;

@@ -1,31 +1,14 @@
 #include "plugins/actions/SystemPlugin.h"
 
-#include <system_error>
-
 #include "base/Paths.h"
 #include "platform/SessionControl.h"
 #include "platform/SoundOutput.h"
+#include "plugins/FreedesktopTrash.h"
 
 namespace orvex {
 
 size_t SystemPlugin::emptyTrash(const std::filesystem::path& trash) {
-    namespace fs = std::filesystem;
-    size_t items = 0;
-    for (const char* part : {"files", "info"}) {
-        std::error_code error;
-        fs::directory_iterator entries(trash / part, error);
-        if (error) {
-            continue;  // a trash never used has no folders yet
-        }
-        for (const fs::directory_entry& entry : entries) {
-            // remove_all takes a link itself, never what it points to.
-            fs::remove_all(entry.path());
-            items += part == std::string_view("files") ? 1 : 0;
-        }
-    }
-    std::error_code ignored;
-    fs::remove(trash / "directorysizes", ignored);
-    return items;
+    return FreedesktopTrash::empty(trash);
 }
 
 PluginResult SystemPlugin::perform(const ActionParameters& params, const ActionContext& context) {

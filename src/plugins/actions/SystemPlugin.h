@@ -20,7 +20,8 @@ class SystemPlugin final : public DesktopActionPlugin {
     static constexpr std::string_view volumeParameter = "volume";
 
     // Removes everything in the trash folder `trash` (its "files" and "info" and the size cache),
-    // never following a link out of it; returns how many items were in it.
+    // never following a link out of it; returns how many items were in it. A "files" or "info"
+    // folder that is a link leaves the trash as it is and throws.
     static size_t emptyTrash(const std::filesystem::path& trash);
 
   protected:

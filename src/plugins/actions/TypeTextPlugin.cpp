@@ -8,6 +8,7 @@
 #include "plugins/actions/DesktopActionPlugin.h"
 #include "plugins/actions/DesktopChords.h"
 #include "plugins/actions/PendingAction.h"
+#include "plugins/actions/TerminalWindows.h"
 
 namespace orvex {
 namespace {
@@ -62,7 +63,8 @@ void TypeTextPlugin::start(const Parameters& params, const ActionContext& contex
         if (request->text.empty()) {
             return PluginResult::done();
         }
-        if (!request->paste) {
+        // A terminal does not paste on the paste chord, so its text is typed.
+        if (!request->paste || isTerminalWindow(desktop.inputSynthesizer->focusedWindowClass())) {
             desktop.inputSynthesizer->typeText(request->text);
             return PluginResult::done();
         }

@@ -6,8 +6,11 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "apps/ChordDocument.h"
 #include "base/AtomicFile.h"
@@ -47,16 +50,24 @@ void pressChord(const std::string& display) {
     XCloseDisplay(user);
 }
 
+// The environment of a daemon on `display` whose data home, in `home`, holds `document`.
+std::map<std::string, std::string> daemonEnvironment(const TemporaryHome& home,
+                                                     const char* document,
+                                                     const std::string& display) {
+    std::filesystem::create_directories(home / "data" / "Orvex2");
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", document);
+    auto environment = environmentFor(home);
+    environment["DISPLAY"] = display;
+    return environment;
+}
+
 TEST(OrvexdX11Test, RunsOnTheDisplayByDefaultAndOutlivesItsXServer) {
     if (!XvfbServer::isInstalled()) {
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     }
     auto server = std::make_unique<XvfbServer>();
     TemporaryHome home;
-    std::filesystem::create_directories(home / "data" / "Orvex2");
-    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kChordDocument);
-    auto environment = environmentFor(home);
-    environment["DISPLAY"] = server->display();
+    auto environment = daemonEnvironment(home, kChordDocument, server->display());
     PipedProcess daemon(ORVEXD_PATH, {}, environment);
 
     const auto first = daemon.readStderrLine();
@@ -85,6 +96,85 @@ TEST(OrvexdX11Test, RunsOnTheDisplayByDefaultAndOutlivesItsXServer) {
     EXPECT_EQ(daemon.wait(), 0);
 }
 
+// A palette shown at start ("Tools", with one button).
+constexpr const char* kPaletteDocument = R"({
+  "shortcuts": [{"id": 1, "name": "Tidy"}],
+  "palettes": [{"id": 1, "name": "Tools", "showOnActivate": true,
+                "items": [{"kind": 1, "targetID": 1}]}],
+  "nextIDs": {"shortcuts": 2, "palettes": 2}
+})";
+
+// Whether a window named `name` is on the display, as a user's tool would look for it.
+bool hasWindowNamed(const std::string& display, const std::string& name) {
+    Display* user = XOpenDisplay(display.c_str());
+    if (user == nullptr) {
+        return false;
+    }
+    bool found = false;
+    std::vector<Window> pending{DefaultRootWindow(user)};
+    while (!pending.empty() && !found) {
+        const Window window = pending.back();
+        pending.pop_back();
+        char* title = nullptr;
+        if (XFetchName(user, window, &title) != 0 && title != nullptr) {
+            found = name == title;
+            XFree(title);
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(user, window, &root, &parent, &children, &count) != 0) {
+            pending.insert(pending.end(), children, children + count);
+            XFree(children);
+        }
+    }
+    XCloseDisplay(user);
+    return found;
+}
+
+bool waitForWindowNamed(const std::string& display, const std::string& name) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        if (hasWindowNamed(display, name)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// GTK's connection to the X server ends with the server; the daemon does not: it says so, and
+// the palette that was showing comes back on the next server on the display.
+TEST(OrvexdX11Test, APaletteOnScreenOutlivesItsXServerAndComesBackOnTheNextOne) {
+    if (!XvfbServer::isInstalled()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    auto server = std::make_unique<XvfbServer>();
+    TemporaryHome home;
+    auto environment = daemonEnvironment(home, kPaletteDocument, server->display());
+    environment["NO_AT_BRIDGE"] = "1";
+    // fontconfig, which GTK loads for the palette, keeps its configuration for the life of the
+    // process; the sanitizer build's leak check would report it at exit.
+    writeFileAtomically(home / "leaks.supp", "leak:libfontconfig.so\n");
+    environment["LSAN_OPTIONS"] = "suppressions=" + (home / "leaks.supp").string();
+    PipedProcess daemon(ORVEXD_PATH, {}, environment);
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+    ASSERT_TRUE(waitForWindowNamed(server->display(), "Tools"));
+
+    const int number = server->displayNumber();
+    server->kill();
+    ASSERT_TRUE(daemon.waitForStderrContaining("Palettes and alerts are off: the X server at " +
+                                               environment["DISPLAY"] + " went away"));
+    server = std::make_unique<XvfbServer>(number);
+    // The daemon looks for a server every 3 seconds of its own clock.
+    ASSERT_TRUE(daemon.waitForStderrContaining(
+        "Palettes and alerts are back on the X server at " + environment["DISPLAY"],
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(waitForWindowNamed(server->display(), "Tools"));
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+}
+
 TEST(OrvexdX11Test, StartedBeforeItsXServerTakesItUpWhenItAnswers) {
     if (!XvfbServer::isInstalled()) {
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
@@ -93,10 +183,7 @@ TEST(OrvexdX11Test, StartedBeforeItsXServerTakesItUpWhenItAnswers) {
     const int number = XvfbServer::unusedDisplayNumber();
     const std::string display = ":" + std::to_string(number);
     TemporaryHome home;
-    std::filesystem::create_directories(home / "data" / "Orvex2");
-    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kChordDocument);
-    auto environment = environmentFor(home);
-    environment["DISPLAY"] = display;
+    auto environment = daemonEnvironment(home, kChordDocument, display);
     PipedProcess daemon(ORVEXD_PATH, {}, environment);
 
     const auto first = daemon.readStderrLine();

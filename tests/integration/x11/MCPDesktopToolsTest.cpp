@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Base64.h"
@@ -208,6 +211,31 @@ TEST_F(MCPDesktopToolsTest, KeysAndTypedTextReachTheFocusedClient) {
     const auto pasted = linesUntilStart("pasted");
     EXPECT_NE(std::find(pasted.begin(), pasted.end(), "key v 4"), pasted.end());
     EXPECT_EQ(pasted.back(), "pasted " + text);
+}
+
+// Control+V is no paste in xterm (it inserts the next key literally): text typed there arrives
+// only when it is typed key by key. The shell in the terminal writes the line it reads to a file.
+TEST_F(MCPDesktopToolsTest, TypedTextReachesTheProgramInATerminal) {
+    if (!std::filesystem::exists("/usr/bin/xterm")) {
+        GTEST_SKIP() << "xterm is not installed (scripts/install-deps.sh installs it)";
+    }
+    const std::filesystem::path typed = home / "typed.txt";
+    PipedProcess terminal("/usr/bin/xterm",
+                          {"-title", "Orvex terminal", "-e", "sh", "-c",
+                           "IFS= read -r line && printf '%s' \"$line\" > '" + typed.string() + "'"},
+                          {{"DISPLAY", session.display()}});
+    session.run("xdotool search --sync --name 'Orvex terminal' windowactivate --sync");
+
+    EXPECT_EQ(server->callForText("type_text", {{"text", "hello terminal\n"}}),
+              "Typed 15 characters");
+    std::string arrived;
+    for (int attempt = 0; attempt < 200 && arrived.empty(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream file(typed);
+        std::getline(file, arrived);
+    }
+    EXPECT_EQ(arrived, "hello terminal");
+    EXPECT_EQ(terminal.wait(), 0);
 }
 
 TEST_F(MCPDesktopToolsTest, TheClipboardMakesARoundTripWithTheClient) {

@@ -28,6 +28,17 @@ TEST_F(KeyboardToolTest, TypeTextPastesThroughTheClipboardWithThePasteChord) {
     EXPECT_EQ(desktop->pasteboardText(), "Grüße 👋🏽");
 }
 
+// Control+V is no paste in a terminal (xterm inserts the next key literally): text for one is
+// typed key by key, and the clipboard is left alone.
+TEST_F(KeyboardToolTest, TypeTextIntoATerminalTypesItKeyByKey) {
+    desktop->copyText("earlier");
+    desktop->launchApplication({.name = "XTerm", .bundleIdentifier = "debian-xterm"});
+    const size_t first = desktop->journalLines().size();
+    EXPECT_EQ(outcome("type_text", {{"text", "ls -l\n"}}), "(success) Typed 6 characters");
+    EXPECT_EQ(journalFrom(first), std::vector<std::string>{"type-text \"ls -l\\n\""});
+    EXPECT_EQ(desktop->pasteboardText(), "earlier");
+}
+
 TEST_F(KeyboardToolTest, TypeTextWithoutTextTouchesNothing) {
     for (const json& arguments : {json::object(), json{{"text", ""}}, json{{"text", 7}}}) {
         const size_t first = desktop->journalLines().size();

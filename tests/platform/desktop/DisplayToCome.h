@@ -8,9 +8,9 @@
 
 namespace orvex::testing {
 
-// A display whose X server is not up yet, for what happens before it comes: DISPLAY names a
-// display number that no server uses, and start() brings a server up there. Declared before GTK's
-// loop thread, so that the server goes after the thread has stopped using it.
+// A display whose X server is not up yet, for what happens before it comes (or after it went):
+// DISPLAY names a display number that no server uses, and start() brings a server up there.
+// Declared before GTK's loop thread, so that the server goes after the thread has stopped using it.
 class DisplayToCome {
   public:
     DisplayToCome() : number_(XvfbServer::unusedDisplayNumber()) {
@@ -20,6 +20,8 @@ class DisplayToCome {
     }
 
     void start() { server_ = std::make_unique<XvfbServer>(number_); }
+    // Kills the server, as a crash or a logout would; start() brings a new one on the display.
+    void kill() { server_->kill(); }
 
   private:
     int number_;

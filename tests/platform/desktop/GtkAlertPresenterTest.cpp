@@ -146,5 +146,43 @@ TEST(GtkAlertPresenterStartTest, AnAlertOnceTheXServerIsUpIsShownAfterOnesThatCo
     EXPECT_TRUE(runLoopUntil(loop, [&] { return answered.size() == 3; }));
 }
 
+// An alert on screen when its X server goes away goes with it, and the process does not: the
+// alert is answered as one nobody saw (its cancel button), and the next one shows on the next
+// server on the display.
+TEST(GtkAlertPresenterStartTest, AnAlertLostWithItsXServerIsAnsweredUnseenAndTheNextIsShown) {
+    if (!testing::XvfbServer::isInstalled()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    testing::DisplayToCome display;
+    display.start();
+    RunLoop loop;
+    auto loopThread = std::make_shared<GlibLoopThread>();
+    auto presenter = std::make_shared<GtkAlertPresenter>(loop, loopThread);
+    std::vector<std::optional<size_t>> answers;
+    const auto record = [&answers](const AlertResponse& response) {
+        answers.push_back(response.buttonIndex);
+    };
+    presenter->present({"Leave the meeting?", "", {"Leave", "Cancel"}}, record);
+    ASSERT_TRUE(runLoopUntil(loop, [&] {
+        return loopThread
+            ->sync([] { return testing::buttonOnScreen("Leave the meeting?", "Leave"); })
+            .has_value();
+    }));
+
+    display.kill();
+    ASSERT_TRUE(runLoopUntil(loop, [&] { return !answers.empty(); }));
+    EXPECT_EQ(answers, (std::vector<std::optional<size_t>>{1}));
+
+    display.start();
+    const auto shown = presenter->presentDismissible({"Back again", "", {"OK"}}, record);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(runLoopUntil(loop, [&] {
+        return loopThread->sync([] { return testing::buttonOnScreen("Back again", "OK"); })
+            .has_value();
+    }));
+    presenter->dismiss(*shown);
+    EXPECT_TRUE(runLoopUntil(loop, [&] { return answers.size() == 2; }));
+}
+
 }  // namespace
 }  // namespace orvex

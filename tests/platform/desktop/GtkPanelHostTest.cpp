@@ -96,6 +96,17 @@ TEST_F(GtkPanelHostTest, APaletteShowsWhereAskedAndItsClickReachesTheEngineWitho
     EXPECT_TRUE(waitForButton("Tools", "Run"));
 }
 
+// Shows the palette "Tools" with its one button, "Run".
+PanelId showToolsPalette(GtkPanelHost& host) {
+    PanelOptions options;
+    options.title = "Tools";
+    options.frame = makeRect(0, 0, 200, 120);
+    const PanelId panel = host.createPanel(options);
+    host.setContent(panel, {{120, 62}, {{"s-7", "Run", "", makeRect(8, 30, 104, 24), 42}}});
+    host.show(panel);
+    return panel;
+}
+
 // A palette made before the X server was up shows once it is: orvexd may well start before the
 // session's display.
 TEST(GtkPanelHostStartTest, APaletteMadeBeforeTheXServerShowsOnceItIsUp) {
@@ -106,12 +117,7 @@ TEST(GtkPanelHostStartTest, APaletteMadeBeforeTheXServerShowsOnceItIsUp) {
     RunLoop loop;
     auto loopThread = std::make_shared<GlibLoopThread>();
     auto host = std::make_shared<GtkPanelHost>(loop, loopThread);
-    PanelOptions options;
-    options.title = "Tools";
-    options.frame = makeRect(0, 0, 200, 120);
-    const PanelId panel = host->createPanel(options);
-    host->setContent(panel, {{120, 62}, {{"s-7", "Run", "", makeRect(8, 30, 104, 24), 42}}});
-    host->show(panel);
+    const PanelId panel = showToolsPalette(*host);
     EXPECT_TRUE(host->screens().empty());
     host->hide(panel);
 
@@ -123,6 +129,67 @@ TEST(GtkPanelHostStartTest, APaletteMadeBeforeTheXServerShowsOnceItIsUp) {
         return run.has_value();
     }));
     EXPECT_FALSE(host->screens().empty());
+}
+
+// Buttons carry no icons here, so the name is all a button shows: in a cell sized for an icon
+// (40 points for the default 32-point image) it is wrapped and made smaller until it shows whole,
+// and the button keeps its frame; only a name too long for any readable size is cut short.
+TEST_F(GtkPanelHostTest, AButtonsNameShowsWholeInACellSizedForAnIcon) {
+    PanelOptions options;
+    options.title = "Desk";
+    options.frame = makeRect(0, 0, 200, 120);
+    const PanelId panel = host->createPanel(options);
+    const std::vector<std::string> titles = {"Paste date", "Mail", "Open inbox",
+                                             "Open the quarterly report folder for the team"};
+    PanelContent content{{4 * 46 + 10, 78}, {}};
+    for (size_t index = 0; index < titles.size(); ++index) {
+        PanelButton button{"s-" + std::to_string(index + 1), titles[index], titles[index],
+                           makeRect(8 + 46.0 * static_cast<double>(index), 30, 40, 40), 7};
+        button.fontSize = 12;
+        content.buttons.push_back(button);
+    }
+    host->setContent(panel, content);
+    host->setFrame(panel, makeRect(100, 100, content.size.width, content.size.height));
+    host->show(panel);
+
+    for (size_t index = 0; index < titles.size(); ++index) {
+        SCOPED_TRACE(titles[index]);
+        const std::optional<Rect> where = waitForButton("Desk", titles[index]);
+        ASSERT_TRUE(where);
+        EXPECT_EQ(where->size, (Size{40, 40}));
+        const std::optional<bool> whole =
+            loopThread->sync([&] { return testing::buttonLabelShowsWhole("Desk", titles[index]); });
+        EXPECT_EQ(whole, index + 1 < titles.size());
+    }
+}
+
+// A palette on screen when its X server goes away goes with it, and the process does not: the
+// palette comes back by itself on the next server on the display, looked for on the loop's clock.
+TEST(GtkPanelHostStartTest, APaletteShowingWhenItsXServerWentComesBackOnTheNextOne) {
+    if (!testing::XvfbServer::isInstalled()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    testing::DisplayToCome display;
+    display.start();
+    ManualClock clock;
+    RunLoop loop{clock};
+    auto loopThread = std::make_shared<GlibLoopThread>();
+    auto host = std::make_shared<GtkPanelHost>(loop, loopThread);
+    const PanelId panel = showToolsPalette(*host);
+    const auto runShows = [&] {
+        return loopThread->sync([] { return testing::buttonOnScreen("Tools", "Run"); }).has_value();
+    };
+    ASSERT_TRUE(runLoopUntil(loop, runShows));
+
+    display.kill();
+    ASSERT_TRUE(runLoopUntil(
+        loop, [&] { return !loopThread->sync([] { return testing::windowOrigin("Tools"); }); }));
+    EXPECT_TRUE(host->isVisible(panel));
+    display.start();
+    EXPECT_TRUE(runLoopUntil(loop, [&] {
+        clock.advance(GtkPanelHost::reconnectInterval);
+        return runShows();
+    }));
 }
 
 TEST_F(GtkPanelHostTest, ScreensComeFromTheDisplayTheMainOneFirst) {

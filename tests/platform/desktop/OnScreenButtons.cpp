@@ -73,4 +73,15 @@ std::optional<Rect> buttonOnScreen(const std::string& windowTitle, const std::st
                     gtk_widget_get_allocated_height(button));
 }
 
+std::optional<bool> buttonLabelShowsWhole(const std::string& windowTitle,
+                                          const std::string& label) {
+    GtkWidget* window = mappedWindow(windowTitle);
+    GtkWidget* button = window != nullptr ? buttonLabelled(window, label) : nullptr;
+    GtkWidget* child = button != nullptr ? gtk_bin_get_child(GTK_BIN(button)) : nullptr;
+    if (child == nullptr || !GTK_IS_LABEL(child) || !gtk_widget_get_mapped(child)) {
+        return std::nullopt;
+    }
+    return !pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(child)));
+}
+
 }  // namespace orvex::testing

@@ -131,6 +131,28 @@ TEST_F(X11InputSynthesizerTest, ALostServerFailsClearlyAndANewOneOnTheSameDispla
     EXPECT_TRUE(recorder->waitForText("back ☃")) << recorder->text();
 }
 
+// Nothing tells the synthesizer of a server that went away and came back between two actions:
+// the first action after the restart goes to the new server rather than failing.
+TEST_F(X11InputSynthesizerTest, TheFirstActionAfterTheServerRestartedReachesTheNewOne) {
+    XCloseDisplay(user);
+    user = nullptr;
+    const auto restartServer = [&] {
+        recorder.reset();
+        const int number = server->displayNumber();
+        server->kill();
+        server = std::make_unique<XvfbServer>(number);
+    };
+    restartServer();
+    recorder = std::make_unique<X11KeyRecorder>(server->display());
+    synthesizer->typeText("again");
+    EXPECT_TRUE(recorder->waitForText("again")) << recorder->text();
+    restartServer();
+    EXPECT_NO_THROW(synthesizer->postMouseEvent({MouseEventType::moved, {12, 34}}));
+    restartServer();
+    // A new server starts with the pointer in the middle of its screen.
+    EXPECT_EQ(synthesizer->pointerLocation(), (Point{640, 400}));
+}
+
 TEST_F(X11InputSynthesizerTest, InvalidTextIsRefusedAndTypesNothing) {
     EXPECT_THROW(synthesizer->typeText("ab\xC3"), InputSynthesizerError);
     EXPECT_THROW(synthesizer->pressKey(0x34, 0), InputSynthesizerError);

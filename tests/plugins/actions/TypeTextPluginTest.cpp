@@ -39,6 +39,39 @@ TEST_F(TypeTextPluginTest, TypesOrPastesByTheParameterAndByLength) {
     }
 }
 
+// A terminal takes Control+V as a key of its own (xterm inserts the next key literally), so a
+// paste meant for one would type nothing: its text is typed key by key, whatever its length.
+TEST_F(TypeTextPluginTest, TextForATerminalIsTypedRatherThanPasted) {
+    const std::string longText(TypeTextPlugin::pasteThreshold, 'x');
+    const std::vector<std::string> pasted = {"pasteboard-write \"ls\"",
+                                             "post-key keyDown 9 flags=0x40000 synthetic",
+                                             "post-key keyUp 9 flags=0x40000 synthetic"};
+    struct Case {
+        fake::FakeApplication front;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{.name = "XTerm", .bundleIdentifier = "debian-xterm"}, {"type-text \"ls\""}},
+        {{.name = "Terminal", .bundleIdentifier = "org.gnome.Terminal"}, {"type-text \"ls\""}},
+        {{.name = "kitty"}, {"type-text \"ls\""}},
+        {{.name = "Mousepad", .bundleIdentifier = "org.xfce.mousepad"}, pasted},
+        {{.name = "Text Editor", .bundleIdentifier = "org.gnome.TextEditor"}, pasted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.front.name);
+        const int32_t pid = desktop->launchApplication(c.front);
+        desktop->journal().clear();
+        EXPECT_EQ(run(plugin, {{"text", "ls"}, {"usePaste", true}, {"restoreClipboard", false}}),
+                  PluginResult::done());
+        EXPECT_EQ(journal(input), c.expected);
+        desktop->quitApplication(pid);
+    }
+    desktop->launchApplication({.name = "UXTerm"});
+    desktop->journal().clear();
+    EXPECT_EQ(run(plugin, {{"text", longText}}), PluginResult::done());
+    EXPECT_EQ(journal(input), std::vector<std::string>{"type-text \"" + longText + "\""});
+}
+
 TEST_F(TypeTextPluginTest, PasteRestoresTheClipboardAfterTheApplicationHadTimeToReadIt) {
     desktop->copyText("the user's text");
     start(plugin, {{"text", "pasted"}, {"usePaste", true}});

@@ -14,6 +14,7 @@
 #include "platform/InputSynthesizer.h"
 #include "platform/Pasteboard.h"
 #include "plugins/actions/DesktopChords.h"
+#include "plugins/actions/TerminalWindows.h"
 
 namespace orvex::mcp {
 namespace {
@@ -96,11 +97,18 @@ nlohmann::json KeyboardTool::typeText(const nlohmann::json& arguments) const {
     if (!text || text->empty()) {
         return MCPToolResult::failure("TOOL_FAILED", "Required parameter: text (non-empty string)");
     }
+    const std::string typed = "Typed " + std::to_string(codePointCount(*text)) + " characters";
+    // A terminal does not paste on the paste chord (xterm takes Control+V as "insert the next key
+    // literally"), so its text is typed key by key.
+    if (isTerminalWindow(input_->focusedWindowClass())) {
+        input_->typeText(*text);
+        return MCPToolResult::text(typed);
+    }
     pasteboard_->writeString(*text);
     sleep_(kBeforePaste);
     input_->pressKey(desktop_chords::paste.keyCode, desktop_chords::paste.flags);
     sleep_(kAfterPaste);
-    return MCPToolResult::text("Typed " + std::to_string(codePointCount(*text)) + " characters");
+    return MCPToolResult::text(typed);
 }
 
 nlohmann::json KeyboardTool::pressKey(const nlohmann::json& arguments) const {

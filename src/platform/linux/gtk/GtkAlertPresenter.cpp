@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "base/Executor.h"
 #include "platform/AlertButtons.h"
@@ -15,17 +16,34 @@ namespace {
 
 using Answer = std::function<void(AlertResponse)>;
 
-// The dialogs on screen, by alert. Touched only on the loop thread.
-std::map<AlertPresenter::AlertID, GtkWidget*>& dialogs() {
-    static std::map<AlertPresenter::AlertID, GtkWidget*> shown;
-    return shown;
-}
-
 struct DialogState {
     AlertPresenter::AlertID id = 0;
+    AlertRequest request;
     std::optional<size_t> cancel;
     Answer answer;
 };
+
+struct ShownDialog {
+    GtkWidget* dialog = nullptr;
+    // Owned by the dialog's signal handlers, so it lives as long as the dialog.
+    DialogState* state = nullptr;
+};
+
+// The dialogs on screen, by alert. Touched only on the loop thread.
+std::map<AlertPresenter::AlertID, ShownDialog>& dialogs() {
+    static std::map<AlertPresenter::AlertID, ShownDialog> shown;
+    return shown;
+}
+
+// The X server took the dialogs on screen with it: nobody saw them through, so each is answered
+// as an alert nobody can see.
+void answerLostDialogs() {
+    const auto shown = std::exchange(dialogs(), {});
+    for (const auto& [id, entry] : shown) {
+        entry.state->answer(answerUnseen(entry.state->request, "the X server went away"));
+        gtk_widget_destroy(entry.dialog);
+    }
+}
 
 GtkMessageType messageType(AlertStyle style) {
     switch (style) {
@@ -42,7 +60,7 @@ GtkMessageType messageType(AlertStyle style) {
 void onResponse(GtkDialog* dialog, gint response, gpointer data) {
     auto* state = static_cast<DialogState*>(data);
     const auto found = dialogs().find(state->id);
-    if (found == dialogs().end() || found->second != GTK_WIDGET(dialog)) {
+    if (found == dialogs().end() || found->second.dialog != GTK_WIDGET(dialog)) {
         return;
     }
     dialogs().erase(found);
@@ -70,6 +88,8 @@ void showDialog(AlertPresenter::AlertID id, const AlertRequest& request, Answer 
         answer(answerUnseen(request, *problem));
         return;
     }
+    static const uint64_t watch = watchGtkDisplayLoss(answerLostDialogs);
+    (void)watch;
     std::vector<std::string> titles = request.buttonTitles;
     AlertRequest shown = request;
     if (titles.empty()) {
@@ -94,12 +114,12 @@ void showDialog(AlertPresenter::AlertID id, const AlertRequest& request, Answer 
         gtk_widget_show(button);
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-    auto* state = new DialogState{id, cancelButtonIndex(shown), std::move(answer)};
+    auto* state = new DialogState{id, shown, cancelButtonIndex(shown), std::move(answer)};
     g_signal_connect_data(
         dialog, "response", G_CALLBACK(onResponse), state,
         [](gpointer data, GClosure*) { delete static_cast<DialogState*>(data); }, GConnectFlags{});
     g_signal_connect(dialog, "close", G_CALLBACK(onClose), state);
-    dialogs()[id] = dialog;
+    dialogs()[id] = {dialog, state};
     gtk_widget_show(dialog);
     // Return presses the focused button, so the default one starts with the focus.
     GtkWidget* first = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), 0);
@@ -111,7 +131,7 @@ void showDialog(AlertPresenter::AlertID id, const AlertRequest& request, Answer 
 void takeDown(AlertPresenter::AlertID id) {
     const auto found = dialogs().find(id);
     if (found != dialogs().end()) {
-        GtkWidget* dialog = found->second;
+        GtkWidget* dialog = found->second.dialog;
         dialogs().erase(found);
         gtk_widget_destroy(dialog);
     }

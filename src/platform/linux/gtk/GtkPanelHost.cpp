@@ -2,12 +2,15 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/Executor.h"
 #include "base/SystemLog.h"
 #include "platform/linux/glib/GlibLoopThread.h"
 #include "platform/linux/gtk/GtkStartup.h"
+#include "platform/linux/gtk/PaletteButtonTitle.h"
 
 namespace orvex {
 namespace {
@@ -23,15 +26,17 @@ int pixels(double points) {
 // A palette's buttons take exactly the frames the layout gives them; the theme's minimum sizes
 // and padding would otherwise grow them over their neighbours.
 void styleButtons() {
-    static bool styled = false;
-    if (styled) {
+    // Once per screen: GTK makes a new one when it comes back on a new X server.
+    GdkScreen* screen = gdk_screen_get_default();
+    constexpr const char* kStyled = "orvex-palette-buttons";
+    if (g_object_get_data(G_OBJECT(screen), kStyled) != nullptr) {
         return;
     }
-    styled = true;
+    g_object_set_data(G_OBJECT(screen), kStyled, GINT_TO_POINTER(1));
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(
         css, "button.orvex-palette { min-height: 0; min-width: 0; padding: 0 2px; }", -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 }
@@ -65,13 +70,22 @@ std::vector<ScreenInfo> gtkScreens() {
 
 class GtkPanelHost::Windows {
   public:
+    // What a palette needs to be shown again from nothing.
+    struct Showing {
+        PanelId id = 0;
+        PanelOptions options;
+        PanelContent content;
+        Rect frame;
+    };
+
     Windows(Executor& mainLoop, std::weak_ptr<GtkPanelHost> host)
         : mainLoop_(mainLoop), host_(std::move(host)) {}
 
     ~Windows() {
-        for (auto& [id, window] : windows_) {
-            gtk_widget_destroy(window.window);
+        if (watch_) {
+            unwatchGtkDisplayLoss(*watch_);
         }
+        destroyAll();
     }
 
     void create(PanelId id, const PanelOptions& options) {
@@ -80,7 +94,11 @@ class GtkPanelHost::Windows {
                 reported_ = true;
                 SystemLog::write("Palettes", "Palettes stay hidden: " + *problem);
             }
+            toHost([](GtkPanelHost& host) { host.windowsMissing(); });
             return;
+        }
+        if (!watch_) {
+            watch_ = watchGtkDisplayLoss([this] { displayLost(); });
         }
         styleButtons();
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -161,12 +179,9 @@ class GtkPanelHost::Windows {
             gtk_widget_set_size_request(button, pixels(shown.frame.size.width),
                                         pixels(shown.frame.size.height));
             if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button)); GTK_IS_LABEL(label)) {
-                gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-                PangoAttrList* attributes = pango_attr_list_new();
-                pango_attr_list_insert(attributes,
-                                       pango_attr_size_new(pixels(shown.fontSize) * PANGO_SCALE));
-                gtk_label_set_attributes(GTK_LABEL(label), attributes);
-                pango_attr_list_unref(attributes);
+                fitPaletteButtonTitle(button, label, shown.title, shown.fontSize,
+                                      pixels(shown.frame.size.width),
+                                      pixels(shown.frame.size.height));
             }
             gtk_fixed_put(GTK_FIXED(window->fixed), button, pixels(shown.frame.origin.x),
                           pixels(shown.frame.origin.y));
@@ -224,6 +239,18 @@ class GtkPanelHost::Windows {
         }
     }
 
+    // Shows again the palettes that were showing when the X server went away, once GTK is up
+    // on a server again; false while none answers.
+    bool restore(const std::vector<Showing>& showing) {
+        if (startGtk()) {
+            return false;
+        }
+        for (const Showing& panel : showing) {
+            show(panel.id, panel.options, panel.content, panel.frame);
+        }
+        return true;
+    }
+
   private:
     struct Window {
         GtkWidget* window = nullptr;
@@ -240,6 +267,20 @@ class GtkPanelHost::Windows {
         std::string identifier;
         int64_t tag = 0;
     };
+
+    void destroyAll() {
+        for (auto& [id, window] : windows_) {
+            gtk_widget_destroy(window.window);
+        }
+        windows_.clear();
+    }
+
+    void displayLost() {
+        destroyAll();
+        // The next palette that cannot be shown says why again.
+        reported_ = false;
+        toHost([](GtkPanelHost& host) { host.windowsMissing(); });
+    }
 
     Window* find(PanelId id) {
         const auto found = windows_.find(id);
@@ -313,12 +354,16 @@ class GtkPanelHost::Windows {
     std::weak_ptr<GtkPanelHost> host_;
     std::map<PanelId, Window> windows_;
     bool reported_ = false;
+    std::optional<uint64_t> watch_;
 };
 
-GtkPanelHost::GtkPanelHost(Executor& mainLoop, std::shared_ptr<GlibLoopThread> loopThread)
+GtkPanelHost::GtkPanelHost(RunLoop& mainLoop, std::shared_ptr<GlibLoopThread> loopThread)
     : mainLoop_(mainLoop), loopThread_(std::move(loopThread)) {}
 
 GtkPanelHost::~GtkPanelHost() {
+    if (restoreTimer_) {
+        restoreTimer_->cancel();
+    }
     if (windows_ && loopThread_->isRunning()) {
         // The windows are taken down where they live.
         loopThread_->post([windows = std::move(windows_)]() mutable { windows.reset(); });
@@ -408,6 +453,40 @@ void GtkPanelHost::closedByUser(PanelId panel) {
     }
     found->second.visible = false;
     onPanelClosedByUser.emit(panel);
+}
+
+void GtkPanelHost::windowsMissing() {
+    const bool anyShowing = std::any_of(panels_.begin(), panels_.end(),
+                                        [](const auto& entry) { return entry.second.visible; });
+    if (!anyShowing || restoreTimer_) {
+        return;
+    }
+    restoreTimer_ = mainLoop_.scheduleRepeating(reconnectInterval, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->restoreShowing();
+        }
+    });
+}
+
+void GtkPanelHost::restoreShowing() {
+    std::vector<Windows::Showing> showing;
+    for (const auto& [id, record] : panels_) {
+        if (record.visible) {
+            showing.push_back({id, record.options, record.content, record.frame});
+        }
+    }
+    onWindows([showing = std::move(showing), weak = weak_from_this(),
+               &mainLoop = mainLoop_](Windows& windows) {
+        if (!windows.restore(showing)) {
+            return;
+        }
+        mainLoop.post([weak] {
+            if (auto self = weak.lock(); self && self->restoreTimer_) {
+                self->restoreTimer_->cancel();
+                self->restoreTimer_.reset();
+            }
+        });
+    });
 }
 
 void GtkPanelHost::moved(PanelId panel, Rect frame) {

@@ -2,12 +2,13 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "base/RunLoop.h"
 #include "platform/PanelHost.h"
 
 namespace orvex {
 
-class Executor;
 class GlibLoopThread;
 
 // Palettes as GTK 3 windows: undecorated (the content's top strip carries the title and the
@@ -15,11 +16,16 @@ class GlibLoopThread;
 // focus, so the application the user works in keeps it while a button is clicked. The host keeps
 // each panel's frame, content and visibility on the main thread, so queries need no round trip;
 // the windows themselves are built and changed on the GLib loop thread by posted tasks, and
-// clicks come back to the main loop as posted tasks. Main thread only.
+// clicks come back to the main loop as posted tasks. When no X server answers (not yet, or no
+// more: the windows go with a server that goes away), the host looks for one every
+// `reconnectInterval` on the loop's clock and puts back the palettes that are showing. Main
+// thread only.
 class GtkPanelHost final : public PanelHost, public std::enable_shared_from_this<GtkPanelHost> {
   public:
-    GtkPanelHost(Executor& mainLoop, std::shared_ptr<GlibLoopThread> loopThread);
+    GtkPanelHost(RunLoop& mainLoop, std::shared_ptr<GlibLoopThread> loopThread);
     ~GtkPanelHost() override;
+
+    static constexpr Duration reconnectInterval = std::chrono::seconds(3);
 
     PanelId createPanel(const PanelOptions& options) override;
     void setContent(PanelId panel, const PanelContent& content) override;
@@ -45,12 +51,17 @@ class GtkPanelHost final : public PanelHost, public std::enable_shared_from_this
     void onWindows(std::function<void(Windows&)> change);
     void closedByUser(PanelId panel);
     void moved(PanelId panel, Rect frame);
+    // The windows could not be made (no X server answers yet) or went away with their server:
+    // the palettes showing are put back once a server answers.
+    void windowsMissing();
+    void restoreShowing();
 
-    Executor& mainLoop_;
+    RunLoop& mainLoop_;
     std::shared_ptr<GlibLoopThread> loopThread_;
     std::shared_ptr<Windows> windows_;
     std::map<PanelId, Record> panels_;
     PanelId lastId_ = 0;
+    std::optional<TimerHandle> restoreTimer_;
 };
 
 }  // namespace orvex

@@ -9,13 +9,29 @@
 namespace orvex::x11 {
 namespace {
 
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+
 std::mutex brokenMutex;
+// The connections other libraries opened, and the error handler of those libraries.
+std::mutex foreignMutex;
+std::set<Display*>& foreignDisplays = *new std::set<Display*>;
+ErrorHandler foreignErrorHandler = nullptr;
 // Never destroyed: the records of lost connections are left behind on purpose (closeDisplay), and
 // stay reachable through this set until the process ends.
 std::set<Display*>& brokenDisplays = *new std::set<Display*>;
 thread_local ErrorTrap* currentTrap = nullptr;
 
-int recordError(Display* /*display*/, XErrorEvent* event) {
+int recordError(Display* display, XErrorEvent* event) {
+    ErrorHandler foreign = nullptr;
+    {
+        std::lock_guard lock(foreignMutex);
+        if (foreignDisplays.count(display) != 0) {
+            foreign = foreignErrorHandler;
+        }
+    }
+    if (foreign != nullptr) {
+        return foreign(display, event);
+    }
     if (currentTrap != nullptr) {
         currentTrap->record({event->error_code, event->request_code, event->serial});
     }
@@ -42,6 +58,26 @@ void installHandlers() {
 }
 
 }  // namespace
+
+void adoptForeignDisplay(Display* display, void (*onLost)(Display*, void*), void* data) {
+    // The library's handler is taken first: the process's first handlers may only now be set.
+    const ErrorHandler previous = XSetErrorHandler(recordError);
+    installHandlers();
+    {
+        std::lock_guard lock(foreignMutex);
+        if (previous != recordError && previous != nullptr) {
+            foreignErrorHandler = previous;
+        }
+        foreignDisplays.insert(display);
+    }
+    XSetIOErrorHandler(quietIOError);
+    XSetIOErrorExitHandler(display, onLost, data);
+}
+
+void forgetForeignDisplay(Display* display) {
+    std::lock_guard lock(foreignMutex);
+    foreignDisplays.erase(display);
+}
 
 Display* openDisplay(const char* displayName) {
     installHandlers();

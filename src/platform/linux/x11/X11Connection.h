@@ -12,6 +12,17 @@ namespace orvex::x11 {
 // marked broken and its owner closes it, and protocol errors go to the ErrorTrap of the thread
 // that caused them (or are ignored when none is set).
 
+// Takes in a connection that another library opened and keeps (GDK's). Xlib's handlers are the
+// process's, and such a library sets its own whenever it opens a connection: they would end the
+// process when any connection is lost and take the protocol errors of every other connection.
+// Called right after it opened one, this puts the process's handlers back, passes the errors of
+// its connections to the library's own handler, and calls `onLost` instead of ending the process
+// when this connection is lost: on the thread that met the loss, inside the Xlib call that met it,
+// after which Xlib answers every call on the connection with nothing until its owner closes it.
+void adoptForeignDisplay(_XDisplay* display, void (*onLost)(_XDisplay*, void*), void* data);
+// Forgets a connection adopted above; its owner calls this before it closes the connection.
+void forgetForeignDisplay(_XDisplay* display);
+
 // Opens a connection (nullptr for $DISPLAY); nullptr when no server answers.
 _XDisplay* openDisplay(const char* displayName);
 // Closes a connection opened by openDisplay, broken or not.

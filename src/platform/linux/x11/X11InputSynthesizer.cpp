@@ -16,6 +16,7 @@
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11KeyMap.h"
 #include "platform/linux/x11/X11Text.h"
+#include "platform/linux/x11/X11WindowProperties.h"
 
 namespace orvex::x11 {
 namespace {
@@ -155,7 +156,13 @@ void X11InputSynthesizer::checkConnection() const {
 
 void X11InputSynthesizer::ensureConnected() {
     if (display_ != nullptr && !isBroken(display_)) {
-        return;
+        // Nothing reads this connection between calls, so a server that went away since the
+        // last one shows only once a request fails: one round trip asks before acting, and the
+        // action goes to the server now on the display (a restarted one) rather than failing.
+        XSync(display_, False);
+        if (!isBroken(display_)) {
+            return;
+        }
     }
     // A server that came back (or a new one on the same display) is used from the next event on;
     // the keys the old one never reported are forgotten.
@@ -170,6 +177,13 @@ void X11InputSynthesizer::ensureConnected() {
         sentKeys_->clear();
     }
     adopt(display);
+}
+
+void X11InputSynthesizer::connectedDisplay() const {
+    // Queries reconnect as actions do: a server restarted since the last call answers them. The
+    // synthesizer is never made const (it lives in a shared_ptr to a mutable object), so taking
+    // the connection up from a query is sound.
+    const_cast<X11InputSynthesizer*>(this)->ensureConnected();
 }
 
 void X11InputSynthesizer::sendKey(unsigned keycode, bool down) {
@@ -440,13 +454,46 @@ void X11InputSynthesizer::postScrollEvent(const ScrollEvent& event) {
 
 Point X11InputSynthesizer::pointerLocation() const {
     std::lock_guard lock(mutex_);
-    checkConnection();
+    connectedDisplay();
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned mask = 0;
     XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX,
                   &winY, &mask);
     return Point{static_cast<double>(rootX), static_cast<double>(rootY)};
+}
+
+std::vector<std::string> X11InputSynthesizer::focusedWindowClass() const {
+    std::lock_guard lock(mutex_);
+    try {
+        connectedDisplay();
+    } catch (const InputSynthesizerError&) {
+        return {};  // no server to ask: the action that follows says so
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    // The focus may sit on a child of the application's window (or be None or PointerRoot, which
+    // name no window); the class is on the top-level window that holds it.
+    const Window root = DefaultRootWindow(display_);
+    for (int depth = 0; focus != 0 && focus != PointerRoot && focus != root && depth < 32;
+         ++depth) {
+        if (std::vector<std::string> names = windowClass(display_, focus); !names.empty()) {
+            return names;
+        }
+        Window parentRoot = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, focus, &parentRoot, &parent, &children, &count) == 0) {
+            break;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        focus = parent;
+    }
+    return {};
 }
 
 }  // namespace orvex::x11

@@ -24,9 +24,10 @@ namespace orvex::x11 {
 // still holds them, so nothing typed comes out as a Control- or Alt-letter and no modifier is ever
 // left down. Characters the layout lacks are typed through spare key codes, mapped for the
 // purpose and unmapped again after a short grace (a client reads the mapping when it handles the
-// key, which may be well after the key was sent). A lost server is reconnected on the next call,
-// which fails with InputSynthesizerError while none answers. Every key it sends is entered in
-// `sentKeys` first, so the keyboard tap can tell the engine's own input from a user's.
+// key, which may be well after the key was sent). Each call first makes sure the server it last
+// spoke to still answers: a lost server is reconnected on the next call (one restarted meanwhile
+// gets that call), which fails with InputSynthesizerError while none answers. Every key it sends is
+// entered in `sentKeys` first, so the keyboard tap can tell the engine's own input from a user's.
 class X11InputSynthesizer final : public InputSynthesizer {
   public:
     // Opens the display (nullptr for $DISPLAY); nothing when there is no X server or it lacks
@@ -44,6 +45,7 @@ class X11InputSynthesizer final : public InputSynthesizer {
     void postMouseEvent(const MouseEvent& event) override;
     void postScrollEvent(const ScrollEvent& event) override;
     Point pointerLocation() const override;
+    std::vector<std::string> focusedWindowClass() const override;
 
     // How long spare key codes stay mapped after the last character typed through them.
     static constexpr Duration spareGrace = std::chrono::milliseconds(500);
@@ -56,6 +58,8 @@ class X11InputSynthesizer final : public InputSynthesizer {
     void adopt(_XDisplay* display);
     // Reconnects when the server went away; throws InputSynthesizerError when none answers.
     void ensureConnected();
+    // The same for the queries.
+    void connectedDisplay() const;
 
     struct HeldModifiers {
         std::vector<unsigned> keycodes;
