@@ -1,33 +1,43 @@
 #include "CheckCommand.h"
 
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "DaemonClient.h"
 #include "base/AtomicFile.h"
 #include "engine/DocumentCheck.h"
+#include "skills/SkillPackage.h"
+#include "skills/SkillPackageCheck.h"
 
 namespace orvex::cli {
 
 void addCheckCommand(CLI::App& app) {
     auto* command = app.add_subcommand(
         "check",
-        "Check a document written by hand, or an export bundle, and report every problem with "
-        "its path");
+        "Check a document written by hand, an export bundle or a skill package, and report every "
+        "problem with its path");
     command->footer("Example: orvex check ~/.local/share/Orvex2/DataStore.json && orvex reload");
     auto file = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
-    command->add_option("DOCUMENT", *file, "The document file (DataStore.json) or an export bundle")
+    command
+        ->add_option("DOCUMENT", *file,
+                     "The document file (DataStore.json), an export bundle, or a skill package "
+                     "(a .oxskill file or a skill folder)")
         ->required();
     command->add_flag("--json", *json, "Print the problems as JSON");
     command->callback([file, json] {
         std::string text;
+        std::error_code folder;
         try {
-            text = readFile(*file);
+            // A skill folder keeps its package inside.
+            text = std::filesystem::is_directory(*file, folder) ? readSkillPackage(*file)
+                                                                : readFile(*file);
         } catch (const std::exception& error) {
             fail("check", error.what());
         }
-        const std::vector<DocumentProblem> problems = checkDocument(text);
+        const std::vector<DocumentProblem> problems =
+            isSkillPackage(*file, text) ? checkSkillPackage(text) : checkDocument(text);
         if (*json) {
             nlohmann::json list = nlohmann::json::array();
             for (const DocumentProblem& problem : problems) {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvex {
 
+class DocumentDecodingError;
+
 // One thing wrong with a document written by hand. An error keeps the document from loading;
-// a warning names something that loads but can never work (a launcher time that does not
-// parse, a reference to an entity that does not exist, an action kind no plug-in has).
+// a warning names something that loads but can never work, or works otherwise than meant (a
+// launcher time that does not parse, a reference or a button target that does not exist, an
+// action kind no plug-in has, two launchers firing on the same keys).
 struct DocumentProblem {
     enum class Severity { error, warning };
     Severity severity = Severity::error;
@@ -26,5 +30,12 @@ struct DocumentProblem {
 // that hold whatever document it is imported into. The earlier application's export property
 // list gives a warning for each entry an import leaves out.
 std::vector<DocumentProblem> checkDocument(std::string_view text);
+
+// Reports each entity of `document` (its "actions", "shortcuts", "launchers", "contexts",
+// "menus" and "palettes") that does not decode on its own, or `whole`, the fault that stopped the
+// decoder, when each of them does.
+void reportEveryUndecodableEntity(const nlohmann::json& document,
+                                  const DocumentDecodingError& whole,
+                                  std::vector<DocumentProblem>& problems);
 
 }  // namespace orvex

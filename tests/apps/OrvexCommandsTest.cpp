@@ -13,8 +13,10 @@
 #include "base/AtomicFile.h"
 #include "engine/ControlSocketClient.h"
 #include "engine/ControlSocketServer.h"
+#include "model/DocumentCodec.h"
 #include "platform/linux/FileSecretStore.h"
 #include "plugins/OrvexKeychain.h"
+#include "skills/SkillFixtures.h"
 #include "support/OrvexCommand.h"
 
 namespace orvex {
@@ -283,6 +285,56 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
     nlohmann::json strangeBundle = bundle;
     strangeBundle["actions"].push_back(
         {{"id", 2}, {"name", "Gone"}, {"pluginClass", "NoSuchShortcut"}});
+    // Times that the calendar would carry into another time of day.
+    nlohmann::json outOfDay = nlohmann::json::parse(kDocument);
+    for (const char* time : {"25:99", "9:60", "-1:30", "24:00", "23:59"}) {
+        outOfDay["launchers"].push_back(
+            {{"id", outOfDay["launchers"].size() + 1},
+             {"name", time},
+             {"trigger", {{"type", "date"}, {"kind", 0}, {"time", time}}}});
+    }
+    // Control+Option+K on five launchers. "Hello" and "Broken" run in any context, so each of the
+    // others fires together with the first; without those two, the shortcuts of the third and
+    // fourth run in different contexts, and only the fifth shares a context with the fourth.
+    nlohmann::json sameKeys = nlohmann::json::parse(kDocument);
+    sameKeys["contexts"] = {{{"id", 1}, {"name", "Editor"}}, {{"id", 2}, {"name", "Terminal"}}};
+    sameKeys["actions"][1]["pluginClass"] = "PauseShortcut";
+    sameKeys["launchers"] = nlohmann::json::array();
+    for (int id = 1; id <= 5; ++id) {
+        sameKeys["launchers"].push_back(
+            {{"id", id},
+             {"name", "Keys " + std::to_string(id)},
+             {"trigger", {{"type", "hotkey"}, {"keycode", 40}, {"modifiers", 786432}}}});
+    }
+    sameKeys["shortcuts"][1]["launchers"] = {{{"id", 2}, {"isEnabled", true}}};
+    for (int id = 3; id <= 5; ++id) {
+        sameKeys["shortcuts"].push_back(
+            {{"id", id},
+             {"name", "In context " + std::to_string(id)},
+             {"launchers", {{{"id", id}, {"isEnabled", true}}}},
+             {"contexts", {{{"id", id == 3 ? 1 : 2}, {"isEnabled", true}}}}});
+    }
+    nlohmann::json sharedContext = sameKeys;
+    for (const char* kind : {"shortcuts", "launchers"}) {
+        sharedContext[kind].erase(0);
+        sharedContext[kind].erase(0);
+    }
+    nlohmann::json differentContexts = sharedContext;
+    differentContexts["shortcuts"].erase(2);
+    // Buttons of palettes and menus whose action, shortcut or menu is gone.
+    nlohmann::json buttons = nlohmann::json::parse(kDocument);
+    buttons["palettes"] = {{{"id", 1},
+                            {"name", "Tools"},
+                            {"items",
+                             {{{"kind", 1}, {"targetID", 1}},
+                              {{"kind", 1}, {"targetID", 9}},
+                              {{"kind", 0}, {"targetID", 8}}}}}};
+    buttons["menus"] = {{{"id", 1},
+                         {"name", "Main"},
+                         {"items",
+                          {{{"kind", 0}, {"targetID", 2}},
+                           {{"kind", 2}, {"targetID", 4}},
+                           {{"kind", 3}, {"targetID", 0}}}}}};
     struct Case {
         std::string name;
         std::string contents;
@@ -311,6 +363,23 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
         {"bundle with an unknown action kind",
          strangeBundle.dump(),
          {"warning actions[1].pluginClass"}},
+        {"times outside the day",
+         outOfDay.dump(),
+         {"warning actions[1].pluginClass", "warning launchers[1].trigger.time",
+          "warning launchers[2].trigger.time", "warning launchers[3].trigger.time",
+          "warning launchers[4].trigger.time"}},
+        {"launchers on the same keys",
+         sameKeys.dump(),
+         {"warning launchers[1].trigger", "warning launchers[2].trigger",
+          "warning launchers[3].trigger", "warning launchers[4].trigger"}},
+        {"the same keys in a shared context",
+         sharedContext.dump(),
+         {"warning launchers[2].trigger"}},
+        {"the same keys in different contexts", differentContexts.dump(), {}},
+        {"buttons without their target",
+         buttons.dump(),
+         {"warning actions[1].pluginClass", "warning palettes[0].items[1].targetID",
+          "warning palettes[0].items[2].targetID", "warning menus[0].items[1].targetID"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +407,55 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
     const CommandResult missing = orvex(home_, {"check", (home_ / "nowhere.json").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.err.starts_with("orvex check: ")) << missing.err;
+}
+
+// A skill package is checked as a skill, not as the bundle its "version" makes it look like: the
+// sample's shortcut uses an action it does not carry.
+TEST_F(OrvexCommandsTest, CheckReadsSkillPackagesAsSkills) {
+    const nlohmann::json sample = nlohmann::json::parse(encodeJsonText(testing::sampleSkill()));
+    nlohmann::json broken = sample;
+    broken["actions"][1]["name"] = 7;
+    nlohmann::json sound = sample;
+    sound["shortcuts"][0]["actions"].erase(1);
+    std::filesystem::create_directories(home_ / "folder");
+    writeFileAtomically(home_ / "folder" / "skill.json", sample.dump());
+    struct Case {
+        std::string file;
+        std::string contents;
+        std::vector<std::string> problems;  // severity and path
+    };
+    const Case cases[] = {
+        {"sample.oxskill", sample.dump(), {"warning shortcuts[0].actions[1].id"}},
+        {"sound.oxskill", sound.dump(), {}},
+        {"sound.json", sound.dump(), {}},
+        {"broken.oxskill", broken.dump(), {"error actions[1].name"}},
+        {"folder", "", {"warning shortcuts[0].actions[1].id"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.contents.empty()) {
+            writeFileAtomically(home_ / c.file, c.contents);
+        }
+        const CommandResult result = orvex(home_, {"check", (home_ / c.file).string(), "--json"});
+        EXPECT_EQ(result.status, c.problems.empty() ? 0 : 1) << result.err;
+        std::vector<std::string> problems;
+        const nlohmann::json answer = nlohmann::json::parse(result.out);
+        for (const auto& problem : answer["problems"]) {
+            problems.push_back(problem["severity"].get<std::string>() + " " +
+                               problem["path"].get<std::string>());
+        }
+        EXPECT_EQ(problems, c.problems) << result.out;
+    }
+    nlohmann::json escaping = sound;
+    escaping["id"] = "../outside";
+    writeFileAtomically(home_ / "escaping.oxskill", escaping.dump());
+    const CommandResult result = orvex(home_, {"check", (home_ / "escaping.oxskill").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              (home_ / "escaping.oxskill").string() +
+                  ": error at id: the id \"../outside\" cannot name the skill's folder: "
+                  "use 1 to 200 letters, digits, '.', '-' and '_', not starting with "
+                  "'.'");
 }
 
 TEST_F(OrvexCommandsTest, McpPrintsAClientConfigurationThatStartsThisProgram) {
