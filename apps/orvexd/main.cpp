@@ -51,6 +51,19 @@ namespace {
 // How long a stopping daemon waits for the runs it stopped to end.
 constexpr auto kRunsWindDown = std::chrono::seconds(5);
 
+// Each desktop service as the status request reports it.
+nlohmann::json serviceFacts(const orvex::ConnectedPlatform& connected) {
+    nlohmann::json services = nlohmann::json::array();
+    for (const orvex::ServiceStatus& status : connected.services) {
+        nlohmann::json service = {{"service", status.service}, {"mechanism", status.mechanism}};
+        if (status.unavailableReason) {
+            service["unavailable"] = *status.unavailableReason;
+        }
+        services.push_back(std::move(service));
+    }
+    return services;
+}
+
 // Turns the stopped loop again until every web transfer has reported its end, at most `limit`.
 bool waitForTransfers(orvex::RunLoop& loop, orvex::Duration limit) {
     if (orvex::HttpTransfer::unfinishedCount() == 0) {
@@ -211,6 +224,7 @@ int main(int argc, char** argv) {
         loop, engine,
         DaemonFacts{.version = ORVEX_VERSION,
                     .platform = platformBanner(platform),
+                    .services = serviceFacts(connected),
                     .secretStore = platform.secretStore->backendName(),
                     .documentFolder =
                         [persistence = documents.persistence] {
@@ -267,8 +281,11 @@ int main(int argc, char** argv) {
             // The service manager's reload: the document is read again, the daemon goes on.
             if (auto engine = weak.lock()) {
                 ServiceNotifier::reloading();
-                engine->reloadFromDisk();
-                log.log("Read the document again on SIGHUP");
+                const DocumentReload reload = engine->reloadFromDisk();
+                log.log(reload.result == DocumentReload::Result::unreadable
+                            ? "The document does not decode (the activity log says where it was "
+                              "set aside); kept the one in memory on SIGHUP"
+                            : "Read the document again on SIGHUP");
                 ServiceNotifier::ready();
             }
             return;

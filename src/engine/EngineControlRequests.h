@@ -19,8 +19,11 @@ class OXEngine;
 // What the host knows about itself that a status request reports beside the engine's state.
 struct DaemonFacts {
     std::string version;
-    // The desktop backends in one line, naming the ones that are unavailable and why.
+    // The desktop backends in one line ("Running on the linux desktop").
     std::string platform;
+    // Each desktop service as it came up: {"service", "mechanism"} and, for one that could not,
+    // "unavailable" with the reason.
+    nlohmann::json services = nlohmann::json::array();
     std::string secretStore;
     // The folder the document is read from; asked at each request, as the synced folder may
     // come and go.
@@ -31,13 +34,17 @@ struct DaemonFacts {
 
 // Answers the versioned requests of the control socket that need the engine:
 //
-//   status                 engine state, backends, document folder and counts, sockets, uptime
+//   status                 engine state, whether hotkeys can fire (and why not), backends,
+//                          document folder and counts, sockets, uptime
 //   shortcuts              every shortcut with its launchers
 //   run {name | id}        runs a shortcut through the engine and answers when it has ended:
 //                          "succeeded", "stopped", "output", "error"
 //   url {url}              hands an "orvex://" link to the link handler and answers what it
 //                          did: "acted" and "outcome" ("ran \"Mail\"", "no such shortcut ...")
-//   reload                 reads the document from disk again
+//   reload                 reads the document from disk again and answers the counts of the
+//                          document now held and "reload": "adopted", "unchanged",
+//                          "keptUnsavedEdits" or "nothingStored"; a stored file that could not be
+//                          read is an error answer, saying that the daemon keeps its document
 //   log {after, limit}     activity entries newer than sequence number `after`, oldest first,
 //                          and "last", the sequence number of the newest entry
 //   import, export         bundles in and out of the document (ExchangeControlRequests)

@@ -21,6 +21,7 @@
 #include "base/RunLoop.h"
 #include "engine/ActivityLog.h"
 #include "engine/DebugLog.h"
+#include "engine/DocumentReload.h"
 #include "engine/DocumentStorage.h"
 #include "engine/EngineEventSource.h"
 #include "engine/ExecutionOutcome.h"
@@ -130,8 +131,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Takes in a version of the stored document that changed elsewhere (the synced folder), in
     // one step on the main loop: unchanged since the last load or save, nothing happens;
     // changed while nothing was edited here, it replaces the document; changed while edits
-    // here are unsaved, the edits win and the other version is kept as a conflict copy.
-    void reloadFromDisk();
+    // here are unsaved, the edits win and the other version is kept as a conflict copy. A stored
+    // file that does not decode is set aside by the storage and the document stays as it is.
+    DocumentReload reloadFromDisk();
     // The synced folder has just appeared (or been made again): its document and this one are
     // compared as at start. The richer one stays the document and is written there; the other
     // is kept as a conflict copy, so neither machine's work is lost.
@@ -214,6 +216,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Puts what the keyboard tap reports about itself (a hotkey another program holds, a lost
     // keyboard session) into the activity log.
     void reportKeyboardTapTrouble();
+    // Why hotkeys cannot fire now (the engine stopped, the keyboard session gone, no permission),
+    // or nothing while they can.
+    std::optional<std::string> hotkeysOffReason() const;
     void noteRecentApp(const std::optional<std::string>& bundleID);
     // Adds an entry to the activity log on the main loop. Safe from any thread; the entry is
     // dated when this is called.
@@ -283,8 +288,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Makes sure the keychain holds the token that links must carry to run shortcuts.
     void ensureURLRunToken();
     void debug(const std::string& line) const;
-    // Tells the user, in the activity log, what the storage reported about their files.
-    void reportStorageNotices();
+    // Tells the user, in the activity log, what the storage reported about their files, and
+    // returns it.
+    std::vector<std::string> reportStorageNotices();
     // Keeps `other` as a conflict copy and says so, and why; false when it could not be kept.
     bool keepConflictCopy(const DataStore& other, std::string_view why);
     // Makes a version read from the stored file the document, and the last one persisted.

@@ -99,10 +99,18 @@ TEST_F(OrvexCommandsTest, StatusReportsTheEngineDocumentSocketsAndStores) {
     EXPECT_EQ(status["document"]["shortcuts"], 2);
     EXPECT_EQ(status["document"]["launchers"], 1);
     EXPECT_NE(status["platform"].get<std::string>().find("simulated desktop"), std::string::npos);
+    EXPECT_EQ(status.value("hotkeys", nlohmann::json()), nlohmann::json({{"active", true}}));
+    const nlohmann::json services = status.value("services", nlohmann::json::array());
+    ASSERT_FALSE(services.empty()) << status.dump();
+    EXPECT_EQ(services[0], nlohmann::json({{"service", "desktop"}, {"mechanism", "simulated"}}));
 
     const CommandResult text = orvex(home_, {"status"});
     EXPECT_EQ(text.status, 0);
-    EXPECT_NE(text.out.find("Engine: running"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Engine: running\nHotkeys: active\nPlatform: Running on the simulated "
+                            "desktop (platform \"fake\"): no real keyboard, screen or application "
+                            "is used\n  desktop: simulated\n  secrets: file\n"),
+              std::string::npos)
+        << text.out;
     EXPECT_NE(text.out.find("(2 shortcuts, 1 launcher, "), std::string::npos) << text.out;
     stopDaemon();
 }
@@ -188,6 +196,26 @@ TEST_F(OrvexCommandsTest, ReloadAndHangupReadTheDocumentAgain) {
     const CommandResult reload = orvex(home_, {"reload"});
     EXPECT_EQ(reload.status, 0) << reload.err;
     EXPECT_EQ(reload.out, "Reloaded: 1 shortcuts, 1 launchers");
+
+    // A document that does not decode is set aside, and the daemon keeps the one it had: the
+    // command says so and fails.
+    writeDocument(home_, R"({"shortcuts": [{"id": "one"}]})");
+    const CommandResult broken = orvex(home_, {"reload"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_TRUE(broken.err.starts_with("orvex reload: the document was not read again: " +
+                                       documentFile(home_).string() + " does not decode ("))
+        << broken.err;
+    EXPECT_NE(broken.err.find("orvexd keeps the document it had (1 shortcuts, 1 launchers)"),
+              std::string::npos)
+        << broken.err;
+    EXPECT_FALSE(std::filesystem::exists(documentFile(home_)));
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 1);
+    const CommandResult nothing = orvex(home_, {"reload"});
+    EXPECT_EQ(nothing.status, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "Nothing to read: there is no document in " +
+                               documentFile(home_).parent_path().string() +
+                               "; orvexd keeps the one it has (1 shortcuts, 1 launchers)");
 
     writeDocument(home_, kDocument);
     daemon_->sendSignal(SIGHUP);
