@@ -89,6 +89,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
 
     static constexpr const char* kEngineLogName = "Engine";
     static constexpr const char* kControlLogName = "Orvex Control";
+    // The activity entries of links: a link's run, and the user's answer to a link's request.
+    static constexpr const char* kLinkLogName = "Link";
+    static constexpr const char* kTriggeredByLinkMessage = "Triggered by a link";
     static constexpr const char* kUnknownShortcutName = "Unknown";
 
     // Builds the engine: loads the document, makes sure it has a main menu, becomes the shared
@@ -253,14 +256,16 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     bool stopShortcutRuns(const std::string& name);
     bool shortcutNeedsAccessibility(const Shortcut& shortcut) const;
     // The link handler's requests: the first shortcut whose name contains `name` ignoring case,
-    // and a shortcut by identifier; both run at once, without the run-request delay, and answer
-    // the name of the shortcut started, or nothing when none matches.
+    // and a shortcut by identifier; both run at once, without the run-request delay, log the run
+    // in the activity log, and answer the name of the shortcut started, or nothing when none
+    // matches.
     std::optional<std::string> handleLinkRunByName(const std::string& name);
     std::optional<std::string> handleLinkRunByID(EntityID shortcutID);
     // The link handler's stop requests, matching shortcuts the way its run requests do; false
     // when none matches.
     bool handleLinkStopByName(const std::string& name);
-    // Asks the user whether an external link may do what `description` says.
+    // Asks the user whether an external link may do what `description` says; the answer goes to
+    // the activity log.
     void confirmExternalRun(const std::string& description, std::function<void(bool)> reply);
     // Whether such a question can reach the user now.
     bool canConfirmExternalRun() const;

@@ -220,20 +220,22 @@ void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
 std::optional<std::string> OXEngine::handleLinkRunByName(const std::string& name) {
     for (const Shortcut& shortcut : dataStore_.shortcuts) {
         if (nameContains(shortcut.name, name)) {
-            startRun(shortcut, RunOrigin{.kind = RunOrigin::Kind::link});
-            return shortcut.name;
+            return handleLinkRunByID(shortcut.id);
         }
     }
     return std::nullopt;
 }
 
 std::optional<std::string> OXEngine::handleLinkRunByID(EntityID shortcutID) {
-    const Shortcut* shortcut = dataStore_.shortcut(shortcutID);
-    if (!shortcut) {
+    const Shortcut* found = dataStore_.shortcut(shortcutID);
+    if (!found) {
         return std::nullopt;
     }
-    startRun(*shortcut, RunOrigin{.kind = RunOrigin::Kind::link});
-    return shortcut->name;
+    // A copy: the run may change the document the reference points into.
+    const Shortcut shortcut = *found;
+    appendLog(shortcut.name, kTriggeredByLinkMessage, false);
+    startRun(shortcut, RunOrigin{.kind = RunOrigin::Kind::link});
+    return shortcut.name;
 }
 
 bool OXEngine::handleLinkStopByName(const std::string& name) {
@@ -282,11 +284,21 @@ void OXEngine::confirmExternalRun(const std::string& description, std::function<
             .buttonTitles = {"Allow", "Deny"},
             .style = AlertStyle::warning,
         };
-        engine->platform_.alertPresenter->present(request, [reply](const AlertResponse& answer) {
-            if (reply) {
-                reply(answer.buttonIndex == 0);
-            }
-        });
+        // The answer is the user's decision about what other programs may do: both are kept in
+        // the activity log, so that a link refused is seen as well as one allowed.
+        engine->platform_.alertPresenter->present(
+            request, [weak, description, reply](const AlertResponse& answer) {
+                const bool allowed = answer.buttonIndex == 0;
+                if (auto engine = weak.lock()) {
+                    engine->appendLog(kLinkLogName,
+                                      std::string(allowed ? "Allowed" : "Denied") +
+                                          " a link's request to " + description,
+                                      false);
+                }
+                if (reply) {
+                    reply(allowed);
+                }
+            });
     });
 }
 
