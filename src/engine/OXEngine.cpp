@@ -279,6 +279,7 @@ void OXEngine::stop() {
     if (executor_) {
         executor_->forceStop();
     }
+    stopPendingRunRequests(std::nullopt);
 
     isRunning_ = false;
     appendLog(kEngineLogName, "Stopped", false);

@@ -246,10 +246,12 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void handleOrvexControl(const std::string& command,
                             const std::optional<std::string>& shortcutName,
                             std::optional<ShortcutRunHistory::Item> requester = std::nullopt);
-    // Stops every shortcut run in flight and leaves the engine running; each run reports itself
-    // stopped.
-    void stopAllRuns();
-    // Stops the runs of one shortcut; the others go on. Returns how many runs were told to stop.
+    // Stops every shortcut run in flight, and every run request still waiting to start, and
+    // leaves the engine running; each run reports itself stopped. Returns how many runs were
+    // told to stop.
+    size_t stopAllRuns();
+    // Stops the runs of one shortcut, and its requests still waiting to start; the others go on.
+    // Returns how many runs were told to stop.
     size_t stopShortcutRuns(EntityID shortcutID);
     // Stops the runs of the first shortcut whose name equals `name` ignoring case, as
     // runShortcut(name) finds it; false when no shortcut has that name.
@@ -320,6 +322,11 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
                   ShortcutExecutor::Completion completion = {});
     void recordActionRun(const Action& action);
     void recordShortcutRun(const Shortcut& shortcut);
+    // Starts the run request `token` unless a stop has taken it out of the pending ones.
+    void startPendingRun(uint64_t token, const Shortcut& shortcut);
+    // Takes the pending run requests (of one shortcut, or all) out before they start, each
+    // logged and completed as a stopped run; returns how many there were.
+    size_t stopPendingRunRequests(std::optional<EntityID> shortcutID);
     // Replays the item at `index` of the history without `requester`.
     void runFromHistory(std::ptrdiff_t index, std::optional<ShortcutRunHistory::Item> requester);
     void recordRun(ShortcutRunHistory::Item item);
@@ -364,6 +371,16 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     std::optional<DataStore> lastPersisted_{};
     bool hasUnsavedEdits_ = false;
     std::optional<TimerHandle> persistWorkItem_{};
+    // Run requests waiting out runRequestDelay before they start.
+    struct PendingRunRequest {
+        uint64_t token = 0;
+        EntityID shortcutID = 0;
+        std::string shortcutName;
+        TimerHandle timer;
+        Completion completion;
+    };
+    std::vector<PendingRunRequest> pendingRunRequests_{};
+    uint64_t lastRunRequestToken_ = 0;
     ShortcutRunHistory runHistory_{runHistoryLimit};
     // The history as it was before the latest recording, and the item that recording added, so
     // that a run whose command turns out to be a replay can be taken back out.

@@ -2,6 +2,8 @@
 // engine-control commands, and its answers to the executor's callbacks.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "engine/RunRequester.h"
@@ -63,16 +65,53 @@ bool OXEngine::runShortcut(EntityID shortcutID, Completion completion) {
         return false;
     }
 
-    // The run starts on the main loop after the delay, with the document as it is then; the
-    // executor moves the steps to its worker. Reading the document on the main loop keeps it
-    // away from threads that do not own it.
-    loop_.asyncAfter(runRequestDelay,
-                     [weak = weak_from_this(), shortcut, completion = std::move(completion)] {
-                         if (auto engine = weak.lock()) {
-                             engine->startRun(shortcut, RunOrigin{}, completion);
-                         }
-                     });
+    // The run starts on the main loop after the delay; the executor moves the steps to its
+    // worker. Until then the request waits among the pending ones, where a stop finds it: a stop
+    // right after the request must end the run as surely as one a second later.
+    const uint64_t token = ++lastRunRequestToken_;
+    TimerHandle timer =
+        loop_.asyncAfter(runRequestDelay, [weak = weak_from_this(), token, shortcut] {
+            if (auto engine = weak.lock()) {
+                engine->startPendingRun(token, shortcut);
+            }
+        });
+    pendingRunRequests_.push_back(
+        PendingRunRequest{token, shortcut.id, shortcut.name, timer, std::move(completion)});
     return true;
+}
+
+void OXEngine::startPendingRun(uint64_t token, const Shortcut& shortcut) {
+    const auto pending =
+        std::find_if(pendingRunRequests_.begin(), pendingRunRequests_.end(),
+                     [token](const PendingRunRequest& request) { return request.token == token; });
+    if (pending == pendingRunRequests_.end()) {
+        return;  // stopped while it waited
+    }
+    Completion completion = std::move(pending->completion);
+    pendingRunRequests_.erase(pending);
+    startRun(shortcut, RunOrigin{}, std::move(completion));
+}
+
+size_t OXEngine::stopPendingRunRequests(std::optional<EntityID> shortcutID) {
+    std::vector<PendingRunRequest> stopped;
+    std::vector<PendingRunRequest> waiting;
+    for (PendingRunRequest& request : pendingRunRequests_) {
+        if (shortcutID && request.shortcutID != *shortcutID) {
+            waiting.push_back(std::move(request));
+        } else {
+            request.timer.cancel();
+            stopped.push_back(std::move(request));
+        }
+    }
+    pendingRunRequests_ = std::move(waiting);
+    // Each ends as a run stopped before it finished, so that whoever waits for it hears so.
+    for (PendingRunRequest& request : stopped) {
+        appendLog(request.shortcutName, ExecutionOutcome::kStoppedMessage, false);
+        if (request.completion) {
+            request.completion(ExecutionOutcome::stoppedWith(""));
+        }
+    }
+    return stopped.size();
 }
 
 void OXEngine::runShortcut(const std::string& name) {
@@ -250,12 +289,15 @@ bool OXEngine::handleLinkStopByName(const std::string& name) {
 
 // Stopping runs
 
-void OXEngine::stopAllRuns() {
+size_t OXEngine::stopAllRuns() {
+    const size_t inFlight = executor()->runningShortcutIDs().size();
     executor()->forceStop();
+    return inFlight + stopPendingRunRequests(std::nullopt);
 }
 
 size_t OXEngine::stopShortcutRuns(EntityID shortcutID) {
-    return executor()->stopRuns(shortcutID);
+    const size_t inFlight = executor()->stopRuns(shortcutID);
+    return inFlight + stopPendingRunRequests(shortcutID);
 }
 
 bool OXEngine::stopShortcutRuns(const std::string& name) {

@@ -176,8 +176,12 @@ TEST_F(MCPBridgeIntegrationTest, RunningAShortcutWaitsForItsOutcome) {
     callForValue("orvex_add_action_to_shortcut",
                  {{"shortcutId", shortcut["id"]}, {"actionId", action["id"]}});
 
-    const json waited = callForValue("orvex_run_shortcut", {{"name", "failing"}});
-    EXPECT_EQ(waited["status"], "completed");
+    // The run failed, and so does the call, with the run's record as its text.
+    const json failed = call("orvex_run_shortcut", {{"name", "failing"}});
+    EXPECT_EQ(failed.value("isError", false), true) << failed.dump();
+    EXPECT_EQ(failed["code"], "SHORTCUT_FAILED");
+    const json waited = json::parse(failed["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(waited["status"], "failed");
     EXPECT_EQ(waited["shortcut"], "Failing step");
     EXPECT_EQ(waited["outputTruncated"], false);
     EXPECT_NE(

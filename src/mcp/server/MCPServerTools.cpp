@@ -176,7 +176,13 @@ nlohmann::json MCPServer::callBridge(const std::string& name, const nlohmann::js
                                       "'" + name + "' failed: " + outcome.errorDescription);
     }
     try {
-        return MCPToolResult::text(prettyJson(*outcome.value));
+        nlohmann::json result = MCPToolResult::text(prettyJson(*outcome.value));
+        // A shortcut run that failed is a failed call, with its output and error as the text.
+        if (outcome.value->is_object() && outcome.value->value("status", "") == "failed") {
+            result["isError"] = true;
+            result["code"] = "SHORTCUT_FAILED";
+        }
+        return result;
     } catch (const nlohmann::json::exception&) {
         return MCPToolResult::failure("ORVEX_BRIDGE_RESPONSE_INVALID",
                                       "Orvex Pro returned a result that is not JSON-serializable");
