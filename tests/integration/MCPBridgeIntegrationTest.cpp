@@ -234,6 +234,10 @@ TEST_F(MCPBridgeIntegrationTest, ApprovalIsAskedThroughTheDesktopsAlerts) {
     // Allowed from now on without a dialog, so the next answer goes to the next question.
     EXPECT_EQ(callForValue("orvex_create_shortcut", {{"name", "Silent"}})["saved"], true);
     const json denied = call("orvex_create_action", {{"name", "X"}, {"pluginClass", "Y"}});
+    // The question says what the call would do, with its values.
+    EXPECT_TRUE(daemon->waitForStderrContaining(
+        "Waiting for the user to allow “orvex_create_action”: Adds the action “X” of the kind “Y” "
+        "to your document."));
     EXPECT_EQ(denied["code"], "DENIED_BY_USER");
     EXPECT_EQ(denied["content"][0]["text"],
               "Error [DENIED_BY_USER]: Policy denied 'orvex_create_action': denied by user");

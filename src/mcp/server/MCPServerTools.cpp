@@ -10,6 +10,7 @@
 #include <set>
 
 #include "mcp/protocol/MCPToolArguments.h"
+#include "mcp/server/MCPApprovalSummary.h"
 #include "mcp/server/MCPLog.h"
 #include "mcp/server/MCPServer.h"
 #include "mcp/server/MCPText.h"
@@ -62,6 +63,7 @@ struct MCPServer::PolicyDecision {
 };
 
 MCPServer::PolicyDecision MCPServer::decide(const std::string& name,
+                                            const nlohmann::json& arguments,
                                             const std::vector<std::string>& names,
                                             const std::string& level) {
     if (level == "always") {
@@ -71,7 +73,10 @@ MCPServer::PolicyDecision MCPServer::decide(const std::string& name,
         return {false, "denied by policy", "POLICY_DENIED"};
     }
     if (level == "ask") {
-        const MCPApprovalResult answer = environment_.approval->request(name, joined(names), names);
+        // The user judges this call, not the tool: what it will do, and with which values.
+        const MCPApprovalResult answer =
+            environment_.approval->request(name, MCPApprovalSummary::effect(name, arguments), names,
+                                           MCPApprovalSummary::shownArguments(arguments));
         if (answer.approved) {
             return {true, {}, {}};
         }
@@ -101,7 +106,7 @@ nlohmann::json MCPServer::judgedCall(const std::string& name, const nlohmann::js
     const std::vector<std::string> names = argumentNames(arguments);
     const std::string level = MCPPolicy::level(file, name);
 
-    const PolicyDecision decision = decide(name, names, level);
+    const PolicyDecision decision = decide(name, arguments, names, level);
     if (!decision.allowed) {
         audit(name, "denied", decision.code, names);
         return MCPToolResult::failure(decision.code,
@@ -287,8 +292,8 @@ nlohmann::json MCPServer::performActions(const nlohmann::json& arguments) {
     if (!askTools.empty()) {
         const std::string summary = fmt::format("perform_actions batch ({} steps) using: {}",
                                                 steps.size(), joined(askTools));
-        const MCPApprovalResult answer =
-            environment_.approval->request("perform_actions", summary, askTools);
+        const MCPApprovalResult answer = environment_.approval->request(
+            "perform_actions", summary, askTools, MCPApprovalSummary::shownSteps(steps));
         if (!answer.approved) {
             const std::string code = answer.code.empty() ? "POLICY_DENIED" : answer.code;
             audit("perform_actions", "denied", code, argumentNames(arguments));
