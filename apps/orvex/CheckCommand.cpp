@@ -1,5 +1,6 @@
 #include "CheckCommand.h"
 
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -8,36 +9,46 @@
 #include "engine/DocumentCheck.h"
 #include "platform/PlatformChoice.h"
 #include "platform/linux/InstalledApplications.h"
+#include "skills/SkillPackage.h"
+#include "skills/SkillPackageCheck.h"
 
 namespace orvex::cli {
 
 void addCheckCommand(CLI::App& app) {
     auto* command = app.add_subcommand(
         "check",
-        "Check a document written by hand, or an export bundle, and report every problem with "
-        "its path");
+        "Check a document written by hand, an export bundle or a skill package, and report every "
+        "problem with its path");
     command->footer("Example: orvex check ~/.local/share/Orvex2/DataStore.json && orvex reload");
     auto file = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
-    command->add_option("DOCUMENT", *file, "The document file (DataStore.json) or an export bundle")
+    command
+        ->add_option("DOCUMENT", *file,
+                     "The document file (DataStore.json), an export bundle, or a skill package "
+                     "(a .oxskill file or a skill folder)")
         ->required();
     command->add_flag("--json", *json, "Print the problems as JSON");
     command->callback([file, json] {
         std::string text;
+        std::error_code folder;
         try {
-            text = readFile(*file);
+            // A skill folder keeps its package inside.
+            text = std::filesystem::is_directory(*file, folder) ? readSkillPackage(*file)
+                                                                : readFile(*file);
         } catch (const std::exception& error) {
             fail("check", error.what());
         }
-        const std::vector<DocumentProblem> problems =
-            checkDocument(text, [](const std::string& name) {
-                try {
-                    return isApplicationInstalled(name);
-                } catch (const PlatformUnavailableError&) {
-                    // Without the desktop's module nothing can be said either way.
-                    return true;
-                }
-            });
+        const auto isInstalled = [](const std::string& name) {
+            try {
+                return isApplicationInstalled(name);
+            } catch (const PlatformUnavailableError&) {
+                // Without the desktop's module nothing can be said either way.
+                return true;
+            }
+        };
+        const std::vector<DocumentProblem> problems = isSkillPackage(*file, text)
+                                                          ? checkSkillPackage(text)
+                                                          : checkDocument(text, isInstalled);
         if (*json) {
             nlohmann::json list = nlohmann::json::array();
             for (const DocumentProblem& problem : problems) {

@@ -43,6 +43,15 @@ void printServices(const nlohmann::json& services) {
     }
 }
 
+// "active", or "off: why".
+std::string hotkeysLine(const nlohmann::json& status) {
+    const nlohmann::json hotkeys = status.value("hotkeys", nlohmann::json::object());
+    if (hotkeys.value("active", false)) {
+        return "active";
+    }
+    return "off: " + hotkeys.value("reason", std::string("the daemon did not say why"));
+}
+
 }  // namespace
 
 void addStatusCommand(CLI::App& app) {
@@ -61,6 +70,7 @@ void addStatusCommand(CLI::App& app) {
         std::cout << "orvexd " << status.value("version", "") << " (pid " << status.value("pid", 0)
                   << "), up " << status.value("uptimeSeconds", 0) << " s\n"
                   << "Engine: " << status.value("engine", "") << "\n"
+                  << "Hotkeys: " << hotkeysLine(status) << "\n"
                   << "Platform: " << status.value("platform", "") << "\n"
                   << "Document: " << document.value("folder", "") << " ("
                   << counted(document, "shortcut") << ", " << counted(document, "launcher") << ", "
@@ -83,10 +93,22 @@ void addReloadCommand(CLI::App& app) {
     command->footer("Example: orvex check ~/.local/share/Orvex2/DataStore.json && orvex reload");
     auto dataHome = addDataHomeOption(*command);
     command->callback([dataHome] {
+        // A document that does not decode comes back as the daemon's refusal, which says so.
         const nlohmann::json answer = askDaemon("reload", *dataHome, {{"request", "reload"}});
         const auto& document = answer.at("document");
-        std::cout << "Reloaded: " << document.value("shortcuts", 0) << " shortcuts, "
-                  << document.value("launchers", 0) << " launchers\n";
+        const std::string counts = std::to_string(document.value("shortcuts", 0)) + " shortcuts, " +
+                                   std::to_string(document.value("launchers", 0)) + " launchers";
+        const std::string reload = answer.value("reload", "adopted");
+        if (reload == "nothingStored") {
+            std::cout << "Nothing to read: there is no document in " << document.value("folder", "")
+                      << "; orvexd keeps the one it has (" << counts << ")\n";
+        } else if (reload == "keptUnsavedEdits") {
+            std::cout << "Kept the daemon's unsaved edits (" << counts
+                      << "); the stored version is kept as a conflict copy (`orvex log` says "
+                         "where)\n";
+        } else {
+            std::cout << "Reloaded: " << counts << "\n";
+        }
         std::exit(kExitDone);
     });
 }

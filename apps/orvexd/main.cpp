@@ -277,8 +277,11 @@ int main(int argc, char** argv) {
             // The service manager's reload: the document is read again, the daemon goes on.
             if (auto engine = weak.lock()) {
                 ServiceNotifier::reloading();
-                engine->reloadFromDisk();
-                log.log("Read the document again on SIGHUP");
+                const DocumentReload reload = engine->reloadFromDisk();
+                log.log(reload.result == DocumentReload::Result::unreadable
+                            ? "The document does not decode (the activity log says where it was "
+                              "set aside); kept the one in memory on SIGHUP"
+                            : "Read the document again on SIGHUP");
                 ServiceNotifier::ready();
             }
             return;

@@ -4,12 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "base/JsonInput.h"
+#include "engine/DocumentWarnings.h"
 #include "model/DataStore.h"
 #include "model/DocumentCodec.h"
 #include "persistence/ExportBundle.h"
 #include "persistence/LegacyExportFile.h"
-#include "plugins/actions/ActionPluginRegistry.h"
-#include "triggers/DateTriggerCalendar.h"
 
 namespace orvex {
 namespace {
@@ -33,56 +32,18 @@ void decodeEach(const nlohmann::json& document, const char* key,
     }
 }
 
-std::string validActionKinds() {
-    std::string list;
-    for (std::string_view name : actionPluginClasses()) {
-        list += (list.empty() ? "" : ", ") + std::string(name);
-    }
-    return list;
+// The six collections of a document or a bundle.
+template <class Holder>
+CheckedEntities entitiesOf(const Holder& holder) {
+    return {.actions = holder.actions,
+            .shortcuts = holder.shortcuts,
+            .launchers = holder.launchers,
+            .contexts = holder.contexts,
+            .menus = holder.menus,
+            .palettes = holder.palettes};
 }
 
-// Warns about each reference in `references` (at `path`) to an entity `exists` does not find.
-template <class Reference, class Exists>
-void checkReferences(const std::vector<Reference>& references, const std::string& path,
-                     const char* kind, Exists exists, std::vector<DocumentProblem>& problems) {
-    for (size_t index = 0; index < references.size(); ++index) {
-        if (!exists(references[index].id)) {
-            problems.push_back(
-                {Severity::warning, path + "[" + std::to_string(index) + "].id",
-                 "no " + std::string(kind) + " has id " + std::to_string(references[index].id)});
-        }
-    }
-}
-
-void warnActionKinds(const std::vector<Action>& actions, std::vector<DocumentProblem>& problems) {
-    for (size_t index = 0; index < actions.size(); ++index) {
-        const std::string& kind = actions[index].pluginClass;
-        const auto& kinds = actionPluginClasses();
-        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
-            problems.push_back(
-                {Severity::warning, "actions[" + std::to_string(index) + "].pluginClass",
-                 "no action kind is named \"" + kind + "\"; the kinds are: " + validActionKinds()});
-        }
-    }
-}
-
-void warnLauncherTimes(const std::vector<Launcher>& launchers,
-                       std::vector<DocumentProblem>& problems) {
-    for (size_t index = 0; index < launchers.size(); ++index) {
-        const auto* date = std::get_if<DateTrigger>(&launchers[index].trigger);
-        if (date && !DateTriggerCalendar::parseTime(date->time)) {
-            problems.push_back({Severity::warning,
-                                "launchers[" + std::to_string(index) + "].trigger.time",
-                                "the time \"" + date->time +
-                                    "\" is not an hour and minute such as \"7:30\"; this "
-                                    "launcher never fires"});
-        }
-    }
-}
-
-// Warns about each application a context or an application launcher names that no installed
-// application answers to: a misspelt name there fails silently, since the context then never
-// holds (or always does) and the launcher never fires.
+// Warns about each application a launcher or context names that `isInstalled` does not know.
 void warnUninstalledApplications(const std::vector<Launcher>& launchers,
                                  const std::vector<Context>& contexts,
                                  const ApplicationInstalled& isInstalled,
@@ -111,28 +72,6 @@ void warnUninstalledApplications(const std::vector<Launcher>& launchers,
     }
 }
 
-void warn(const DataStore& store, std::vector<DocumentProblem>& problems) {
-    const auto hasAction = [&](EntityID id) { return store.action(id) != nullptr; };
-    const auto hasLauncher = [&](EntityID id) { return store.launcher(id) != nullptr; };
-    const auto hasContext = [&](EntityID id) { return store.context(id) != nullptr; };
-    warnActionKinds(store.actions, problems);
-    for (size_t index = 0; index < store.shortcuts.size(); ++index) {
-        const Shortcut& shortcut = store.shortcuts[index];
-        const std::string path = "shortcuts[" + std::to_string(index) + "]";
-        checkReferences(shortcut.actions, path + ".actions", "action", hasAction, problems);
-        checkReferences(shortcut.launchers, path + ".launchers", "launcher", hasLauncher, problems);
-        checkReferences(shortcut.contexts, path + ".contexts", "context", hasContext, problems);
-    }
-    for (size_t index = 0; index < store.palettes.size(); ++index) {
-        const std::string path = "palettes[" + std::to_string(index) + "]";
-        checkReferences(store.palettes[index].launchers, path + ".launchers", "launcher",
-                        hasLauncher, problems);
-        checkReferences(store.palettes[index].contexts, path + ".contexts", "context", hasContext,
-                        problems);
-    }
-    warnLauncherTimes(store.launchers, problems);
-}
-
 // A bundle's references may point outside it, into the document it is imported into, so only
 // what is wrong whatever the document holds is warned about.
 std::vector<DocumentProblem> checkBundle(const nlohmann::json& bundle,
@@ -144,8 +83,7 @@ std::vector<DocumentProblem> checkBundle(const nlohmann::json& bundle,
         problems.push_back({Severity::error, fault.path, fault.problem});
     }
     if (problems.empty()) {
-        warnActionKinds(decoded.actions, problems);
-        warnLauncherTimes(decoded.launchers, problems);
+        warnAboutEntities(entitiesOf(decoded), ReferenceScope::mayPointOutside, problems);
         warnUninstalledApplications(decoded.launchers, decoded.contexts, isInstalled, problems);
     }
     return problems;
@@ -172,6 +110,25 @@ std::optional<std::vector<DocumentProblem>> checkLegacyExport(std::string_view t
 
 }  // namespace
 
+void reportEveryUndecodableEntity(const nlohmann::json& document,
+                                  const DocumentDecodingError& whole,
+                                  std::vector<DocumentProblem>& problems) {
+    // The decoder stops at the first fault; each entity is decoded again on its own, so that
+    // every broken one is named.
+    const size_t before = problems.size();
+    if (document.is_object()) {
+        decodeEach<Action>(document, "actions", problems);
+        decodeEach<Shortcut>(document, "shortcuts", problems);
+        decodeEach<Launcher>(document, "launchers", problems);
+        decodeEach<Context>(document, "contexts", problems);
+        decodeEach<OXMenu>(document, "menus", problems);
+        decodeEach<Palette>(document, "palettes", problems);
+    }
+    if (problems.size() == before) {
+        problems.push_back({Severity::error, whole.path(), whole.problem()});
+    }
+}
+
 std::vector<DocumentProblem> checkDocument(std::string_view text,
                                            const ApplicationInstalled& isInstalled) {
     if (const nlohmann::json json = parseOutsideJson(text); looksLikeExportBundle(json)) {
@@ -184,24 +141,10 @@ std::vector<DocumentProblem> checkDocument(std::string_view text,
     std::vector<DocumentProblem> problems;
     try {
         const DataStore store = decodeJsonText<DataStore>(text);
-        warn(store, problems);
+        warnAboutEntities(entitiesOf(store), ReferenceScope::withinEntities, problems);
         warnUninstalledApplications(store.launchers, store.contexts, isInstalled, problems);
-        return problems;
     } catch (const DocumentDecodingError& whole) {
-        // The decoder stops at the first fault; each entity is decoded again on its own, so
-        // that every broken one is named.
-        const nlohmann::json document = parseOutsideJson(text);
-        if (document.is_object()) {
-            decodeEach<Action>(document, "actions", problems);
-            decodeEach<Shortcut>(document, "shortcuts", problems);
-            decodeEach<Launcher>(document, "launchers", problems);
-            decodeEach<Context>(document, "contexts", problems);
-            decodeEach<OXMenu>(document, "menus", problems);
-            decodeEach<Palette>(document, "palettes", problems);
-        }
-        if (problems.empty()) {
-            problems.push_back({Severity::error, whole.path(), whole.problem()});
-        }
+        reportEveryUndecodableEntity(parseOutsideJson(text), whole, problems);
     }
     return problems;
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvex {
 
+class DocumentDecodingError;
+
 // One thing wrong with a document written by hand. An error keeps the document from loading;
-// a warning names something that loads but can never work (a launcher time that does not
-// parse, a reference to an entity that does not exist, an action kind no plug-in has).
+// a warning names something that loads but can never work, or works otherwise than meant (a
+// launcher time that does not parse, a reference or a button target that does not exist, an
+// action kind no plug-in has, two launchers firing on the same keys).
 struct DocumentProblem {
     enum class Severity { error, warning };
     Severity severity = Severity::error;
@@ -32,5 +36,12 @@ struct DocumentProblem {
 using ApplicationInstalled = std::function<bool(const std::string& name)>;
 std::vector<DocumentProblem> checkDocument(std::string_view text,
                                            const ApplicationInstalled& isInstalled = {});
+
+// Reports each entity of `document` (its "actions", "shortcuts", "launchers", "contexts",
+// "menus" and "palettes") that does not decode on its own, or `whole`, the fault that stopped the
+// decoder, when each of them does.
+void reportEveryUndecodableEntity(const nlohmann::json& document,
+                                  const DocumentDecodingError& whole,
+                                  std::vector<DocumentProblem>& problems);
 
 }  // namespace orvex

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 #include "base/DateFormats.h"
 #include "engine/NameMatching.h"
@@ -62,6 +63,32 @@ nlohmann::json servicesJSON(const std::vector<ServiceStatus>& services) {
     return list;
 }
 
+// The answer to a reload: the counts of the document the daemon now holds and what the reload
+// did, or, when the stored file could not be read, a refusal that says so and that the daemon
+// keeps the document it had.
+std::string reloadAnswer(const DocumentReload& reload, const nlohmann::json& document) {
+    using Result = DocumentReload::Result;
+    if (reload.result == Result::unreadable) {
+        std::string error = "the document was not read again: ";
+        for (const std::string& notice : reload.notices) {
+            error += notice + "; ";
+        }
+        return ControlRequestHandler::failure(
+            error + "orvexd keeps the document it had (" +
+            std::to_string(document.value("shortcuts", 0)) + " shortcuts, " +
+            std::to_string(document.value("launchers", 0)) +
+            " launchers). Fix the file (`orvex check FILE` lists its problems), put it back and "
+            "reload again");
+    }
+    static const std::map<Result, const char*> names = {
+        {Result::adopted, "adopted"},
+        {Result::unchanged, "unchanged"},
+        {Result::keptUnsavedEdits, "keptUnsavedEdits"},
+        {Result::nothingStored, "nothingStored"}};
+    return ControlRequestHandler::success(
+        {{"document", document}, {"reload", names.at(reload.result)}});
+}
+
 }  // namespace
 
 EngineControlRequests::EngineControlRequests(RunLoop& loop, std::weak_ptr<OXEngine> engine,
@@ -113,12 +140,12 @@ void EngineControlRequests::answer(const nlohmann::json& request, const Reply& r
         reply(
             ControlRequestHandler::success({{"acted", outcome.acted}, {"outcome", outcome.text}}));
     } else if (name == "reload") {
-        engine->reloadFromDisk();
+        const DocumentReload reload = engine->reloadFromDisk();
         // The engine publishes the document it read on a later turn of the loop: the answer
         // waits behind it, so that its counts are those of the new document.
-        loop_.post([this, reply] {
+        loop_.post([this, reply, reload] {
             if (const auto engine = engine_.lock()) {
-                reply(ControlRequestHandler::success({{"document", status(*engine)["document"]}}));
+                reply(reloadAnswer(reload, status(*engine)["document"]));
             }
         });
     } else if (name == "export") {
@@ -132,9 +159,15 @@ nlohmann::json EngineControlRequests::status(const OXEngine& engine) const {
     const DataStore& store = engine.dataStore();
     const auto uptime = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::steady_clock::now() - started_);
+    // A running engine whose keyboard is gone fires no hotkey: the status says so.
+    nlohmann::json hotkeys = {{"active", true}};
+    if (const std::optional<std::string> off = engine.hotkeysOffReason()) {
+        hotkeys = {{"active", false}, {"reason", *off}};
+    }
     return {{"version", facts_.version},
             {"pid", ::getpid()},
             {"engine", engine.isRunning() ? "running" : "stopped"},
+            {"hotkeys", hotkeys},
             {"platform", facts_.platform},
             {"session", facts_.session},
             {"services", servicesJSON(facts_.services)},

@@ -21,7 +21,7 @@ class OXEngine;
 // What the host knows about itself that a status request reports beside the engine's state.
 struct DaemonFacts {
     std::string version;
-    // The desktop backends in one line, naming the ones that are unavailable and why.
+    // The desktop backends in one line ("Running on the linux desktop").
     std::string platform;
     std::string secretStore;
     // The folder the document is read from; asked at each request, as the synced folder may
@@ -36,15 +36,18 @@ struct DaemonFacts {
 
 // Answers the versioned requests of the control socket that need the engine:
 //
-//   status                 engine state, backends, the session and each desktop service's
-//                          mechanism or why it is unavailable, document folder and counts,
-//                          sockets, uptime
+//   status                 engine state, whether hotkeys can fire (and why not), backends, the
+//                          session and each desktop service's mechanism or why it is
+//                          unavailable, document folder and counts, sockets, uptime
 //   shortcuts              every shortcut with its launchers
 //   run {name | id}        runs a shortcut through the engine and answers when it has ended:
 //                          "succeeded", "stopped", "output", "error"
 //   url {url}              hands an "orvex://" link to the link handler and answers what it
 //                          did: "acted" and "outcome" ("ran \"Mail\"", "no such shortcut ...")
-//   reload                 reads the document from disk again
+//   reload                 reads the document from disk again and answers the counts of the
+//                          document now held and "reload": "adopted", "unchanged",
+//                          "keptUnsavedEdits" or "nothingStored"; a stored file that could not be
+//                          read is an error answer, saying that the daemon keeps its document
 //   log {after, limit}     activity entries newer than sequence number `after`, oldest first,
 //                          and "last", the sequence number of the newest entry
 //   import, export         bundles in and out of the document (ExchangeControlRequests), the

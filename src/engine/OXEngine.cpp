@@ -235,6 +235,7 @@ void OXEngine::stop() {
     if (executor_) {
         executor_->forceStop();
     }
+    stopPendingRunRequests(std::nullopt);
 
     isRunning_ = false;
     appendLog(kEngineLogName, "Stopped", false);
@@ -293,17 +294,22 @@ Subscription OXEngine::observeDataStore(std::function<void(const DataStore&)> ob
     return dataStoreChanged_.subscribe(std::move(observer));
 }
 
-void OXEngine::reloadFromDisk() {
+DocumentReload OXEngine::reloadFromDisk() {
+    using Result = DocumentReload::Result;
     if (!configuration_.storage.load) {
-        return;
+        return {Result::nothingStored};
     }
     // Read, decide and publish in this one turn of the main loop: an edit cannot land between
     // the read and the publish, so neither side's version can replace the other unseen.
     std::optional<DataStore> loaded = configuration_.storage.load();
-    reportStorageNotices();
-    if (!loaded || (lastPersisted_ && *loaded == *lastPersisted_)) {
-        // Nothing there, or this engine's own last save (or load) coming back from the watch.
-        return;
+    std::vector<std::string> notices = reportStorageNotices();
+    if (!loaded) {
+        // Nothing there, or a file the storage had to set aside.
+        return {notices.empty() ? Result::nothingStored : Result::unreadable, std::move(notices)};
+    }
+    if (lastPersisted_ && *loaded == *lastPersisted_) {
+        // This engine's own last save (or load) coming back from the watch.
+        return {Result::unchanged, std::move(notices)};
     }
     if (hasUnsavedEdits_) {
         debug("reloadFromDisk: skipped — in-memory edits are newer than disk");
@@ -314,9 +320,10 @@ void OXEngine::reloadFromDisk() {
             lastPersisted_ = std::move(loaded);
             persistChanges();
         }
-        return;
+        return {Result::keptUnsavedEdits, std::move(notices)};
     }
     adoptStoredDocument(std::move(*loaded));
+    return {Result::adopted, std::move(notices)};
 }
 
 void OXEngine::adoptSyncedFolder() {
@@ -382,13 +389,15 @@ bool OXEngine::keepConflictCopy(const DataStore& other, std::string_view why) {
     }
 }
 
-void OXEngine::reportStorageNotices() {
+std::vector<std::string> OXEngine::reportStorageNotices() {
     if (!configuration_.storage.takeNotices) {
-        return;
+        return {};
     }
-    for (const std::string& notice : configuration_.storage.takeNotices()) {
+    std::vector<std::string> notices = configuration_.storage.takeNotices();
+    for (const std::string& notice : notices) {
         appendLog(kEngineLogName, notice, true);
     }
+    return notices;
 }
 
 void OXEngine::save() {

@@ -21,6 +21,7 @@
 #include "base/RunLoop.h"
 #include "engine/ActivityLog.h"
 #include "engine/DebugLog.h"
+#include "engine/DocumentReload.h"
 #include "engine/DocumentStorage.h"
 #include "engine/EngineEventSource.h"
 #include "engine/ExecutionOutcome.h"
@@ -88,6 +89,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
 
     static constexpr const char* kEngineLogName = "Engine";
     static constexpr const char* kControlLogName = "Orvex Control";
+    // The activity entries of links: a link's run, and the user's answer to a link's request.
+    static constexpr const char* kLinkLogName = "Link";
+    static constexpr const char* kTriggeredByLinkMessage = "Triggered by a link";
     static constexpr const char* kUnknownShortcutName = "Unknown";
 
     // Builds the engine: loads the document, makes sure it has a main menu, becomes the shared
@@ -130,8 +134,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Takes in a version of the stored document that changed elsewhere (the synced folder), in
     // one step on the main loop: unchanged since the last load or save, nothing happens;
     // changed while nothing was edited here, it replaces the document; changed while edits
-    // here are unsaved, the edits win and the other version is kept as a conflict copy.
-    void reloadFromDisk();
+    // here are unsaved, the edits win and the other version is kept as a conflict copy. A stored
+    // file that does not decode is set aside by the storage and the document stays as it is.
+    DocumentReload reloadFromDisk();
     // The synced folder has just appeared (or been made again): its document and this one are
     // compared as at start. The richer one stays the document and is written there; the other
     // is kept as a conflict copy, so neither machine's work is lost.
@@ -214,6 +219,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Puts what the keyboard tap reports about itself (a hotkey another program holds, a lost
     // keyboard session) into the activity log.
     void reportKeyboardTapTrouble();
+    // Why hotkeys cannot fire now (the engine stopped, the keyboard session gone, no permission),
+    // or nothing while they can.
+    std::optional<std::string> hotkeysOffReason() const;
     void noteRecentApp(const std::optional<std::string>& bundleID);
     // Adds an entry to the activity log on the main loop. Safe from any thread; the entry is
     // dated when this is called.
@@ -239,10 +247,12 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     bool handleOrvexControl(const std::string& command,
                             const std::optional<std::string>& shortcutName,
                             std::optional<ShortcutRunHistory::Item> requester = std::nullopt);
-    // Stops every shortcut run in flight and leaves the engine running; each run reports itself
-    // stopped.
-    void stopAllRuns();
-    // Stops the runs of one shortcut; the others go on. Returns how many runs were told to stop.
+    // Stops every shortcut run in flight, and every run request still waiting to start, and
+    // leaves the engine running; each run reports itself stopped. Returns how many runs were
+    // told to stop.
+    size_t stopAllRuns();
+    // Stops the runs of one shortcut, and its requests still waiting to start; the others go on.
+    // Returns how many runs were told to stop.
     size_t stopShortcutRuns(EntityID shortcutID);
     // Stops the runs of the shortcuts whose name equals `name` ignoring case, as
     // runShortcut(name) compares names, and the runs in flight that started under that name
@@ -250,14 +260,16 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     bool stopShortcutRuns(const std::string& name);
     bool shortcutNeedsAccessibility(const Shortcut& shortcut) const;
     // The link handler's requests: the first shortcut whose name contains `name` ignoring case,
-    // and a shortcut by identifier; both run at once, without the run-request delay, and answer
-    // the name of the shortcut started, or nothing when none matches.
+    // and a shortcut by identifier; both run at once, without the run-request delay, log the run
+    // in the activity log, and answer the name of the shortcut started, or nothing when none
+    // matches.
     std::optional<std::string> handleLinkRunByName(const std::string& name);
     std::optional<std::string> handleLinkRunByID(EntityID shortcutID);
     // The link handler's stop requests, matching shortcuts the way its run requests do; false
     // when none matches.
     bool handleLinkStopByName(const std::string& name);
-    // Asks the user whether an external link may do what `description` says.
+    // Asks the user whether an external link may do what `description` says; the answer goes to
+    // the activity log.
     void confirmExternalRun(const std::string& description, std::function<void(bool)> reply);
     // Whether such a question can reach the user now.
     bool canConfirmExternalRun() const;
@@ -285,8 +297,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Makes sure the keychain holds the token that links must carry to run shortcuts.
     void ensureURLRunToken();
     void debug(const std::string& line) const;
-    // Tells the user, in the activity log, what the storage reported about their files.
-    void reportStorageNotices();
+    // Tells the user, in the activity log, what the storage reported about their files, and
+    // returns it.
+    std::vector<std::string> reportStorageNotices();
     // Keeps `other` as a conflict copy and says so, and why; false when it could not be kept.
     bool keepConflictCopy(const DataStore& other, std::string_view why);
     // Makes a version read from the stored file the document, and the last one persisted.
@@ -311,6 +324,11 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
                   ShortcutExecutor::Completion completion = {});
     void recordActionRun(const Action& action);
     void recordShortcutRun(const Shortcut& shortcut);
+    // Starts the run request `token` unless a stop has taken it out of the pending ones.
+    void startPendingRun(uint64_t token, const Shortcut& shortcut);
+    // Takes the pending run requests (of one shortcut, or all) out before they start, each
+    // logged and completed as a stopped run; returns how many there were.
+    size_t stopPendingRunRequests(std::optional<EntityID> shortcutID);
     // Replays the item at `index` of the history without `requester`.
     void runFromHistory(std::ptrdiff_t index, std::optional<ShortcutRunHistory::Item> requester);
     void recordRun(ShortcutRunHistory::Item item);
@@ -355,6 +373,16 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     std::optional<DataStore> lastPersisted_{};
     bool hasUnsavedEdits_ = false;
     std::optional<TimerHandle> persistWorkItem_{};
+    // Run requests waiting out runRequestDelay before they start.
+    struct PendingRunRequest {
+        uint64_t token = 0;
+        EntityID shortcutID = 0;
+        std::string shortcutName;
+        TimerHandle timer;
+        Completion completion;
+    };
+    std::vector<PendingRunRequest> pendingRunRequests_{};
+    uint64_t lastRunRequestToken_ = 0;
     ShortcutRunHistory runHistory_{runHistoryLimit};
     // The history as it was before the latest recording, and the item that recording added, so
     // that a run whose command turns out to be a replay can be taken back out.

@@ -26,6 +26,26 @@ void OXEngine::publishSwallowableStrokes() {
         hotkeyHandler_.swallowableStrokes(liveFirstStrokes_, hotkeyPolicy_));
 }
 
+namespace {
+constexpr const char* kRetryingKeyboard = "trying again every 3 seconds";
+}  // namespace
+
+std::optional<std::string> OXEngine::hotkeysOffReason() const {
+    if (!isRunning()) {
+        return "the engine is stopped";
+    }
+    if (const auto& lost = hotkeyManager_->keyboardSessionLost()) {
+        return *lost + "; " + kRetryingKeyboard;
+    }
+    if (hotkeyManager_->isRetryingAccessibility()) {
+        return "no permission to read the keyboard; hotkeys come on once it is granted";
+    }
+    if (!hotkeyManager_->isActive()) {
+        return "the keyboard could not be tapped (the daemon's first log lines say why)";
+    }
+    return std::nullopt;
+}
+
 void OXEngine::reportKeyboardTapTrouble() {
     hotkeyManager_->onHotkeyUnavailable = [weak = weak_from_this()](const KeyStroke& stroke) {
         if (auto engine = weak.lock()) {
@@ -36,15 +56,15 @@ void OXEngine::reportKeyboardTapTrouble() {
                               true);
         }
     };
-    hotkeyManager_->onKeyboardSessionChanged = [weak = weak_from_this()](
-                                                   const std::optional<std::string>& lost) {
-        if (auto engine = weak.lock()) {
-            engine->appendLog(kEngineLogName,
-                              lost ? "Hotkeys are off: " + *lost + "; trying again every 3 seconds"
-                                   : "The keyboard is back: hotkeys are active again",
-                              lost.has_value());
-        }
-    };
+    hotkeyManager_->onKeyboardSessionChanged =
+        [weak = weak_from_this()](const std::optional<std::string>& lost) {
+            if (auto engine = weak.lock()) {
+                engine->appendLog(kEngineLogName,
+                                  lost ? "Hotkeys are off: " + *lost + "; " + kRetryingKeyboard
+                                       : "The keyboard is back: hotkeys are active again",
+                                  lost.has_value());
+            }
+        };
 }
 
 }  // namespace orvex

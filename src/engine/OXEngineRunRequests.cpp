@@ -2,6 +2,7 @@
 // engine-control commands, and its answers to the executor's callbacks.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/NameMatching.h"
@@ -65,16 +66,53 @@ bool OXEngine::runShortcut(EntityID shortcutID, Completion completion) {
         return false;
     }
 
-    // The run starts on the main loop after the delay, with the document as it is then; the
-    // executor moves the steps to its worker. Reading the document on the main loop keeps it
-    // away from threads that do not own it.
-    loop_.asyncAfter(runRequestDelay,
-                     [weak = weak_from_this(), shortcut, completion = std::move(completion)] {
-                         if (auto engine = weak.lock()) {
-                             engine->startRun(shortcut, RunOrigin{}, completion);
-                         }
-                     });
+    // The run starts on the main loop after the delay; the executor moves the steps to its
+    // worker. Until then the request waits among the pending ones, where a stop finds it: a stop
+    // right after the request must end the run as surely as one a second later.
+    const uint64_t token = ++lastRunRequestToken_;
+    TimerHandle timer =
+        loop_.asyncAfter(runRequestDelay, [weak = weak_from_this(), token, shortcut] {
+            if (auto engine = weak.lock()) {
+                engine->startPendingRun(token, shortcut);
+            }
+        });
+    pendingRunRequests_.push_back(
+        PendingRunRequest{token, shortcut.id, shortcut.name, timer, std::move(completion)});
     return true;
+}
+
+void OXEngine::startPendingRun(uint64_t token, const Shortcut& shortcut) {
+    const auto pending =
+        std::find_if(pendingRunRequests_.begin(), pendingRunRequests_.end(),
+                     [token](const PendingRunRequest& request) { return request.token == token; });
+    if (pending == pendingRunRequests_.end()) {
+        return;  // stopped while it waited
+    }
+    Completion completion = std::move(pending->completion);
+    pendingRunRequests_.erase(pending);
+    startRun(shortcut, RunOrigin{}, std::move(completion));
+}
+
+size_t OXEngine::stopPendingRunRequests(std::optional<EntityID> shortcutID) {
+    std::vector<PendingRunRequest> stopped;
+    std::vector<PendingRunRequest> waiting;
+    for (PendingRunRequest& request : pendingRunRequests_) {
+        if (shortcutID && request.shortcutID != *shortcutID) {
+            waiting.push_back(std::move(request));
+        } else {
+            request.timer.cancel();
+            stopped.push_back(std::move(request));
+        }
+    }
+    pendingRunRequests_ = std::move(waiting);
+    // Each ends as a run stopped before it finished, so that whoever waits for it hears so.
+    for (PendingRunRequest& request : stopped) {
+        appendLog(request.shortcutName, ExecutionOutcome::kStoppedMessage, false);
+        if (request.completion) {
+            request.completion(ExecutionOutcome::stoppedWith(""));
+        }
+    }
+    return stopped.size();
 }
 
 void OXEngine::runShortcut(const std::string& name) {
@@ -222,20 +260,22 @@ void OXEngine::recordShortcutRun(const Shortcut& shortcut) {
 std::optional<std::string> OXEngine::handleLinkRunByName(const std::string& name) {
     for (const Shortcut& shortcut : dataStore_.shortcuts) {
         if (nameContains(shortcut.name, name)) {
-            startRun(shortcut, RunOrigin{.kind = RunOrigin::Kind::link});
-            return shortcut.name;
+            return handleLinkRunByID(shortcut.id);
         }
     }
     return std::nullopt;
 }
 
 std::optional<std::string> OXEngine::handleLinkRunByID(EntityID shortcutID) {
-    const Shortcut* shortcut = dataStore_.shortcut(shortcutID);
-    if (!shortcut) {
+    const Shortcut* found = dataStore_.shortcut(shortcutID);
+    if (!found) {
         return std::nullopt;
     }
-    startRun(*shortcut, RunOrigin{.kind = RunOrigin::Kind::link});
-    return shortcut->name;
+    // A copy: the run may change the document the reference points into.
+    const Shortcut shortcut = *found;
+    appendLog(shortcut.name, kTriggeredByLinkMessage, false);
+    startRun(shortcut, RunOrigin{.kind = RunOrigin::Kind::link});
+    return shortcut.name;
 }
 
 bool OXEngine::handleLinkStopByName(const std::string& name) {
@@ -250,12 +290,15 @@ bool OXEngine::handleLinkStopByName(const std::string& name) {
 
 // Stopping runs
 
-void OXEngine::stopAllRuns() {
+size_t OXEngine::stopAllRuns() {
+    const size_t inFlight = executor()->runningShortcutIDs().size();
     executor()->forceStop();
+    return inFlight + stopPendingRunRequests(std::nullopt);
 }
 
 size_t OXEngine::stopShortcutRuns(EntityID shortcutID) {
-    return executor()->stopRuns(shortcutID);
+    const size_t inFlight = executor()->stopRuns(shortcutID);
+    return inFlight + stopPendingRunRequests(shortcutID);
 }
 
 bool OXEngine::stopShortcutRuns(const std::string& name) {
@@ -290,11 +333,21 @@ void OXEngine::confirmExternalRun(const std::string& description, std::function<
             .buttonTitles = {"Allow", "Deny"},
             .style = AlertStyle::warning,
         };
-        engine->platform_.alertPresenter->present(request, [reply](const AlertResponse& answer) {
-            if (reply) {
-                reply(answer.buttonIndex == 0);
-            }
-        });
+        // The answer is the user's decision about what other programs may do: both are kept in
+        // the activity log, so that a link refused is seen as well as one allowed.
+        engine->platform_.alertPresenter->present(
+            request, [weak, description, reply](const AlertResponse& answer) {
+                const bool allowed = answer.buttonIndex == 0;
+                if (auto engine = weak.lock()) {
+                    engine->appendLog(kLinkLogName,
+                                      std::string(allowed ? "Allowed" : "Denied") +
+                                          " a link's request to " + description,
+                                      false);
+                }
+                if (reply) {
+                    reply(allowed);
+                }
+            });
     });
 }
 

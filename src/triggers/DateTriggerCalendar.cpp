@@ -198,23 +198,25 @@ DateTriggerCalendar::DateTriggerCalendar(CalendarSettings settings)
 
 std::optional<DateTriggerCalendar::TimeOfDay> DateTriggerCalendar::parseTime(
     std::string_view time) {
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    while (start <= time.size()) {
-        const size_t colon = std::min(time.find(':', start), time.size());
-        if (colon > start) {
-            pieces.push_back(time.substr(start, colon - start));
-        }
-        start = colon + 1;
-    }
-    if (pieces.size() < 2) {
+    // "H:MM" or "HH:MM" within one day, nothing else: the calendar would carry an hour of 25 or
+    // a minute of 99 into another time of day without a word, so that the launcher fires when
+    // nobody asked it to.
+    const auto digits = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const size_t colon = time.find(':');
+    if (colon == std::string_view::npos) {
         return std::nullopt;
     }
-    const auto hour = parseInteger(pieces[0]);
-    const auto minute = parseInteger(pieces[1]);
-    // The calendar counts hours and minutes in 32 bits; a value beyond that is as unreadable as
-    // one that is not a number.
-    if (!hour || !minute || !fitsInt32(*hour) || !fitsInt32(*minute)) {
+    const std::string_view hourText = time.substr(0, colon);
+    const std::string_view minuteText = time.substr(colon + 1);
+    if (hourText.size() > 2 || minuteText.size() != 2 || !digits(hourText) || !digits(minuteText)) {
+        return std::nullopt;
+    }
+    const auto hour = parseInteger(hourText);
+    const auto minute = parseInteger(minuteText);
+    if (!hour || !minute || *hour > 23 || *minute > 59) {
         return std::nullopt;
     }
     return TimeOfDay{static_cast<int32_t>(*hour), static_cast<int32_t>(*minute)};

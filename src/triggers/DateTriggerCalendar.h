@@ -23,9 +23,9 @@ struct CalendarSettings {
 // The calendar side of date launchers: when a trigger fires next, and how its repetitions are
 // read. A value without state of its own beyond the settings; safe to use from any thread.
 //
-// Days, hours and minutes out of their ranges (a 31st in a 30-day month, hour 25, minute 90) are
-// handed to the calendar as they stand, and its lenient arithmetic carries them into the next
-// minute, day, month or year.
+// Days out of their month's range (a 31st in a 30-day month) are handed to the calendar as they
+// stand, and its lenient arithmetic carries them into the next month. A time of day out of its
+// range (hour 24 or 25, minute 60 or 90, a negative hour) is unreadable: it never fires.
 class DateTriggerCalendar {
   public:
     // Seconds between repetitions when a trigger gives none, an unreadable one, or one at or
@@ -44,7 +44,8 @@ class DateTriggerCalendar {
     // among the days looked at, or a moment the clock cannot represent.
     std::optional<WallTime> nextFireDate(const DateTrigger& trigger, WallTime now) const;
 
-    // The hour and minute of a time such as "7:30", or nothing when it is unreadable.
+    // The hour and minute of a time written "H:MM" or "HH:MM" from 0:00 to 23:59, such as "7:30"
+    // or "18:05"; nothing for anything else.
     struct TimeOfDay {
         int32_t hour = 0;
         int32_t minute = 0;

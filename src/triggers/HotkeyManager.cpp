@@ -88,7 +88,11 @@ bool HotkeyManager::installTap() {
                                  },
                                  [weak](const std::optional<std::string>& lost) {
                                      auto self = weak.lock();
-                                     if (self && self->onKeyboardSessionChanged) {
+                                     if (!self) {
+                                         return;
+                                     }
+                                     self->keyboardSessionLost_ = lost;
+                                     if (self->onKeyboardSessionChanged) {
                                          self->onKeyboardSessionChanged(lost);
                                      }
                                  }};
@@ -160,6 +164,7 @@ void HotkeyManager::stop() {
         keyboardTap_->remove();
         tapInstalled_ = false;
     }
+    keyboardSessionLost_.reset();
     handler_ = nullptr;
 }
 

@@ -64,6 +64,9 @@ class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
     void resume();
 
     bool isActive() const { return tapInstalled_; }
+    // Why no key reaches the handler although the tap is installed: the keyboard session went
+    // away (the X server left) and the tap waits for it. Nothing while keys arrive.
+    const std::optional<std::string>& keyboardSessionLost() const { return keyboardSessionLost_; }
     bool isRetryingAccessibility() const { return accessibilityRetryTimer_.has_value(); }
     uint64_t currentModifiers() const { return currentModifiers_; }
     const std::vector<HotkeyStroke>& currentSequence() const { return sequenceBuffer_; }
@@ -114,6 +117,7 @@ class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
     std::shared_ptr<Accessibility> accessibility_;
 
     bool tapInstalled_ = false;
+    std::optional<std::string> keyboardSessionLost_;
     Handler handler_;
     std::optional<TimerHandle> accessibilityRetryTimer_;
     std::vector<HotkeyStroke> sequenceBuffer_;

@@ -16,8 +16,10 @@
 #include "base/AtomicFile.h"
 #include "engine/ControlSocketClient.h"
 #include "engine/ControlSocketServer.h"
+#include "model/DocumentCodec.h"
 #include "platform/linux/FileSecretStore.h"
 #include "plugins/OrvexKeychain.h"
+#include "skills/SkillFixtures.h"
 #include "support/OrvexCommand.h"
 
 namespace orvex {
@@ -115,10 +117,20 @@ TEST_F(OrvexCommandsTest, StatusReportsTheEngineDocumentSocketsAndStores) {
     EXPECT_EQ(status["document"]["shortcuts"], 2);
     EXPECT_EQ(status["document"]["launchers"], 1);
     EXPECT_NE(status["platform"].get<std::string>().find("simulated desktop"), std::string::npos);
+    EXPECT_EQ(status.value("hotkeys", nlohmann::json()), nlohmann::json({{"active", true}}));
+    const nlohmann::json services = status.value("services", nlohmann::json::array());
+    ASSERT_FALSE(services.empty()) << status.dump();
+    EXPECT_EQ(services[0], nlohmann::json({{"service", "desktop"},
+                                           {"mechanism", "simulated"},
+                                           {"state", "available"}}));
 
     const CommandResult text = orvex(home_, {"status"});
     EXPECT_EQ(text.status, 0);
-    EXPECT_NE(text.out.find("Engine: running"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Engine: running\nHotkeys: active\nPlatform: Running on the simulated "
+                            "desktop (platform \"fake\"): no real keyboard, screen or application "
+                            "is used\nDocument: "),
+              std::string::npos)
+        << text.out;
     EXPECT_NE(text.out.find("(2 shortcuts, 1 launcher, "), std::string::npos) << text.out;
     stopDaemon();
 }
@@ -204,6 +216,26 @@ TEST_F(OrvexCommandsTest, ReloadAndHangupReadTheDocumentAgain) {
     const CommandResult reload = orvex(home_, {"reload"});
     EXPECT_EQ(reload.status, 0) << reload.err;
     EXPECT_EQ(reload.out, "Reloaded: 1 shortcuts, 1 launchers");
+
+    // A document that does not decode is set aside, and the daemon keeps the one it had: the
+    // command says so and fails.
+    writeDocument(home_, R"({"shortcuts": [{"id": "one"}]})");
+    const CommandResult broken = orvex(home_, {"reload"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_TRUE(broken.err.starts_with("orvex reload: the document was not read again: " +
+                                       documentFile(home_).string() + " does not decode ("))
+        << broken.err;
+    EXPECT_NE(broken.err.find("orvexd keeps the document it had (1 shortcuts, 1 launchers)"),
+              std::string::npos)
+        << broken.err;
+    EXPECT_FALSE(std::filesystem::exists(documentFile(home_)));
+    EXPECT_EQ(jsonOf(orvex(home_, {"status", "--json"}))["document"]["shortcuts"], 1);
+    const CommandResult nothing = orvex(home_, {"reload"});
+    EXPECT_EQ(nothing.status, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "Nothing to read: there is no document in " +
+                               documentFile(home_).parent_path().string() +
+                               "; orvexd keeps the one it has (1 shortcuts, 1 launchers)");
 
     writeDocument(home_, kDocument);
     daemon_->sendSignal(SIGHUP);
@@ -333,6 +365,56 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
     nlohmann::json strangeBundle = bundle;
     strangeBundle["actions"].push_back(
         {{"id", 2}, {"name", "Gone"}, {"pluginClass", "NoSuchShortcut"}});
+    // Times that the calendar would carry into another time of day.
+    nlohmann::json outOfDay = nlohmann::json::parse(kDocument);
+    for (const char* time : {"25:99", "9:60", "-1:30", "24:00", "23:59"}) {
+        outOfDay["launchers"].push_back(
+            {{"id", outOfDay["launchers"].size() + 1},
+             {"name", time},
+             {"trigger", {{"type", "date"}, {"kind", 0}, {"time", time}}}});
+    }
+    // Control+Option+K on five launchers. "Hello" and "Broken" run in any context, so each of the
+    // others fires together with the first; without those two, the shortcuts of the third and
+    // fourth run in different contexts, and only the fifth shares a context with the fourth.
+    nlohmann::json sameKeys = nlohmann::json::parse(kDocument);
+    sameKeys["contexts"] = {{{"id", 1}, {"name", "Editor"}}, {{"id", 2}, {"name", "Terminal"}}};
+    sameKeys["actions"][1]["pluginClass"] = "PauseShortcut";
+    sameKeys["launchers"] = nlohmann::json::array();
+    for (int id = 1; id <= 5; ++id) {
+        sameKeys["launchers"].push_back(
+            {{"id", id},
+             {"name", "Keys " + std::to_string(id)},
+             {"trigger", {{"type", "hotkey"}, {"keycode", 40}, {"modifiers", 786432}}}});
+    }
+    sameKeys["shortcuts"][1]["launchers"] = {{{"id", 2}, {"isEnabled", true}}};
+    for (int id = 3; id <= 5; ++id) {
+        sameKeys["shortcuts"].push_back(
+            {{"id", id},
+             {"name", "In context " + std::to_string(id)},
+             {"launchers", {{{"id", id}, {"isEnabled", true}}}},
+             {"contexts", {{{"id", id == 3 ? 1 : 2}, {"isEnabled", true}}}}});
+    }
+    nlohmann::json sharedContext = sameKeys;
+    for (const char* kind : {"shortcuts", "launchers"}) {
+        sharedContext[kind].erase(0);
+        sharedContext[kind].erase(0);
+    }
+    nlohmann::json differentContexts = sharedContext;
+    differentContexts["shortcuts"].erase(2);
+    // Buttons of palettes and menus whose action, shortcut or menu is gone.
+    nlohmann::json buttons = nlohmann::json::parse(kDocument);
+    buttons["palettes"] = {{{"id", 1},
+                            {"name", "Tools"},
+                            {"items",
+                             {{{"kind", 1}, {"targetID", 1}},
+                              {{"kind", 1}, {"targetID", 9}},
+                              {{"kind", 0}, {"targetID", 8}}}}}};
+    buttons["menus"] = {{{"id", 1},
+                         {"name", "Main"},
+                         {"items",
+                          {{{"kind", 0}, {"targetID", 2}},
+                           {{"kind", 2}, {"targetID", 4}},
+                           {{"kind", 3}, {"targetID", 0}}}}}};
     struct Case {
         std::string name;
         std::string contents;
@@ -364,6 +446,23 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
         {"bundle with an unknown action kind",
          strangeBundle.dump(),
          {"warning actions[1].pluginClass"}},
+        {"times outside the day",
+         outOfDay.dump(),
+         {"warning actions[1].pluginClass", "warning launchers[1].trigger.time",
+          "warning launchers[2].trigger.time", "warning launchers[3].trigger.time",
+          "warning launchers[4].trigger.time"}},
+        {"launchers on the same keys",
+         sameKeys.dump(),
+         {"warning launchers[1].trigger", "warning launchers[2].trigger",
+          "warning launchers[3].trigger", "warning launchers[4].trigger"}},
+        {"the same keys in a shared context",
+         sharedContext.dump(),
+         {"warning launchers[2].trigger"}},
+        {"the same keys in different contexts", differentContexts.dump(), {}},
+        {"buttons without their target",
+         buttons.dump(),
+         {"warning actions[1].pluginClass", "warning palettes[0].items[1].targetID",
+          "warning palettes[0].items[2].targetID", "warning menus[0].items[1].targetID"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,6 +540,55 @@ TEST_F(OrvexCommandsTest, CheckWarnsAboutApplicationsThatAreNotInstalled) {
     std::sort(warned.begin(), warned.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(warned, expected) << result.out;
+}
+
+// A skill package is checked as a skill, not as the bundle its "version" makes it look like: the
+// sample's shortcut uses an action it does not carry.
+TEST_F(OrvexCommandsTest, CheckReadsSkillPackagesAsSkills) {
+    const nlohmann::json sample = nlohmann::json::parse(encodeJsonText(testing::sampleSkill()));
+    nlohmann::json broken = sample;
+    broken["actions"][1]["name"] = 7;
+    nlohmann::json sound = sample;
+    sound["shortcuts"][0]["actions"].erase(1);
+    std::filesystem::create_directories(home_ / "folder");
+    writeFileAtomically(home_ / "folder" / "skill.json", sample.dump());
+    struct Case {
+        std::string file;
+        std::string contents;
+        std::vector<std::string> problems;  // severity and path
+    };
+    const Case cases[] = {
+        {"sample.oxskill", sample.dump(), {"warning shortcuts[0].actions[1].id"}},
+        {"sound.oxskill", sound.dump(), {}},
+        {"sound.json", sound.dump(), {}},
+        {"broken.oxskill", broken.dump(), {"error actions[1].name"}},
+        {"folder", "", {"warning shortcuts[0].actions[1].id"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.contents.empty()) {
+            writeFileAtomically(home_ / c.file, c.contents);
+        }
+        const CommandResult result = orvex(home_, {"check", (home_ / c.file).string(), "--json"});
+        EXPECT_EQ(result.status, c.problems.empty() ? 0 : 1) << result.err;
+        std::vector<std::string> problems;
+        const nlohmann::json answer = nlohmann::json::parse(result.out);
+        for (const auto& problem : answer["problems"]) {
+            problems.push_back(problem["severity"].get<std::string>() + " " +
+                               problem["path"].get<std::string>());
+        }
+        EXPECT_EQ(problems, c.problems) << result.out;
+    }
+    nlohmann::json escaping = sound;
+    escaping["id"] = "../outside";
+    writeFileAtomically(home_ / "escaping.oxskill", escaping.dump());
+    const CommandResult result = orvex(home_, {"check", (home_ / "escaping.oxskill").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              (home_ / "escaping.oxskill").string() +
+                  ": error at id: the id \"../outside\" cannot name the skill's folder: "
+                  "use 1 to 200 letters, digits, '.', '-' and '_', not starting with "
+                  "'.'");
 }
 
 TEST_F(OrvexCommandsTest, McpPrintsAClientConfigurationThatStartsThisProgram) {

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "base/AtomicFile.h"
 #include "engine/ControlSocketServer.h"
@@ -89,6 +90,57 @@ TEST(OrvexUrlTest, LinksReachTheRunningDaemonThroughItsControlSocket) {
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
     EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// `orvex log` shows what links did: each run they started, and the user's answer to each link
+// that had to ask, "Deny" as well as "Allow".
+TEST(OrvexUrlTest, LinkRunsAndTheAnswersToTheirQuestionsAreInTheActivityLog) {
+    TemporaryHome home;
+    FileSecretStore secrets(FileSecretStore::defaultFile(home.paths()));
+    OrvexKeychain::save(secrets, OrvexKeychain::Account::urlSchemeRunToken, kToken);
+    std::filesystem::create_directories(home / "data" / "Orvex2");
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", R"({
+      "actions": [{"id": 1, "name": "Wait", "pluginClass": "PauseShortcut",
+                   "params": {"actionType": 0, "seconds": 0}}],
+      "shortcuts": [{"id": 1, "name": "Hello", "actions": [{"id": 1}]}],
+      "nextIDs": {"actions": 2, "shortcuts": 2}})");
+    // The first question is answered "Deny" (the second button), the next "Allow".
+    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake", "--answer-alerts", "1,0"},
+                        environmentFor(home));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+
+    EXPECT_EQ(orvexUrl(home, std::string("orvex://run?name=hello&token=") + kToken).out,
+              "ran \"Hello\"");
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Hello: Triggered by a link"));
+    EXPECT_EQ(orvexUrl(home, "orvex://run?name=Hello").out,
+              "waiting for confirmation to run shortcut \"Hello\"");
+    ASSERT_TRUE(daemon.waitForStderrContaining(
+        "[Activity] Link: Denied a link's request to run shortcut \"Hello\""));
+    EXPECT_EQ(orvexUrl(home, "orvex://run?id=1").out,
+              "waiting for confirmation to run shortcut #1");
+    ASSERT_TRUE(daemon.waitForStderrContaining(
+        "[Activity] Link: Allowed a link's request to run shortcut #1"));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Hello: Triggered by a link"));
+
+    const testing::CommandResult log = testing::runCommand(ORVEX_PATH, home, {"log", "-n", "50"});
+    EXPECT_EQ(log.status, 0) << log.err;
+    std::vector<std::string> links;
+    std::istringstream lines(log.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto at = line.find("  ");
+            at != std::string::npos && (line.find("Link: ") != std::string::npos ||
+                                        line.find("by a link") != std::string::npos)) {
+            links.push_back(line.substr(at + 2));
+        }
+    }
+    EXPECT_EQ(
+        links,
+        (std::vector<std::string>{
+            "Hello: Triggered by a link", "Link: Denied a link's request to run shortcut \"Hello\"",
+            "Link: Allowed a link's request to run shortcut #1", "Hello: Triggered by a link"}))
+        << log.out;
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
 }
 
 TEST(OrvexUrlTest, StopRequestsReachTheDaemonWhoseActivityLinesKeepNoSecret) {

@@ -43,6 +43,7 @@ class CoinApproval final : public MCPApprovalGateway {
   public:
     BridgeStatus status() override { return BridgeStatus::reachable; }
     MCPApprovalResult request(const std::string&, const std::string& summary,
+                              const std::vector<std::string>&,
                               const std::vector<std::string>&) override {
         return summary.size() % 2 == 0
                    ? MCPApprovalResult{true, "approved once", "OK"}

@@ -176,8 +176,12 @@ TEST_F(MCPBridgeIntegrationTest, RunningAShortcutWaitsForItsOutcome) {
     callForValue("orvex_add_action_to_shortcut",
                  {{"shortcutId", shortcut["id"]}, {"actionId", action["id"]}});
 
-    const json waited = callForValue("orvex_run_shortcut", {{"name", "failing"}});
-    EXPECT_EQ(waited["status"], "completed");
+    // The run failed, and so does the call, with the run's record as its text.
+    const json failed = call("orvex_run_shortcut", {{"name", "failing"}});
+    EXPECT_EQ(failed.value("isError", false), true) << failed.dump();
+    EXPECT_EQ(failed["code"], "SHORTCUT_FAILED");
+    const json waited = json::parse(failed["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(waited["status"], "failed");
     EXPECT_EQ(waited["shortcut"], "Failing step");
     EXPECT_EQ(waited["outputTruncated"], false);
     EXPECT_NE(
@@ -230,6 +234,10 @@ TEST_F(MCPBridgeIntegrationTest, ApprovalIsAskedThroughTheDesktopsAlerts) {
     // Allowed from now on without a dialog, so the next answer goes to the next question.
     EXPECT_EQ(callForValue("orvex_create_shortcut", {{"name", "Silent"}})["saved"], true);
     const json denied = call("orvex_create_action", {{"name", "X"}, {"pluginClass", "Y"}});
+    // The question says what the call would do, with its values.
+    EXPECT_TRUE(daemon->waitForStderrContaining(
+        "Waiting for the user to allow “orvex_create_action”: Adds the action “X” of the kind “Y” "
+        "to your document."));
     EXPECT_EQ(denied["code"], "DENIED_BY_USER");
     EXPECT_EQ(denied["content"][0]["text"],
               "Error [DENIED_BY_USER]: Policy denied 'orvex_create_action': denied by user");

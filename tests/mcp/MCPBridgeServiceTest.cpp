@@ -186,28 +186,37 @@ TEST_F(MCPBridgeServiceTest, ApprovalDialogsAskAndRecordTheUsersAnswer) {
         std::string parameters;  // As the dialog lists them.
         std::vector<size_t> buttons;
         MCPApprovalResponse expected;
-        std::string confirmation;  // Empty: no confirmation is shown.
+        std::string confirmation;              // Empty: no confirmation is shown.
+        std::vector<std::string> arguments{};  // The values the server shows, when it sends them.
     };
     const std::vector<Case> cases = {
         {"allow once",
          "run_shell",
          {"command", "cwd"},
-         "command, cwd",
+         " command, cwd",
          {0},
          {true, "approved once"},
          ""},
-        {"deny", "click", {}, "(none)", {2}, {false, "denied by user"}, ""},
+        {"values shown",
+         "run_shell",
+         {"command", "cwd"},
+         "\ncommand: “rm -r build”\ncwd: “/home/ann/src”",
+         {2},
+         {false, "denied by user"},
+         "",
+         {"command: “rm -r build”", "cwd: “/home/ann/src”"}},
+        {"deny", "click", {}, " (none)", {2}, {false, "denied by user"}, ""},
         {"always, cancelled",
          "click",
          {},
-         "(none)",
+         " (none)",
          {1, 1},
          {false, "always-allow cancelled"},
          ordinary},
         {"always, confirmed",
          "run_shell",
          {"command"},
-         "command",
+         " command",
          {1, 0},
          {true, "approved always"},
          warning},
@@ -222,7 +231,7 @@ TEST_F(MCPBridgeServiceTest, ApprovalDialogsAskAndRecordTheUsersAnswer) {
         desktop->queueAlertAnswers(test.buttons);
 
         std::optional<MCPApprovalResponse> response;
-        service.ask({test.tool, "Runs a command.", test.argKeys},
+        service.ask({test.tool, "Runs a command.", test.argKeys, test.arguments},
                     [&](MCPApprovalResponse answer) { response = std::move(answer); });
         driver.runUntilIdle();
 
@@ -232,7 +241,7 @@ TEST_F(MCPBridgeServiceTest, ApprovalDialogsAskAndRecordTheUsersAnswer) {
         std::vector<AlertRequest> expectedAlerts = {AlertRequest{
             .messageText = "Allow MCP tool “" + test.tool + "”?",
             .informativeText = "Cursor (or another MCP client) wants to run this tool on your "
-                               "Mac.\n\nRuns a command.\n\nParameters: " +
+                               "Mac.\n\nRuns a command.\n\nParameters:" +
                                test.parameters,
             .buttonTitles = {"Allow Once", "Always Allow", "Deny"},
             .style = AlertStyle::warning}};
@@ -259,6 +268,17 @@ TEST_F(MCPBridgeServiceTest, ApprovalDialogsAskAndRecordTheUsersAnswer) {
             EXPECT_TRUE(notifications.empty());
         }
     }
+}
+
+// The server sends each argument with its value beside the names; what is not text is left out.
+TEST_F(MCPBridgeServiceTest, ApprovalRequestsCarryTheArgumentsAsShown) {
+    const auto request = MCPApprovalService::readRequest(
+        {R"({"tool": "type_text", "summary": "Types 2 characters into the front window.",)"
+         R"( "argKeys": ["text"], "arguments": ["text: “hi”", 5]})"});
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->summary, "Types 2 characters into the front window.");
+    EXPECT_EQ(request->argKeys, std::vector<std::string>{"text"});
+    EXPECT_EQ(request->arguments, std::vector<std::string>{"text: “hi”"});
 }
 
 }  // namespace

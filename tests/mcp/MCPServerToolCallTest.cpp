@@ -25,8 +25,9 @@ class ScriptedApproval final : public MCPApprovalGateway {
   public:
     BridgeStatus status() override { return BridgeStatus::reachable; }
     MCPApprovalResult request(const std::string& tool, const std::string& summary,
-                              const std::vector<std::string>& names) override {
-        requests.push_back({tool, summary, names});
+                              const std::vector<std::string>& names,
+                              const std::vector<std::string>& shown) override {
+        requests.push_back({tool, summary, names, shown});
         return approve ? MCPApprovalResult{true, "approved once", "OK"}
                        : MCPApprovalResult{false, "denied by user", "DENIED_BY_USER"};
     }
@@ -34,6 +35,7 @@ class ScriptedApproval final : public MCPApprovalGateway {
         std::string tool;
         std::string summary;
         std::vector<std::string> names;
+        std::vector<std::string> shown;
     };
     bool approve = true;
     std::vector<Request> requests;
@@ -44,6 +46,7 @@ class GatedApproval final : public MCPApprovalGateway {
   public:
     BridgeStatus status() override { return BridgeStatus::reachable; }
     MCPApprovalResult request(const std::string&, const std::string&,
+                              const std::vector<std::string>&,
                               const std::vector<std::string>&) override {
         std::unique_lock lock(mutex_);
         asked_ = true;
@@ -184,6 +187,10 @@ TEST_F(MCPServerToolCallTest, ApprovedAskRunsAndIsAuditedAsAllowed) {
     ASSERT_EQ(approval->requests.size(), 1u);
     EXPECT_EQ(approval->requests[0].tool, "click");
     EXPECT_EQ(approval->requests[0].names, (std::vector<std::string>{"x", "y"}));
+    // The user sees what the call does and its values, not only the names.
+    EXPECT_EQ(approval->requests[0].summary,
+              "Clicks the left mouse button at (1, 2) on the screen.");
+    EXPECT_EQ(approval->requests[0].shown, (std::vector<std::string>{"x: 1", "y: 2"}));
 
     approval->approve = false;
     const auto refused = executor.callTool("type_text", {{"text", "hi"}});
@@ -668,6 +675,9 @@ TEST_F(MCPServerToolCallTest, PerformActionsAsksOnceForTheAskLevelToolsOfTheBatc
     EXPECT_EQ(approval->requests[0].summary,
               "perform_actions batch (5 steps) using: click, type_text");
     EXPECT_EQ(approval->requests[0].names, (std::vector<std::string>{"click", "type_text"}));
+    EXPECT_EQ(approval->requests[0].shown,
+              (std::vector<std::string>{"1. type_text", "2. click", "3. find_element", "4. click",
+                                        "5. sleep (seconds: 0)"}));
 
     approval->approve = false;
     ran.clear();

@@ -47,22 +47,36 @@ TEST(DateTriggerCalendarTest, NextFireDateOnTheUsersCalendar) {
         {"daily at the time itself", daily("9:00"), "2026-04-10T09:00:00+02:00",
          "2026-04-11T07:00:00Z"},
         {"daily just after", daily("09:00"), "2026-04-10T09:00:00.5+02:00", "2026-04-11T07:00:00Z"},
-        {"empty pieces left out", daily("::7::30"), "2026-04-10T06:00:00+02:00",
-         "2026-04-10T05:30:00Z"},
-        {"signed pieces", daily("+7:-0"), "2026-04-10T06:00:00+02:00", "2026-04-10T05:00:00Z"},
-        {"third piece ignored", daily("7:30:45"), "2026-04-10T06:00:00+02:00",
-         "2026-04-10T05:30:00Z"},
-        {"hour 25 is one o'clock the next day", daily("25:00"), "2026-04-10T06:00:00+02:00",
-         "2026-04-10T23:00:00Z"},
-        {"minute 90 is half past the next hour", daily("9:90"), "2026-04-10T06:00:00+02:00",
-         "2026-04-10T08:30:00Z"},
-        {"hour -1 is the evening before, then today", daily("-1:30"), "2026-04-10T06:00:00+02:00",
-         "2026-04-10T21:30:00Z"},
-        {"hour -72 stays on the time of day and ahead", daily("-72:15"),
-         "2026-04-10T06:00:00+02:00", "2026-04-10T22:15:00Z"},
+        {"two-digit hour", daily("07:30"), "2026-04-10T06:00:00+02:00", "2026-04-10T05:30:00Z"},
+        {"the last minute of the day", daily("23:59"), "2026-04-10T06:00:00+02:00",
+         "2026-04-10T21:59:00Z"},
         {"one piece", daily("9"), "2026-04-10T06:00:00+02:00", "none"},
         {"not a number", daily("9:3x"), "2026-04-10T06:00:00+02:00", "none"},
         {"beyond 32 bits", daily("4294967296:00"), "2026-04-10T06:00:00+02:00", "none"},
+    };
+    for (const NextFireCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown(calendar.nextFireDate(c.trigger, at(c.now))), c.expected);
+    }
+}
+
+// A time that does not read as H:MM within one day never fires: the calendar would otherwise
+// carry it into another time of day ("25:99" firing at 02:39 the next morning).
+TEST(DateTriggerCalendarTest, TimesOutsideTheDayOrNotWrittenHMMNeverFire) {
+    const DateTriggerCalendar calendar({"en_US", "Europe/Berlin"});
+    for (const char* time :
+         {"24:00", "25:00", "25:99", "9:60", "9:90", "-1:30", "-72:15", "+7:00", "7:-0", "::7::30",
+          "7::30", "7:30:45", "7:5", "123:00", " 7:30", "7:30 ", ""}) {
+        SCOPED_TRACE(time);
+        EXPECT_EQ(DateTriggerCalendar::parseTime(time), std::nullopt);
+        EXPECT_EQ(shown(calendar.nextFireDate(daily(time), at("2026-04-10T06:00:00+02:00"))),
+                  "none");
+    }
+}
+
+TEST(DateTriggerCalendarTest, NextFireDateOnTheUsersCalendarByKind) {
+    const DateTriggerCalendar calendar({"en_US", "Europe/Berlin"});
+    const std::vector<NextFireCase> cases{
         {"weekly today's weekday later today", onDays(DateTriggerKind::weekly, "10:00", {6}),
          "2026-04-10T08:00:00+02:00", "2026-04-10T08:00:00Z"},
         {"weekly today's weekday already past", onDays(DateTriggerKind::weekly, "10:00", {6}),

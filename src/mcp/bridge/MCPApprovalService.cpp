@@ -28,15 +28,19 @@ std::string encoded(const MCPApprovalResponse& response) {
            "\n";
 }
 
-std::string joinedNames(const std::vector<std::string>& names) {
-    if (names.empty()) {
-        return "(none)";
-    }
+// The arguments with their values, one a line, when the server sent them; else their names.
+std::string shownParameters(const MCPApprovalRequest& request) {
     std::string text;
-    for (const auto& name : names) {
-        text += (text.empty() ? "" : ", ") + name;
+    if (!request.arguments.empty()) {
+        for (const auto& argument : request.arguments) {
+            text += "\n" + argument;
+        }
+        return text;
     }
-    return text;
+    for (const auto& name : request.argKeys) {
+        text += (text.empty() ? " " : ", ") + name;
+    }
+    return text.empty() ? " (none)" : text;
 }
 
 }  // namespace
@@ -103,13 +107,19 @@ std::optional<MCPApprovalRequest> MCPApprovalService::readRequest(const LocalReq
         summary != decoded.end() && summary->is_string()) {
         request.summary = summary->get<std::string>();
     }
-    if (const auto keys = decoded.find("argKeys"); keys != decoded.end() && keys->is_array()) {
-        for (const auto& key : *keys) {
-            if (key.is_string()) {
-                request.argKeys.push_back(key.get<std::string>());
+    const auto texts = [&decoded](const char* member) {
+        std::vector<std::string> values;
+        if (const auto found = decoded.find(member); found != decoded.end() && found->is_array()) {
+            for (const auto& value : *found) {
+                if (value.is_string()) {
+                    values.push_back(value.get<std::string>());
+                }
             }
         }
-    }
+        return values;
+    };
+    request.argKeys = texts("argKeys");
+    request.arguments = texts("arguments");
     return request;
 }
 
@@ -157,7 +167,7 @@ void MCPApprovalService::ask(const MCPApprovalRequest& request,
     alert.messageText = "Allow MCP tool “" + request.tool + "”?";
     alert.informativeText =
         "Cursor (or another MCP client) wants to run this tool on your Mac.\n\n" + request.summary +
-        "\n\nParameters: " + joinedNames(request.argKeys);
+        "\n\nParameters:" + shownParameters(request);
     alert.buttonTitles = {"Allow Once", "Always Allow", "Deny"};
 
     // The presenter keeps this closure while the alert is on screen, so the closure holds the

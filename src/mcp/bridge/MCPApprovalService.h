@@ -17,11 +17,14 @@ class AlertPresenter;
 
 namespace orvex::mcp {
 
-// One question from the MCP server: may this tool run?
+// One question from the MCP server: may this tool run? `summary` says what the call will do;
+// `arguments` shows each argument as "name: value", as the server prepared them (secrets masked,
+// long texts cut); a server that sends none leaves the prompt with the names alone.
 struct MCPApprovalRequest {
     std::string tool;
     std::string summary;
     std::vector<std::string> argKeys;
+    std::vector<std::string> arguments{};
 };
 
 struct MCPApprovalResponse {

@@ -199,17 +199,7 @@ nlohmann::json MCPBridge::handleToolCall(const std::string& name, const json& gi
         return {{"status", "started"}};
     }
     if (name == "orvex_stop" && engine) {
-        // With a shortcut named, only its runs stop and the engine goes on.
-        if (arguments.contains("id") || arguments.contains("name")) {
-            const Shortcut* shortcut = resolveShortcut(document(), arguments);
-            if (shortcut == nullptr) {
-                return failure("Shortcut not found");
-            }
-            const size_t stopped = engine->stopShortcutRuns(shortcut->id);
-            return {{"status", "stopped"}, {"shortcut", shortcut->name}, {"runsStopped", stopped}};
-        }
-        engine->stop();
-        return {{"status", "stopped"}};
+        return stop(*engine, arguments);
     }
     if (name == "orvex_save" && engine) {
         try {
@@ -336,7 +326,8 @@ nlohmann::json MCPBridge::runShortcut(const json& arguments) {
     }
     const std::string executionId = Uuid::random().string();
     const std::string shortcutName = shortcut->name;
-    executions_[executionId] = {shortcutName, clock_.wallNow(), ExecutionRecord::Running{}};
+    executions_[executionId] = {shortcutName, clock_.wallNow(), ExecutionRecord::Running{},
+                                shortcut->id};
     const bool started = engine->runShortcut(
         shortcut->id, [weak = weak_from_this(), executionId](const ExecutionOutcome& outcome) {
             if (auto bridge = weak.lock()) {
@@ -353,6 +344,36 @@ nlohmann::json MCPBridge::runShortcut(const json& arguments) {
     return {{"status", "running"}, {"shortcut", shortcutName}, {"executionId", executionId}};
 }
 
+nlohmann::json MCPBridge::stop(OXEngine& engine, const json& arguments) {
+    // The runs told to stop end on their next turn; until their outcome arrives, their records
+    // say they are stopping.
+    const auto noteStopRequested = [this](std::optional<EntityID> shortcutID) {
+        for (auto& [id, record] : executions_) {
+            auto* running = std::get_if<ExecutionRecord::Running>(&record.state);
+            if (running && (!shortcutID || record.shortcutID == *shortcutID)) {
+                running->stopRequested = true;
+            }
+        }
+    };
+    // With a shortcut named, only its runs stop and the engine goes on.
+    if (arguments.contains("id") || arguments.contains("name")) {
+        const Shortcut* shortcut = resolveShortcut(document(), arguments);
+        if (shortcut == nullptr) {
+            return failure("Shortcut not found");
+        }
+        const std::string shortcutName = shortcut->name;
+        const EntityID shortcutID = shortcut->id;
+        noteStopRequested(shortcutID);
+        const size_t stopped = engine.stopShortcutRuns(shortcutID);
+        return {{"status", "stopped"}, {"shortcut", shortcutName}, {"runsStopped", stopped}};
+    }
+    noteStopRequested(std::nullopt);
+    // Runs still waiting to start are stopped as well as those under way.
+    const size_t stopped = engine.stopAllRuns();
+    engine.stop();
+    return {{"status", "stopped"}, {"runsStopped", stopped}};
+}
+
 nlohmann::json MCPBridge::executionResult(const json& arguments) const {
     const auto executionId = MCPToolArguments::string(arguments, "executionId");
     if (!executionId) {
@@ -366,12 +387,13 @@ nlohmann::json MCPBridge::executionResult(const json& arguments) const {
     if (const auto* outcome = std::get_if<ExecutionOutcome>(&record->second.state)) {
         std::string output(utf8PrefixOfCodePoints(outcome->output, kMaxOutputCharacters));
         const bool truncated = output.size() < outcome->output.size();
-        result["status"] = outcome->stopped ? "stopped" : "completed";
+        result["status"] = outcome->stopped ? "stopped" : outcome->error ? "failed" : "completed";
         result["output"] = std::move(output);
         result["outputTruncated"] = truncated;
         result["errorMessage"] = outcome->error ? json(*outcome->error) : json(nullptr);
     } else {
-        result["status"] = "running";
+        const auto& running = std::get<ExecutionRecord::Running>(record->second.state);
+        result["status"] = running.stopRequested ? "stopping" : "running";
     }
     return result;
 }
@@ -513,14 +535,22 @@ nlohmann::json MCPBridge::engineStatus() const {
         const AppInfo& app = *engine->frontApp();
         frontApp = app.localizedName.value_or(app.bundleIdentifier.value_or("unknown"));
     }
-    return {{"running", engine && engine->isRunning()},
-            {"shortcuts", store.shortcuts.size()},
-            {"actions", store.actions.size()},
-            {"contexts", store.contexts.size()},
-            {"palettes", store.palettes.size()},
-            {"launchers", store.launchers.size()},
-            {"frontApp", frontApp},
-            {"logEntries", engine ? engine->executionLog().size() : 0}};
+    json status = {{"running", engine && engine->isRunning()},
+                   {"shortcuts", store.shortcuts.size()},
+                   {"actions", store.actions.size()},
+                   {"contexts", store.contexts.size()},
+                   {"palettes", store.palettes.size()},
+                   {"launchers", store.launchers.size()},
+                   {"frontApp", frontApp},
+                   {"logEntries", engine ? engine->executionLog().size() : 0}};
+    // A running engine whose keyboard is gone fires no hotkey: the agent is told why.
+    const std::optional<std::string> hotkeysOff =
+        engine ? engine->hotkeysOffReason() : std::optional<std::string>("the engine is gone");
+    status["hotkeysActive"] = !hotkeysOff;
+    if (hotkeysOff) {
+        status["hotkeysOff"] = *hotkeysOff;
+    }
+    return status;
 }
 
 nlohmann::json MCPBridge::shortcutsCommand(const std::string& name, const json& arguments) const {

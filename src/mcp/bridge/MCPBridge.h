@@ -28,10 +28,16 @@ namespace orvex::mcp {
 class MCPBridge : public std::enable_shared_from_this<MCPBridge> {
   public:
     struct ExecutionRecord {
-        struct Running {};
+        // Not ended yet; `stopRequested` once orvex_stop has told the run to stop, so that no
+        // answer after the stop calls it running. (No member initializer: the record's variant
+        // must be default-constructible inside the class; value-initialized it is false.)
+        struct Running {
+            bool stopRequested;
+        };
         std::string shortcutName;
         WallTime startedAt;
         std::variant<Running, ExecutionOutcome> state;
+        EntityID shortcutID = 0;
     };
 
     static constexpr std::size_t kMaxExecutions = 50;
@@ -71,6 +77,7 @@ class MCPBridge : public std::enable_shared_from_this<MCPBridge> {
     nlohmann::json createAction(const nlohmann::json& arguments);
     nlohmann::json addActionToShortcut(const nlohmann::json& arguments);
     nlohmann::json createHotkeyTrigger(const nlohmann::json& arguments);
+    nlohmann::json stop(OXEngine& engine, const nlohmann::json& arguments);
     nlohmann::json engineStatus() const;
     nlohmann::json shortcutsCommand(const std::string& name, const nlohmann::json& arguments) const;
 

@@ -24,7 +24,8 @@ BridgeStatus MCPApprovalClient::status() {
 }
 
 MCPApprovalResult MCPApprovalClient::request(const std::string& tool, const std::string& summary,
-                                             const std::vector<std::string>& argumentNames) {
+                                             const std::vector<std::string>& argumentNames,
+                                             const std::vector<std::string>& shownArguments) {
     switch (status()) {
         case BridgeStatus::reachable:
             break;
@@ -53,8 +54,12 @@ MCPApprovalResult MCPApprovalClient::request(const std::string& tool, const std:
 
     std::string line;
     try {
-        line =
-            nlohmann::json{{"tool", tool}, {"summary", summary}, {"argKeys", argumentNames}}.dump();
+        // "arguments" goes beside the names, so that a broker that knows no values still asks.
+        line = nlohmann::json{{"tool", tool},
+                              {"summary", summary},
+                              {"argKeys", argumentNames},
+                              {"arguments", shownArguments}}
+                   .dump();
     } catch (const nlohmann::json::exception&) {
         return refused("approval request encode failed", "APPROVAL_RESPONSE_INVALID");
     }

@@ -19,7 +19,8 @@ class MCPApprovalClient final : public MCPApprovalGateway {
 
     BridgeStatus status() override;
     MCPApprovalResult request(const std::string& tool, const std::string& summary,
-                              const std::vector<std::string>& argumentNames) override;
+                              const std::vector<std::string>& argumentNames,
+                              const std::vector<std::string>& shownArguments) override;
 
   private:
     MCPSocketEndpoint endpoint_;

@@ -31,6 +31,7 @@ std::string MCPApprovalGateway::statusCode(BridgeStatus status) {
 }
 
 MCPApprovalResult MCPOfflineApprovalGateway::request(const std::string&, const std::string&,
+                                                     const std::vector<std::string>&,
                                                      const std::vector<std::string>&) {
     return {false, "requires approval (Orvex app not running)",
             "APPROVAL_UNAVAILABLE_APP_NOT_RUNNING"};

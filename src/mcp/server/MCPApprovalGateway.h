@@ -21,8 +21,11 @@ class MCPApprovalGateway {
   public:
     virtual ~MCPApprovalGateway() = default;
     virtual BridgeStatus status() = 0;
+    // `summary` says in one line what the call will do; `shownArguments` are its arguments as
+    // "name: value" lines, secrets masked and long texts cut (MCPApprovalSummary).
     virtual MCPApprovalResult request(const std::string& tool, const std::string& summary,
-                                      const std::vector<std::string>& argumentNames) = 0;
+                                      const std::vector<std::string>& argumentNames,
+                                      const std::vector<std::string>& shownArguments) = 0;
 
     // What check_policy reports for the broker in each state.
     static std::string statusText(BridgeStatus status);
@@ -35,7 +38,8 @@ class MCPOfflineApprovalGateway final : public MCPApprovalGateway {
   public:
     BridgeStatus status() override { return BridgeStatus::appNotRunning; }
     MCPApprovalResult request(const std::string& tool, const std::string& summary,
-                              const std::vector<std::string>& argumentNames) override;
+                              const std::vector<std::string>& argumentNames,
+                              const std::vector<std::string>& shownArguments) override;
 };
 
 }  // namespace orvex::mcp

@@ -73,8 +73,9 @@ MCPBridgeCallResult MCPBridgeClient::waitForRun(const std::string& executionId, 
         if (!polled.value) {
             return polled;
         }
+        // A run told to stop is "stopping" until its outcome arrives.
         const auto status = polled.value->find("status");
-        if (status == polled.value->end() || *status != "running") {
+        if (status == polled.value->end() || (*status != "running" && *status != "stopping")) {
             return polled;
         }
     }

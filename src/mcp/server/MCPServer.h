@@ -112,8 +112,8 @@ class MCPServer {
     // callTool() judged by a policy already read.
     nlohmann::json judgedCall(const std::string& name, const nlohmann::json& arguments,
                               const std::atomic<bool>* cancelled, const MCPPolicy::File& file);
-    PolicyDecision decide(const std::string& name, const std::vector<std::string>& argumentNames,
-                          const std::string& level);
+    PolicyDecision decide(const std::string& name, const nlohmann::json& arguments,
+                          const std::vector<std::string>& argumentNames, const std::string& level);
     void audit(const std::string& tool, const std::string& decision,
                std::optional<std::string> code, std::vector<std::string> argumentNames);
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "mcp/protocol/MCPToolArguments.h"
+#include "mcp/server/MCPApprovalSummary.h"
 #include "mcp/server/MCPLog.h"
 #include "mcp/server/MCPServer.h"
 #include "mcp/server/MCPText.h"
@@ -88,6 +89,7 @@ struct MCPServer::PolicyDecision {
 };
 
 MCPServer::PolicyDecision MCPServer::decide(const std::string& name,
+                                            const nlohmann::json& arguments,
                                             const std::vector<std::string>& names,
                                             const std::string& level) {
     if (level == "always") {
@@ -97,7 +99,10 @@ MCPServer::PolicyDecision MCPServer::decide(const std::string& name,
         return {false, "denied by policy", "POLICY_DENIED"};
     }
     if (level == "ask") {
-        const MCPApprovalResult answer = environment_.approval->request(name, joined(names), names);
+        // The user judges this call, not the tool: what it will do, and with which values.
+        const MCPApprovalResult answer =
+            environment_.approval->request(name, MCPApprovalSummary::effect(name, arguments), names,
+                                           MCPApprovalSummary::shownArguments(arguments));
         if (answer.approved) {
             return {true, {}, {}};
         }
@@ -130,7 +135,7 @@ nlohmann::json MCPServer::judgedCall(const std::string& name, const nlohmann::js
     const std::vector<std::string> names = argumentNames(arguments);
     const std::string level = MCPPolicy::level(file, name);
 
-    const PolicyDecision decision = decide(name, names, level);
+    const PolicyDecision decision = decide(name, arguments, names, level);
     if (!decision.allowed) {
         audit(name, "denied", decision.code, names);
         return MCPToolResult::failure(decision.code,
@@ -205,7 +210,13 @@ nlohmann::json MCPServer::callBridge(const std::string& name, const nlohmann::js
                                       "'" + name + "' failed: " + outcome.errorDescription);
     }
     try {
-        return MCPToolResult::text(prettyJson(*outcome.value));
+        nlohmann::json result = MCPToolResult::text(prettyJson(*outcome.value));
+        // A shortcut run that failed is a failed call, with its output and error as the text.
+        if (outcome.value->is_object() && outcome.value->value("status", "") == "failed") {
+            result["isError"] = true;
+            result["code"] = "SHORTCUT_FAILED";
+        }
+        return result;
     } catch (const nlohmann::json::exception&) {
         return MCPToolResult::failure("ORVEX_BRIDGE_RESPONSE_INVALID",
                                       "Orvex Pro returned a result that is not JSON-serializable");
@@ -310,8 +321,8 @@ nlohmann::json MCPServer::performActions(const nlohmann::json& arguments) {
     if (!askTools.empty()) {
         const std::string summary = fmt::format("perform_actions batch ({} steps) using: {}",
                                                 steps.size(), joined(askTools));
-        const MCPApprovalResult answer =
-            environment_.approval->request("perform_actions", summary, askTools);
+        const MCPApprovalResult answer = environment_.approval->request(
+            "perform_actions", summary, askTools, MCPApprovalSummary::shownSteps(steps));
         if (!answer.approved) {
             const std::string code = answer.code.empty() ? "POLICY_DENIED" : answer.code;
             audit("perform_actions", "denied", code, argumentNames(arguments));

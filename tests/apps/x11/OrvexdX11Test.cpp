@@ -79,15 +79,31 @@ TEST(OrvexdX11Test, RunsOnTheDisplayByDefaultAndOutlivesItsXServer) {
     pressChord(server->display());
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Chord: Triggered"));
 
+    const auto status = [&home] { return testing::runCommand(ORVEX_PATH, home, {"status"}); };
+    const testing::CommandResult up = status();
+    EXPECT_NE(up.out.find("\nEngine: running\nHotkeys: active\nPlatform: Running on the linux "
+                          "desktop\n"),
+              std::string::npos)
+        << up.out;
+    EXPECT_NE(up.out.find("\n  keyboard tap "), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find(" X11 grabs and XInput2 "), std::string::npos) << up.out;
+
     const int number = server->displayNumber();
     server->kill();
     ASSERT_TRUE(
         daemon.waitForStderrContaining("[Activity] Engine: Hotkeys are off: the X server at " +
                                        environment["DISPLAY"] + " went away"));
+    // The engine still runs, but no hotkey can fire, and the status says so.
+    const testing::CommandResult gone = status();
+    EXPECT_NE(gone.out.find("\nEngine: running\nHotkeys: off: the X server at " +
+                            environment["DISPLAY"] + " went away; trying again every 3 seconds\n"),
+              std::string::npos)
+        << gone.out;
     server = std::make_unique<XvfbServer>(number);
     // The daemon tries again every 3 seconds of its own clock.
     ASSERT_TRUE(
         daemon.waitForStderrContaining("hotkeys are active again", std::chrono::seconds(20)));
+    EXPECT_NE(status().out.find("\nHotkeys: active\n"), std::string::npos);
     pressChord(server->display());
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Chord: Triggered"));
     // The run the chord started may still be ending on a worker as the daemon stops; it has to
