@@ -246,7 +246,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Stops the runs of the first shortcut whose name equals `name` ignoring case, as
     // runShortcut(name) finds it; false when no shortcut has that name.
     bool stopShortcutRuns(const std::string& name);
-    bool shortcutNeedsAccessibility(const Shortcut& shortcut) const;
+    // Why a run of `shortcut` cannot start on this desktop now: the services its enabled steps
+    // need that are missing, and what to do about each; nothing when it can start.
+    std::optional<std::string> missingDesktopServices(const Shortcut& shortcut) const;
     // The link handler's requests: the first shortcut whose name contains `name` ignoring case,
     // and a shortcut by identifier; both run at once, without the run-request delay, and answer
     // the name of the shortcut started, or nothing when none matches.
@@ -259,11 +261,6 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void confirmExternalRun(const std::string& description, std::function<void(bool)> reply);
     // Whether such a question can reach the user now.
     bool canConfirmExternalRun() const;
-
-    // The messages of the run requests, for hosts and tests.
-    static constexpr const char* kAccessibilityRequiredMessage =
-        "Requires Accessibility — enable Orvex Pro in System Settings → Privacy & Security → "
-        "Accessibility";
 
   private:
     OXEngine(RunLoop& loop, Platform platform, Paths paths, OXEngineConfiguration configuration);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,9 @@ class InputSynthesizer {
     virtual void postScrollEvent(const ScrollEvent& event) = 0;
     // Where the pointer is now.
     virtual Point pointerLocation() const = 0;
+    // Why events cannot be posted at all (no display, no input extension), so that a caller can
+    // say so before it starts; nothing while they can.
+    virtual std::optional<std::string> unavailableReason() const { return std::nullopt; }
 
     // A key down followed by its key up.
     void pressKey(int64_t keyCode, uint64_t flags) {

@@ -43,6 +43,14 @@ class FakeInputSynthesizer final : public InputSynthesizer {
     void postMouseEvent(const MouseEvent& event) override { desktop_->postMouseEvent(event); }
     void postScrollEvent(const ScrollEvent& event) override { desktop_->postScrollEvent(event); }
     Point pointerLocation() const override { return desktop_->pointerLocation(); }
+    // The simulated desktop drops posted input while its accessibility permission is off.
+    std::optional<std::string> unavailableReason() const override {
+        if (desktop_->hasPermission(Permission::accessibility)) {
+            return std::nullopt;
+        }
+        return "the simulated desktop drops posted input while its accessibility permission is "
+               "off";
+    }
 
   private:
     DesktopPtr desktop_;

@@ -30,6 +30,7 @@ class UnavailableInputSynthesizer final : public InputSynthesizer {
     void postMouseEvent(const MouseEvent&) override { fail(); }
     void postScrollEvent(const ScrollEvent&) override { fail(); }
     Point pointerLocation() const override { return {}; }
+    std::optional<std::string> unavailableReason() const override { return reason_; }
 
   private:
     [[noreturn]] void fail() const { throw InputSynthesizerError(reason_); }
