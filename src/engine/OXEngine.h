@@ -289,6 +289,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void publishLogEntry(LogEntry entry);
     void installExecutorCallbacks(ShortcutExecutor& executor);
     void fireLaunchersWhere(const std::function<bool(const TriggerType&)>& matches);
+    // Says in the activity log, once for each, which launchers of the document can never fire
+    // on this system (USB devices, calendars).
+    void reportLaunchersThatNeverFire();
     void fireStartupLaunchers();
     void fireContextLaunchers();
     bool isApplicationRunning(const std::string& path) const;
@@ -338,6 +341,7 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     std::shared_ptr<ShortcutExecutor> executor_{};
     std::set<EntityID> activeContextIDs_{};
     std::set<EntityID> previouslyActiveContextIDs_{};
+    std::set<EntityID> launchersReportedNeverFiring_{};
     ContextHotkeyPolicy hotkeyPolicy_{};
     std::shared_ptr<const std::vector<KeyStroke>> liveFirstStrokes_ =
         std::make_shared<const std::vector<KeyStroke>>();
