@@ -208,7 +208,7 @@ TEST_F(MCPStdioServerTest, SeventeenMebibyteLineIsRefusedOnceAndReadingGoesOn) {
     EXPECT_EQ(warnings, 1);
 }
 
-TEST_F(MCPStdioServerTest, InitializeAnswersWithTheServerAndToolsListHasSixtyTools) {
+TEST_F(MCPStdioServerTest, InitializeAnswersWithTheServerAndToolsListHasFiftySevenTools) {
     McpServerProcess server(home);
     server.request({{"jsonrpc", "2.0"},
                     {"id", 1},
@@ -220,9 +220,10 @@ TEST_F(MCPStdioServerTest, InitializeAnswersWithTheServerAndToolsListHasSixtyToo
                     {"serverInfo", {{"name", "OrvexProMCP"}, {"version", "1.0.0"}}}}));
     server.request({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/list"}});
     const json tools = server.response()["result"]["tools"];
-    ASSERT_EQ(tools.size(), 60u);
+    // No orvexd answers, so no Shortcuts command-line tool is known to be there.
+    ASSERT_EQ(tools.size(), 57u);
     EXPECT_EQ(tools[0]["name"], "screenshot");
-    EXPECT_EQ(tools[59]["name"], "shortcuts_view");
+    EXPECT_EQ(tools[56]["name"], "orvex_save");
     EXPECT_EQ(server.finish(), 0);
 }
 

@@ -301,8 +301,8 @@ const nlohmann::json& fallbackBridge() {
     return MCPBridgeToolTable::fallbackDefinitions();
 }
 
-bool isFallbackBridgeTool(std::string_view name) {
-    const auto& table = fallbackBridge();
+bool isApplicationBridgeTool(std::string_view name) {
+    const auto& table = MCPBridgeToolTable::definitions();
     return std::any_of(table.begin(), table.end(), [name](const nlohmann::json& tool) {
         return tool.at("name").get_ref<const std::string&>() == name;
     });
