@@ -395,8 +395,11 @@ TEST_F(MCPStdioServerTest, StandardErrorCarriesTimeStampedLogLines) {
     const std::vector<std::string> expected = {
         "OrvexProMCP server v1.0.0 starting (reader thread + background tool executor)...",
         "⚠️  Set ORVEX_MCP_TOKEN (min 16 chars) in your MCP client env to enable tools/call.",
-        "⚠️  Accessibility permission NOT granted. Keyboard/mouse/screen tools will fail.",
-        "   Grant access: System Settings → Privacy & Security → Accessibility",
+        "⚠️  The accessibility bus (AT-SPI) of an X11 session does not answer. Interface tools "
+        "(read_screen, find_element, click_element, click_menu, dismiss_dialog) will fail.",
+        "   Turn on the desktop's assistive technologies so that the AT-SPI accessibility bus "
+        "runs (the at-spi2-core package; on GNOME: gsettings set org.gnome.desktop.interface "
+        "toolkit-accessibility true), then log in again.",
         "← initialize",
         "⚠️  ORVEX_MCP_TOKEN not set or too short — tools/call will be rejected until "
         "configured.",

@@ -98,10 +98,9 @@ TEST(MCPToolDescriptorsTest, SpotChecksOfTextsClientsShowTheModel) {
     };
     const auto& local = MCPToolDescriptors::local();
     EXPECT_EQ(find(local, "mouse_move")["description"],
-              "Move the mouse cursor to a screen position. Coordinates are in points (not "
-              "pixels), global Quartz space with origin at the top-left of the main display; "
-              "secondary displays may have negative or >main-width coordinates; use get_windows "
-              "to obtain window frames.");
+              "Move the mouse cursor to a screen position. Coordinates are X root-window pixels, "
+              "with the origin at the top-left corner of the screen area that spans every "
+              "monitor; use get_windows to obtain window frames.");
     EXPECT_EQ(find(local, "boost_rate_limit")["inputSchema"]["properties"]["seconds"],
               (nlohmann::json{{"type", "number"},
                               {"description", "Burst duration in seconds, 1–20. Default: 20."}}));
