@@ -52,7 +52,8 @@ void addMcpCommand(CLI::App& app) {
     auto* command = app.add_subcommand("mcp", "Run the MCP server on standard input and output");
     auto setup = std::make_shared<bool>(false);
     command->add_flag("--setup", *setup,
-                      "Request the permissions the listen tool needs, then exit");
+                      "Check what the listen tool needs (a microphone, the offline speech "
+                      "model), then exit");
     auto printConfig = std::make_shared<bool>(false);
     command->add_flag("--print-config", *printConfig,
                       "Print the server entry for a desktop AI client's configuration, then exit");

@@ -58,14 +58,18 @@ void presentEarlierAppConflict(const Platform& platform, const char* title, cons
                                      });
 }
 
-EarlierAppWatchSource::EarlierAppWatchSource(RunLoop& loop, const Platform& platform)
-    : watch_(loop, [platform](const LegacyAppDetector::RunningApp& app) {
-          SystemLog::write("orvexd", "The earlier application started (" + app.identity + ", pid " +
-                                         std::to_string(app.pid) + ")");
-          presentEarlierAppConflict(platform, LegacyAppDetector::kConflictTitle,
-                                    LegacyAppDetector::kConflictText,
-                                    LegacyAppDetector::kConflictButton);
-      }) {}
+EarlierAppWatchSource::EarlierAppWatchSource(RunLoop& loop, const Platform& platform,
+                                             const Paths& paths)
+    : watch_(
+          loop,
+          [platform](const LegacyAppDetector::RunningApp& app) {
+              SystemLog::write("orvexd", "The earlier application started (" + app.identity +
+                                             ", pid " + std::to_string(app.pid) + ")");
+              presentEarlierAppConflict(platform, LegacyAppDetector::kConflictTitle,
+                                        LegacyAppDetector::kConflictText,
+                                        LegacyAppDetector::kConflictButton);
+          },
+          [paths] { return LegacyAppDetector::findRunningLegacyApp(paths); }) {}
 
 void EarlierAppWatchSource::start(OXEngine&) {
     watch_.start();

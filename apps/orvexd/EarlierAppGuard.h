@@ -14,12 +14,8 @@
 
 namespace orvex {
 
-// The daemon's side of "one of us at a time": one orvexd per data home, and none beside the
-// earlier application, which grabs the same hotkeys.
-
-// The exit status of a daemon that will not start beside the earlier application; the user
-// unit does not restart on it, as a restart would only show the same window again.
-inline constexpr int kExitEarlierAppRunning = 3;
+// The daemon's side of "one of us at a time": one orvexd per data home, and word to the user when
+// the earlier application, which may hold some of the same hotkeys, runs beside it.
 
 // Tells the daemon that serves this data home that another one was started, the way the
 // desktop's hand-off notification would; true when it answered.
@@ -37,7 +33,8 @@ void presentEarlierAppConflict(const Platform& platform, const char* title, cons
 // Watches for the earlier application starting while the engine runs, and tells the user.
 class EarlierAppWatchSource final : public EngineEventSource {
   public:
-    EarlierAppWatchSource(RunLoop& loop, const Platform& platform);
+    // Looks for an earlier application installed in `paths`.
+    EarlierAppWatchSource(RunLoop& loop, const Platform& platform, const Paths& paths);
     void start(OXEngine& engine) override;
     void stop() override;
 

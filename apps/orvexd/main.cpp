@@ -127,19 +127,6 @@ int main(int argc, char** argv) {
     const Platform& platform = connected.platform;
 
     const Logger log("orvexd");
-    // The earlier application grabs the same hotkeys: the user is told to quit it, and this
-    // daemon ends once that is read.
-    if (const auto earlier = LegacyAppDetector::findRunningLegacyApp()) {
-        log.log("The earlier application runs (" + earlier->identity + ", pid " +
-                std::to_string(earlier->pid) + ")");
-        presentEarlierAppConflict(platform, LegacyAppDetector::kLaunchConflictTitle,
-                                  LegacyAppDetector::kLaunchConflictText,
-                                  LegacyAppDetector::kLaunchConflictButton,
-                                  [&loop] { loop.post([&loop] { loop.stop(); }); });
-        signals.start(loop, [&loop](int) { loop.stop(); });
-        loop.run();
-        return kExitEarlierAppRunning;
-    }
     log.log(platformServicesLine(connected));
     if (!connected.session.empty()) {
         log.log("Session: " + connected.session);
@@ -169,12 +156,15 @@ int main(int argc, char** argv) {
     const DocumentHosting documents = DocumentHosting::create(paths, platform, loop);
     OXEngineConfiguration configuration;
     configuration.storage = documents.storage;
-    configuration.isLegacyAppRunning = &LegacyAppDetector::isLegacyOrvexRunning;
-    configuration.showLegacyConflictAlert = [platform] {
+    // An earlier application installed here may hold some of the same hotkeys. The user is told,
+    // and the engine starts all the same: each hotkey it cannot take is named in its log.
+    if (const auto earlier = LegacyAppDetector::findRunningLegacyApp(paths)) {
+        log.log("The earlier application runs (" + earlier->identity + ", pid " +
+                std::to_string(earlier->pid) + ")");
         presentEarlierAppConflict(platform, LegacyAppDetector::kConflictTitle,
                                   LegacyAppDetector::kConflictText,
                                   LegacyAppDetector::kConflictButton);
-    };
+    }
     std::shared_ptr<OXEngine> engine = OXEngine::create(loop, platform, paths, configuration);
     holdSleepForRuns(platform, engine);
     for (const std::string& line : documentBanner(*documents.persistence, engine->dataStore())) {
@@ -195,7 +185,7 @@ int main(int argc, char** argv) {
     };
     engine->addEventSource(dates);
     engine->addEventSource(documents.cloudEvents);
-    engine->addEventSource(std::make_shared<EarlierAppWatchSource>(loop, platform));
+    engine->addEventSource(std::make_shared<EarlierAppWatchSource>(loop, platform, paths));
 
     // Links reach the daemon through `orvex url`, over a socket only this user can reach; the
     // handler acts on them on the main loop.

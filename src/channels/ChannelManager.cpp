@@ -64,7 +64,7 @@ void ChannelManager::load() {
     }
     if (ChannelSecretStore::migrate(store_)) {
         save();
-        kLog.log("Migrated channel tokens into the Keychain");
+        kLog.log("Migrated channel tokens into the secret store");
     }
 }
 

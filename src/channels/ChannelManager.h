@@ -90,7 +90,8 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
 
     // Why iMessage cannot work here.
     static constexpr const char* kIMessageUnavailableReason =
-        "iMessage needs the Messages application and osascript, which this system does not have";
+        "iMessage needs the Messages application, which this system does not have; Telegram or "
+        "the local webhook can take messages instead";
 
   private:
     ChannelManager(RunLoop& loop, std::filesystem::path storeFile);

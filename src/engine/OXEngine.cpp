@@ -25,6 +25,7 @@
 #include "plugins/actions/WebAPIPlugin.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/PaletteManager.h"
+#include "triggers/TriggerRuntime.h"
 
 namespace orvex {
 namespace {
@@ -104,7 +105,7 @@ void OXEngine::construct() {
                 // markers, so a failure here loses nothing.
             }
         }
-        debug("Migrated action credentials from DataStore.json into the Keychain");
+        debug("Migrated action credentials from DataStore.json into the secret store");
     }
     reportStorageNotices();
 
@@ -219,6 +220,19 @@ void OXEngine::start() {
 
     isRunning_ = true;
     appendLog(kEngineLogName, "Started", false);
+    reportLaunchersThatNeverFire();
+}
+
+void OXEngine::reportLaunchersThatNeverFire() {
+    for (const Launcher& launcher : dataStore_.launchers) {
+        const auto reason = TriggerRuntime::unavailableReason(launcher.trigger);
+        if (reason && launchersReportedNeverFiring_.insert(launcher.id).second) {
+            appendLog(
+                kEngineLogName,
+                "The launcher “" + launcher.name + "” can never fire on this system: " + *reason,
+                true);
+        }
+    }
 }
 
 void OXEngine::stop() {
@@ -275,6 +289,9 @@ void OXEngine::publishDataStore(DataStore store) {
     publishFirstStrokes();
     // Already on the main loop: reloads and edits are both made there.
     refreshPalettes();
+    if (isRunning()) {
+        reportLaunchersThatNeverFire();
+    }
     dataStoreChanged_.emit(dataStore_);
     // New or changed contexts hold from now on, with the application already in front: nobody
     // waits for the focus to move before they count.

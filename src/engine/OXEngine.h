@@ -258,7 +258,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // runShortcut(name) compares names, and the runs in flight that started under that name
     // (their shortcut since renamed or removed); false when neither exists.
     bool stopShortcutRuns(const std::string& name);
-    bool shortcutNeedsAccessibility(const Shortcut& shortcut) const;
+    // Why a run of `shortcut` cannot start on this desktop now: the services its enabled steps
+    // need that are missing, and what to do about each; nothing when it can start.
+    std::optional<std::string> missingDesktopServices(const Shortcut& shortcut) const;
     // The link handler's requests: the first shortcut whose name contains `name` ignoring case,
     // and a shortcut by identifier; both run at once, without the run-request delay, log the run
     // in the activity log, and answer the name of the shortcut started, or nothing when none
@@ -273,11 +275,6 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void confirmExternalRun(const std::string& description, std::function<void(bool)> reply);
     // Whether such a question can reach the user now.
     bool canConfirmExternalRun() const;
-
-    // The messages of the run requests, for hosts and tests.
-    static constexpr const char* kAccessibilityRequiredMessage =
-        "Requires Accessibility — enable Orvex Pro in System Settings → Privacy & Security → "
-        "Accessibility";
 
   private:
     OXEngine(RunLoop& loop, Platform platform, Paths paths, OXEngineConfiguration configuration);
@@ -307,6 +304,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void publishLogEntry(LogEntry entry);
     void installExecutorCallbacks(ShortcutExecutor& executor);
     void fireLaunchersWhere(const std::function<bool(const TriggerType&)>& matches);
+    // Says in the activity log, once for each, which launchers of the document can never fire
+    // on this system (USB devices, calendars).
+    void reportLaunchersThatNeverFire();
     void fireStartupLaunchers();
     void fireContextLaunchers();
     bool isApplicationRunning(const std::string& name) const;
@@ -361,6 +361,7 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     std::shared_ptr<ShortcutExecutor> executor_{};
     std::set<EntityID> activeContextIDs_{};
     std::set<EntityID> previouslyActiveContextIDs_{};
+    std::set<EntityID> launchersReportedNeverFiring_{};
     ContextHotkeyPolicy hotkeyPolicy_{};
     std::shared_ptr<const std::vector<KeyStroke>> liveFirstStrokes_ =
         std::make_shared<const std::vector<KeyStroke>>();

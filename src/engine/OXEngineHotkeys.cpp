@@ -51,7 +51,7 @@ void OXEngine::reportKeyboardTapTrouble() {
         if (auto engine = weak.lock()) {
             engine->appendLog(kEngineLogName,
                               "The hotkey " +
-                                  KeyCodeMap::displayString(stroke.keyCode, stroke.modifiers) +
+                                  KeyCodeMap::chordText(stroke.keyCode, stroke.modifiers) +
                                   " is taken by another application, so it cannot fire",
                               true);
         }

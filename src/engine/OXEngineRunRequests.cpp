@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/DesktopServiceNeeds.h"
 #include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "engine/RunRequester.h"
 #include "platform/Accessibility.h"
 #include "platform/AlertPresenter.h"
+#include "platform/InputSynthesizer.h"
 #include "plugins/PluginClassNames.h"
 #include "plugins/actions/OrvexPlugin.h"
-#include "plugins/actions/PausePlugin.h"
 
 namespace orvex {
 namespace {
@@ -51,18 +52,20 @@ bool OXEngine::runShortcut(EntityID shortcutID, Completion completion) {
     }
     appendLog(shortcut.name, "Triggered manually", false);
 
-    if (shortcutNeedsAccessibility(shortcut) && !platform_.accessibility->isTrusted()) {
-        appendLog(shortcut.name, kAccessibilityRequiredMessage, true);
-        loop_.post([weak = weak_from_this(), completion = std::move(completion)] {
-            auto engine = weak.lock();
-            if (!engine) {
-                return;
-            }
-            engine->platform_.accessibility->promptForTrust();
-            if (completion) {
-                completion(ExecutionOutcome{.output = "", .error = kAccessibilityRequiredMessage});
-            }
-        });
+    if (auto refusal = missingDesktopServices(shortcut)) {
+        appendLog(shortcut.name, *refusal, true);
+        loop_.post(
+            [weak = weak_from_this(), refusal = *refusal, completion = std::move(completion)] {
+                auto engine = weak.lock();
+                if (!engine) {
+                    return;
+                }
+                // Asking for the accessibility bus starts it where the session can.
+                engine->platform_.accessibility->promptForTrust();
+                if (completion) {
+                    completion(ExecutionOutcome{.output = "", .error = refusal});
+                }
+            });
         return false;
     }
 
@@ -130,28 +133,22 @@ const Shortcut* OXEngine::shortcutNamed(const std::string& name) const {
     return nullptr;
 }
 
-bool OXEngine::shortcutNeedsAccessibility(const Shortcut& shortcut) const {
+std::optional<std::string> OXEngine::missingDesktopServices(const Shortcut& shortcut) const {
+    std::vector<Action> steps;
     for (const ActionReference& reference : shortcut.actions) {
-        if (!reference.isEnabled) {
-            continue;
+        if (const Action* action = dataStore_.action(reference.id); action && reference.isEnabled) {
+            steps.push_back(*action);
         }
-        const Action* action = dataStore_.action(reference.id);
-        if (!action) {
-            return true;
-        }
-        const std::string& kind = action->pluginClass;
-        if (kind == plugin_class::orvexControl || kind == plugin_class::message ||
-            kind == plugin_class::sound || kind == plugin_class::speech) {
-            continue;
-        }
-        if (kind == plugin_class::pause &&
-            PausePlugin::resolvedActionType(action->params) <=
-                static_cast<int64_t>(PauseKind::untilNetworkReachable)) {
-            continue;
-        }
-        return true;
     }
-    return false;
+    const DesktopServiceNeeds needs = desktopServicesNeededBy(steps);
+    DesktopServiceState state;
+    if (needs.input) {
+        state.inputUnavailable = platform_.inputSynthesizer->unavailableReason();
+    }
+    if (needs.accessibilityBus) {
+        state.accessibilityBusAnswers = platform_.accessibility->isTrusted();
+    }
+    return missingDesktopServiceMessage(needs, state);
 }
 
 void OXEngine::runAction(EntityID actionID) {

@@ -27,17 +27,17 @@ void URLSchemeEventSource::start(OXEngine& engine) {
         }
         return std::nullopt;
     };
-    handler.onOpenEditor = [weak, openEditor = openEditor_](const std::string& url) {
-        auto engine = weak.lock();
-        if (!engine || !openEditor) {
-            return;
-        }
-        engine->loop().post([weak, openEditor, url] {
-            if (weak.lock()) {
-                openEditor(url);
+    if (openEditor_) {
+        handler.onOpenEditor = [weak, openEditor = openEditor_](const std::string& url) {
+            if (auto engine = weak.lock()) {
+                engine->loop().post([weak, openEditor, url] {
+                    if (weak.lock()) {
+                        openEditor(url);
+                    }
+                });
             }
-        });
-    };
+        };
+    }
     handler.onStart = [weak] {
         if (auto engine = weak.lock()) {
             engine->start();

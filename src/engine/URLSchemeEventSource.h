@@ -17,8 +17,8 @@ class URLSchemeHandler;
 // Threads: the main loop, like the engine and the handler.
 class URLSchemeEventSource final : public EngineEventSource {
   public:
-    // `openEditor` receives editor links on the main loop; without it they are dropped, as in a
-    // host that has no editor.
+    // `openEditor` receives editor links on the main loop; without it the handler has no editor
+    // to hand them to and answers that it did nothing.
     explicit URLSchemeEventSource(std::shared_ptr<URLSchemeHandler> handler,
                                   std::function<void(const std::string& url)> openEditor = {})
         : handler_(std::move(handler)), openEditor_(std::move(openEditor)) {}

@@ -95,7 +95,9 @@ URLOutcome URLSchemeHandler::handleURL(std::string_view url) {
     }
     if (host == "editor") {
         if (!onOpenEditor) {
-            return {false, "there is no editor to open"};
+            return {false,
+                    "there is no editor on this system to open: edit the document file "
+                    "(DataStore.json) and check it with \"orvex check\""};
         }
         onOpenEditor(std::string(url));
         return {true, "opened the editor"};

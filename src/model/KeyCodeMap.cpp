@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <span>
 #include <utility>
 
 namespace orvex {
@@ -136,6 +137,18 @@ constexpr std::array kKeys = {
     NamedKey{0x7E, "↑"},
 };
 
+// How Linux desktops write the keys whose names above are the other system's glyphs or words;
+// every other key is written as named above.
+constexpr std::array kLinuxNames = {
+    NamedKey{0x24, "Return"},     NamedKey{0x30, "Tab"},         NamedKey{0x33, "Backspace"},
+    NamedKey{0x35, "Escape"},     NamedKey{0x36, "Right Super"}, NamedKey{0x37, "Super"},
+    NamedKey{0x3A, "Alt"},        NamedKey{0x3B, "Ctrl"},        NamedKey{0x3D, "Right Alt"},
+    NamedKey{0x3E, "Right Ctrl"}, NamedKey{0x47, "Num Lock"},    NamedKey{0x72, "Insert"},
+    NamedKey{0x73, "Home"},       NamedKey{0x74, "Page Up"},     NamedKey{0x75, "Delete"},
+    NamedKey{0x77, "End"},        NamedKey{0x79, "Page Down"},   NamedKey{0x7B, "Left"},
+    NamedKey{0x7C, "Right"},      NamedKey{0x7D, "Down"},        NamedKey{0x7E, "Up"},
+};
+
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -147,6 +160,19 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+// The names of the modifiers held, in the order Caps Lock, Control, Option, Shift, Command.
+std::string modifierText(uint64_t modifiers, const std::array<std::string_view, 5>& names) {
+    static constexpr std::array<uint64_t, 5> kBits = {
+        kModifierCapsLock, kModifierControl, kModifierOption, kModifierShift, kModifierCommand};
+    std::string text;
+    for (size_t index = 0; index < kBits.size(); ++index) {
+        if ((modifiers & kBits[index]) != 0) {
+            text += names[index];
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -161,26 +187,30 @@ std::string KeyCodeMap::keyName(int64_t keycode) {
 }
 
 std::string KeyCodeMap::displayString(int64_t keycode, uint64_t modifiers) {
-    static constexpr std::array<std::pair<uint64_t, std::string_view>, 5> kGlyphs = {{
-        {kModifierCapsLock, "⇪"},
-        {kModifierControl, "⌃"},
-        {kModifierOption, "⌥"},
-        {kModifierShift, "⇧"},
-        {kModifierCommand, "⌘"},
-    }};
-    std::string text;
-    for (const auto& [bit, glyph] : kGlyphs) {
-        if ((modifiers & bit) != 0) {
-            text += glyph;
+    return modifierText(modifiers, {"⇪", "⌃", "⌥", "⇧", "⌘"}) + keyName(keycode);
+}
+
+std::string KeyCodeMap::linuxKeyName(int64_t keycode) {
+    for (const auto& key : kLinuxNames) {
+        if (key.code == keycode) {
+            return std::string(key.name);
         }
     }
-    return text + keyName(keycode);
+    return keyName(keycode);
+}
+
+std::string KeyCodeMap::chordText(int64_t keycode, uint64_t modifiers) {
+    return modifierText(modifiers, {"Caps Lock+", "Ctrl+", "Alt+", "Shift+", "Super+"}) +
+           linuxKeyName(keycode);
 }
 
 std::optional<int64_t> KeyCodeMap::keyCode(std::string_view name) {
-    for (const auto& key : kKeys) {
-        if (equalsIgnoringAsciiCase(key.name, name)) {
-            return key.code;
+    for (const auto& table :
+         {std::span<const NamedKey>(kKeys), std::span<const NamedKey>(kLinuxNames)}) {
+        for (const auto& key : table) {
+            if (equalsIgnoringAsciiCase(key.name, name)) {
+                return key.code;
+            }
         }
     }
     return std::nullopt;

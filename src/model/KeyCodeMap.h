@@ -28,9 +28,18 @@ class KeyCodeMap {
     // punctuation keys ("5", ";"), a word or glyph for the others ("F5", "Space", "↩"), and
     // "Key " followed by the decimal code for codes without a name.
     static std::string keyName(int64_t keycode);
-    // The modifiers as glyphs in the order ⇪⌃⌥⇧⌘, followed by the key's name ("⌃⌥⇧S").
+    // The modifiers as glyphs in the order ⇪⌃⌥⇧⌘, followed by the key's name ("⌃⌥⇧S"); the
+    // coach's notation.
     static std::string displayString(int64_t keycode, uint64_t modifiers);
-    // The key code whose name is `name` (letters in either case), or nothing.
+    // The key as Linux desktops write it: "Return", "Backspace", "Super", "Page Up"; the other
+    // keys as keyName() names them.
+    static std::string linuxKeyName(int64_t keycode);
+    // The stroke as Linux users write it, for logs, command output and tool answers: the
+    // modifiers in the order Caps Lock, Ctrl, Alt, Shift, Super (Command is the Super key and
+    // Option is Alt), each followed by "+", then linuxKeyName() ("Ctrl+Alt+Shift+Super+G").
+    static std::string chordText(int64_t keycode, uint64_t modifiers);
+    // The key code whose name is `name` (letters in either case), by keyName() or
+    // linuxKeyName(), or nothing.
     static std::optional<int64_t> keyCode(std::string_view name);
 };
 

@@ -119,7 +119,7 @@ void CloudSyncManager::ensureDirectoriesExist() {
     }
     try {
         copyDocument(localStore, *documents / dataStoreFile);
-        logger_.log("Migrated DataStore.json from local to iCloud");
+        logger_.log("Migrated DataStore.json from local storage to the synced folder");
     } catch (const std::exception& error) {
         logger_.log(std::string("Migration failed: ") + error.what());
     }
@@ -127,7 +127,7 @@ void CloudSyncManager::ensureDirectoriesExist() {
     if (fileExists(localDictionary) && !fileExists(*documents / speechDictionaryFile)) {
         try {
             copyWhole(localDictionary, *documents / speechDictionaryFile);
-            logger_.log("Migrated SpeechDictionary.json to iCloud");
+            logger_.log("Migrated SpeechDictionary.json to the synced folder");
         } catch (const std::exception&) {
         }
     }
@@ -152,15 +152,19 @@ void CloudSyncManager::copyDocument(const std::filesystem::path& from,
 
 void CloudSyncManager::startMonitoring() {
     const std::optional<std::filesystem::path> configured = container_->configuredPath();
-    if (!iCloudAvailable()) {
-        logger_.log("iCloud not available — using local storage only");
+    if (!configured) {
+        logger_.log("No synced folder (ORVEX_CLOUD_DIR is not set) — using local storage only");
+    } else if (!iCloudAvailable()) {
+        logger_.log("The synced folder " + configured->string() +
+                    " does not exist — using local storage only");
     } else if (!iCloudContainerURL()) {
         // Something other than a folder stands at the configured path: there is nothing to
         // watch in it, and saying "monitoring" would hide that the data is not syncing.
         logger_.log("The synced folder setting names " + configured.value_or("").string() +
                     ", which is not a folder — using local storage only");
     } else {
-        logger_.log("iCloud available — monitoring for remote changes");
+        logger_.log("Synced folder available — monitoring " + configured->string() +
+                    " for remote changes");
     }
     if (!configured) {
         return;
@@ -193,7 +197,8 @@ void CloudSyncManager::folderAvailabilityChanged(bool available) {
     }
     // Set up as at start (the local document is copied in when the folder has none), then the
     // application compares the two versions before anything of its own is written there.
-    logger_.log("iCloud available — monitoring for remote changes");
+    logger_.log("Synced folder available — monitoring " +
+                container_->configuredPath().value_or("").string() + " for remote changes");
     ensureDirectoriesExist();
     if (onSyncedFolderAppeared) {
         onSyncedFolderAppeared();
@@ -201,7 +206,7 @@ void CloudSyncManager::folderAvailabilityChanged(bool available) {
 }
 
 void CloudSyncManager::remoteChangeDetected() {
-    logger_.log("Remote change detected from another Mac");
+    logger_.log("Remote change detected in the synced folder");
     mainLoop_.post([weak = weak_from_this()] {
         if (auto self = weak.lock(); self && self->onRemoteDataChanged) {
             self->onRemoteDataChanged();
@@ -211,12 +216,12 @@ void CloudSyncManager::remoteChangeDetected() {
 
 std::string CloudSyncManager::syncStatus() const {
     if (!iCloudAvailable()) {
-        return "Local only (sign in to iCloud to sync)";
+        return "Local only (set ORVEX_CLOUD_DIR to a synced folder to sync)";
     }
     if (!iCloudContainerURL()) {
-        return "iCloud signed in but container not available";
+        return "The synced folder setting names something that is not a folder";
     }
-    return "Syncing via iCloud";
+    return "Syncing via the synced folder";
 }
 
 SpeechCorrections CloudSyncManager::loadSpeechDictionary() const {

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "base/ProcessSupport.h"
+#include "persistence/LegacyPlistReader.h"
 
 namespace orvex {
 namespace {
@@ -70,7 +71,11 @@ std::string programName(const std::filesystem::path& process) {
 
 }  // namespace
 
-std::optional<LegacyAppDetector::RunningApp> LegacyAppDetector::findRunningLegacyApp() {
+std::optional<LegacyAppDetector::RunningApp> LegacyAppDetector::findRunningLegacyApp(
+    const Paths& paths) {
+    if (!LegacyPlistReader(paths).hasLegacyInstallation()) {
+        return std::nullopt;
+    }
     const uid_t user = ::getuid();
     const pid_t self = ::getpid();
     const char* ownDisplay = std::getenv("DISPLAY");

@@ -12,15 +12,16 @@
 namespace orvex {
 
 // The earlier applications of the same maker, the classic edition of Orvex and Nebo, seen from
-// this one. They grab the same hotkeys as the engine, so the two must not run at once.
+// this one. Both could grab some of the same hotkeys as the engine.
 //
-// On Linux an earlier application runs when a process of this user, other than this one, on the
-// same display (the DISPLAY its environment started with equals ours, both unset counting as
-// equal), was started from one of their desktop entries (launchers record the entry in the
-// process's GIO_LAUNCHED_DESKTOP_FILE) or runs a program file named as one of their
-// executables. Hotkeys are grabbed per display, so one on another display competes for none of
-// ours. Their data folders (LegacyPlistReader) only say that they were used here once; that
-// alone stops nothing. Stateless; any thread.
+// An earlier application counts only where it was installed: one of its data folders
+// (LegacyPlistReader) holds one of its files. A program that merely has one of their names is
+// somebody else's. It then runs when a process of this user, other than this one, on the same
+// display (the DISPLAY its environment started with equals ours, both unset counting as equal),
+// was started from one of their desktop entries (launchers record the entry in the process's
+// GIO_LAUNCHED_DESKTOP_FILE) or runs a program file named as one of their executables. Hotkeys
+// are grabbed per display, so one on another display competes for none of ours. Stateless; any
+// thread.
 struct LegacyAppDetector {
     // The desktop ids (without ".desktop") of the earlier applications.
     static constexpr std::array<const char*, 3> kBundleIdentifiers = {
@@ -34,18 +35,13 @@ struct LegacyAppDetector {
     // What a second start tells the daemon that runs, which then notes it.
     static constexpr const char* kHandoffNotification = "com.fernwick.orvexpro.handoff";
 
-    // Shown by a daemon that will not start beside the earlier application.
-    static constexpr const char* kLaunchConflictTitle = "Quit Classic Orvex First";
-    static constexpr const char* kLaunchConflictText =
-        "Orvex Pro and the previous Orvex app cannot run at the same time. They would compete "
-        "for the same hotkeys and cause unpredictable behavior.\n\nPlease quit Orvex (or Nebo) "
-        "from the menu bar, then open Orvex Pro again.";
-    static constexpr const char* kLaunchConflictButton = "Quit Orvex Pro";
-    // Shown when the engine does not start, or the earlier application starts later.
-    static constexpr const char* kConflictTitle = "Classic Orvex Is Still Running";
+    // Shown when the earlier application runs beside the daemon. Nothing stops for it: the
+    // desktop gives each hotkey to one program, and the engine names each one it cannot take.
+    static constexpr const char* kConflictTitle = "The Earlier Orvex Is Running";
     static constexpr const char* kConflictText =
-        "Orvex Pro cannot run hotkeys while the previous Orvex (or Nebo) is still active.\n\nQuit "
-        "the classic app from its menu bar, then choose Start Engine in Orvex Pro.";
+        "The previous Orvex (or Nebo) is running on this display. Where both use the same "
+        "hotkey, the program that took it first acts; Orvex Pro names each hotkey it cannot take "
+        "in its activity log.\n\nQuit the previous app to leave every hotkey to Orvex Pro.";
     static constexpr const char* kConflictButton = "OK";
 
     // A process of an earlier application, and what gave it away: its desktop id or program
@@ -60,9 +56,11 @@ struct LegacyAppDetector {
         return paths.documentFolder() / kInstanceLockFileName;
     }
 
-    // The first process of an earlier application that runs now, or none.
-    static std::optional<RunningApp> findRunningLegacyApp();
-    static bool isLegacyOrvexRunning() { return findRunningLegacyApp().has_value(); }
+    // The first process of an earlier application installed in `paths` that runs now, or none.
+    static std::optional<RunningApp> findRunningLegacyApp(const Paths& paths);
+    static bool isLegacyOrvexRunning(const Paths& paths) {
+        return findRunningLegacyApp(paths).has_value();
+    }
 };
 
 }  // namespace orvex

@@ -21,8 +21,8 @@ class LegacyAppWatch {
     using Started = std::function<void(const LegacyAppDetector::RunningApp&)>;
     static constexpr std::chrono::seconds kDefaultInterval{5};
 
-    LegacyAppWatch(RunLoop& loop, Started onStarted,
-                   Finder find = &LegacyAppDetector::findRunningLegacyApp,
+    // `find` looks for the earlier application (LegacyAppDetector::findRunningLegacyApp).
+    LegacyAppWatch(RunLoop& loop, Started onStarted, Finder find,
                    Duration interval = kDefaultInterval);
     ~LegacyAppWatch() { stop(); }
     LegacyAppWatch(const LegacyAppWatch&) = delete;

@@ -81,6 +81,15 @@ std::optional<fs::path> LegacyPlistReader::resolveLegacyDirectory() const {
     return std::nullopt;
 }
 
+bool LegacyPlistReader::hasLegacyInstallation() const {
+    const auto directory = resolveLegacyDirectory();
+    std::error_code error;
+    return directory &&
+           std::any_of(std::begin(kLegacyFiles), std::end(kLegacyFiles), [&](const char* name) {
+               return fs::is_regular_file(*directory / name, error);
+           });
+}
+
 bool LegacyPlistReader::hasLegacyData() const {
     const auto directory = resolveLegacyDirectory();
     return directory && countLegacyItems(*directory) > 0;

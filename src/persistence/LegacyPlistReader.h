@@ -24,6 +24,8 @@ class LegacyPlistReader final : public LegacyDataSource {
         return paths_.preferencesFolder() / "Nebo";
     }
     std::optional<std::filesystem::path> resolveLegacyDirectory() const;
+    // The earlier application was installed here: one of its folders holds one of its files.
+    bool hasLegacyInstallation() const;
     // A legacy directory resolves and holds at least one shortcut or action.
     bool hasLegacyData() const;
     // The newest modification time among the legacy files of the resolved directory.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ class InputSynthesizer {
     // then class), so that text goes in the way that window takes it; empty when no window has
     // the focus or the desktop does not say.
     virtual std::vector<std::string> focusedWindowClass() const = 0;
+
+    // Why events cannot be posted at all (no display, no input extension), so that a caller can
+    // say so before it starts; nothing while they can.
+    virtual std::optional<std::string> unavailableReason() const { return std::nullopt; }
 
     // A key down followed by its key up.
     void pressKey(int64_t keyCode, uint64_t flags) {

@@ -39,12 +39,13 @@ class HotkeyManager : public std::enable_shared_from_this<HotkeyManager> {
 
     // The lines the engine writes around a start of the manager.
     static constexpr std::string_view startFailedMessage =
-        "Failed to start hotkey manager — grant Accessibility in System Settings → Privacy & "
-        "Security";
+        "Failed to start hotkey manager — hotkeys need the keyboard of an X11 session (its key "
+        "grabs and XInputExtension), which is not available; run Orvex in an X11 session whose "
+        "DISPLAY it can open";
     static constexpr std::string_view accessibilityGrantedMessage =
-        "Accessibility granted — hotkeys are now active";
+        "The keyboard is available — hotkeys are now active";
     static constexpr std::string_view recoveredDebugLine =
-        "HotkeyManager recovered after Accessibility grant";
+        "HotkeyManager recovered once the keyboard became available";
 
     static std::shared_ptr<HotkeyManager> create(RunLoop& loop,
                                                  std::shared_ptr<KeyboardTap> keyboardTap,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,6 +77,15 @@ class EarlierAppTest : public ::testing::Test {
         }
         return process;
     }
+    // What an installation of the earlier application leaves: its data folder with its files.
+    void installEarlierApplication() const {
+        const auto folder = home_.paths().preferencesFolder() / "Nebo";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Shortcuts.plist") << "<plist version=\"1.0\"><dict/></plist>";
+    }
+    std::optional<LegacyAppDetector::RunningApp> findEarlier() const {
+        return LegacyAppDetector::findRunningLegacyApp(home_.paths());
+    }
     std::map<std::string, std::string> daemonEnvironment() const {
         auto environment = environmentFor(home_);
         environment["DISPLAY"] = display_;
@@ -89,6 +99,7 @@ class EarlierAppTest : public ::testing::Test {
 };
 
 TEST_F(EarlierAppTest, FindsTheEarlierApplicationByProgramOrDesktopEntry) {
+    installEarlierApplication();
     struct Case {
         const char* program;
         const char* desktopFile;  // GIO_LAUNCHED_DESKTOP_FILE, when set
@@ -113,7 +124,7 @@ TEST_F(EarlierAppTest, FindsTheEarlierApplicationByProgramOrDesktopEntry) {
             environment["GIO_LAUNCHED_DESKTOP_FILE"] = c.desktopFile;
         }
         const auto process = startProgram(c.program, environment, c.launched);
-        const auto found = LegacyAppDetector::findRunningLegacyApp();
+        const auto found = findEarlier();
         if (c.identity) {
             ASSERT_TRUE(found);
             EXPECT_EQ(found->pid, process->pid());
@@ -125,26 +136,80 @@ TEST_F(EarlierAppTest, FindsTheEarlierApplicationByProgramOrDesktopEntry) {
 }
 
 TEST_F(EarlierAppTest, OneOnAnotherDisplayCompetesForNoneOfOurHotkeys) {
+    installEarlierApplication();
     const auto other = startProgram("Nebo", {{"DISPLAY", display_ + "-other"}});
-    EXPECT_FALSE(LegacyAppDetector::findRunningLegacyApp());
+    EXPECT_FALSE(findEarlier());
     const auto own = startProgram("Nebo");
-    const auto found = LegacyAppDetector::findRunningLegacyApp();
+    const auto found = findEarlier();
     ASSERT_TRUE(found);
     EXPECT_EQ(found->pid, own->pid());
 }
 
-TEST_F(EarlierAppTest, DaemonWillNotStartBesideTheEarlierApplication) {
+// A program that only has one of the earlier names is somebody else's: nothing is detected
+// until one of the earlier application's folders holds one of its files.
+TEST_F(EarlierAppTest, AProgramsNameAloneIsNoEarlierApplication) {
+    const auto nebo = startProgram("Nebo");
+    const auto orvex = startProgram("Orvex");
+    const auto paths = home_.paths();
+    struct Step {
+        const char* installed;
+        std::function<void()> make;
+        bool detected;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},
+        {"an empty Nebo folder",
+         [&] { std::filesystem::create_directories(paths.preferencesFolder() / "Nebo"); }, false},
+        {"chat channels in the Orvex folder",
+         [&] {
+             std::filesystem::create_directories(paths.channelFolder());
+             std::ofstream(paths.channelFolder() / "ChannelStore.json") << "{}";
+         },
+         false},
+        {"the earlier application's data", [&] { installEarlierApplication(); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.installed);
+        step.make();
+        EXPECT_EQ(findEarlier().has_value(), step.detected);
+    }
+}
+
+// orvexd never refuses to start because of another program: beside one named like the earlier
+// application it runs as usual, and beside the installed earlier application it says so and
+// runs all the same.
+TEST_F(EarlierAppTest, DaemonStartsBesideTheEarlierApplicationAndSaysSoOnlyWhenItIsInstalled) {
     const auto earlier = startProgram("Nebo");
-    PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake", "--answer-alerts", "0"},
-                        daemonEnvironment());
-    const auto line = daemon.waitForStderrContaining("Quit Classic Orvex First: ");
-    ASSERT_TRUE(line);
-    EXPECT_NE(line->find("Orvex Pro and the previous Orvex app cannot run at the same time."),
-              std::string::npos)
-        << *line;
-    EXPECT_EQ(daemon.wait(), 3);
-    // Nothing of the data home was taken: the control socket never opened.
-    EXPECT_FALSE(std::filesystem::exists(home_ / "data" / "OrvexPro" / "orvexd.sock"));
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed" : "only a name");
+        if (installed) {
+            installEarlierApplication();
+        }
+        PipedProcess daemon(ORVEXD_PATH, {"--platform", "fake", "--answer-alerts", "0"},
+                            daemonEnvironment());
+        // What the daemon says before its engine starts.
+        std::string output;
+        bool started = false;
+        while (auto line = daemon.readStderrLine()) {
+            output += *line + "\n";
+            if (line->find("[Activity] Engine: Started") != std::string::npos) {
+                started = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(started) << output;
+        daemon.sendSignal(SIGTERM);
+        EXPECT_EQ(daemon.wait(), 0);
+        EXPECT_EQ(output.find("The Earlier Orvex Is Running: The previous Orvex (or Nebo) is "
+                              "running on this display.") != std::string::npos,
+                  installed)
+            << output;
+        EXPECT_EQ(output.find("The earlier application runs (Nebo, pid " +
+                              std::to_string(earlier->pid()) + ")") != std::string::npos,
+                  installed)
+            << output;
+        EXPECT_EQ(output.find("menu bar"), std::string::npos);
+    }
 }
 
 // The watch reports an earlier application that starts while the engine runs, once, and again
@@ -154,8 +219,10 @@ TEST_F(EarlierAppTest, WatchReportsEachLateStartOnce) {
     RunLoop loop(clock);
     LoopDriver driver(loop, clock);
     std::vector<pid_t> reported;
+    installEarlierApplication();
     LegacyAppWatch watch(
-        loop, [&](const LegacyAppDetector::RunningApp& app) { reported.push_back(app.pid); });
+        loop, [&](const LegacyAppDetector::RunningApp& app) { reported.push_back(app.pid); },
+        [this] { return findEarlier(); });
     watch.start();
     driver.advance(LegacyAppWatch::kDefaultInterval);
     EXPECT_TRUE(reported.empty());

@@ -69,6 +69,9 @@ TEST(OrvexUrlTest, LinksReachTheRunningDaemonThroughItsControlSocket) {
          "orvex url: no such shortcut \"Nowhere\""},
         {"orvex://launch?name=Mail",
          "orvex url: unknown link command \"launch\" (run, cancel, start, stop, editor)"},
+        {"orvex://editor?guide=create-launch-shortcut&app=Mail",
+         "orvex url: there is no editor on this system to open: edit the document file "
+         "(DataStore.json) and check it with \"orvex check\""},
     };
     for (const auto& [link, error] : idle) {
         result = orvexUrl(home, link);

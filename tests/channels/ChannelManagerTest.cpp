@@ -120,7 +120,7 @@ TEST_F(ChannelManagerTest, PlainTokensInTheSettingsFileMoveToTheSecretStore) {
     EXPECT_EQ(std::filesystem::status(storeFile.parent_path()).permissions(),
               std::filesystem::perms(0700));
     EXPECT_EQ(manager->apiToken(ChannelType::telegram), kBotToken);
-    EXPECT_EQ(log.count("[ChannelManager] Migrated channel tokens into the Keychain"), 1u);
+    EXPECT_EQ(log.count("[ChannelManager] Migrated channel tokens into the secret store"), 1u);
     expectNoLineContains(kBotToken);
 }
 
@@ -160,8 +160,8 @@ TEST_F(ChannelManagerTest, IMessageSaysWhyItIsUnavailable) {
     manager->start(document());
     EXPECT_THAT(log.lines(),
                 ::testing::Contains("[ChannelManager] iMessage adapter unavailable: iMessage needs "
-                                    "the Messages application and osascript, which this system "
-                                    "does not have"));
+                                    "the Messages application, which this system does not have; "
+                                    "Telegram or the local webhook can take messages instead"));
     EXPECT_EQ(loop.activeTimerCount(), 0u);
 }
 

@@ -363,12 +363,16 @@ TEST_F(OXEngineHotkeysTest, WithoutAccessibilityHotkeysStartWithinThreeSecondsOf
 
     play("1ms f5 10000ms");
     EXPECT_EQ(fired(), "f5@3000");
-    EXPECT_THAT(log(), ElementsAre("f5: Triggered",
-                                   "Engine: Accessibility granted — hotkeys are now active",
-                                   "Engine: Started",
-                                   "Engine: Failed to start hotkey manager — grant Accessibility "
-                                   "in System Settings → Privacy & Security (error)"));
-    EXPECT_THAT(debugLines(), Contains("HotkeyManager recovered after Accessibility grant"));
+    EXPECT_THAT(
+        log(),
+        ElementsAre(
+            "f5: Triggered", "Engine: The keyboard is available — hotkeys are now active",
+            "Engine: Started",
+            "Engine: Failed to start hotkey manager — hotkeys need the keyboard of an X11 session "
+            "(its key grabs and XInputExtension), which is not available; run "
+            "Orvex in an X11 session whose DISPLAY it can open (error)"));
+    EXPECT_THAT(debugLines(),
+                Contains("HotkeyManager recovered once the keyboard became available"));
 }
 
 TEST_F(OXEngineHotkeysTest, TapRefusedDespiteAccessibilityIsLoggedAndNotRetried) {
@@ -378,10 +382,15 @@ TEST_F(OXEngineHotkeysTest, TapRefusedDespiteAccessibilityIsLoggedAndNotRetried)
     desktop->setPermission(fake::Permission::inputMonitoring, true);
     play("10000ms");
     EXPECT_FALSE(desktop->isKeyboardTapInstalled());
-    EXPECT_THAT(log(), ElementsAre("Engine: Started",
-                                   "Engine: Failed to start hotkey manager — grant Accessibility "
-                                   "in System Settings → Privacy & Security (error)"));
-    EXPECT_THAT(debugLines(), Not(Contains("HotkeyManager recovered after Accessibility grant")));
+    EXPECT_THAT(
+        log(),
+        ElementsAre(
+            "Engine: Started",
+            "Engine: Failed to start hotkey manager — hotkeys need the keyboard of an X11 session "
+            "(its key grabs and XInputExtension), which is not available; run "
+            "Orvex in an X11 session whose DISPLAY it can open (error)"));
+    EXPECT_THAT(debugLines(),
+                Not(Contains("HotkeyManager recovered once the keyboard became available")));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "OXEngineFixture.h"
+#include "engine/DesktopServiceNeeds.h"
+#include "platform/unavailable/UnavailableServices.h"
 #include "plugins/PluginClassNames.h"
 
 namespace orvex {
@@ -97,40 +99,119 @@ TEST_F(OXEngineRunRequestsTest, LinksRunTheFirstShortcutWhoseNameContainsTheText
     EXPECT_THAT(ran, ElementsAre("mail", "notes"));
 }
 
-TEST_F(OXEngineRunRequestsTest, OnlyKeyboardMouseInterfaceAndUnknownStepsNeedAccessibility) {
+// Each step kind needs only what it uses on this desktop: typing and clicking the input
+// service, interface steps the accessibility bus, and scripts, the trash or sounds neither.
+TEST_F(OXEngineRunRequestsTest, EachStepNeedsOnlyTheDesktopServiceItUses) {
     struct Case {
         std::string pluginClass;
         Parameters params;
-        bool needsAccessibility;
+        DesktopServiceNeeds needs;
     };
+    const DesktopServiceNeeds none;
+    const DesktopServiceNeeds input{.input = true};
+    const DesktopServiceNeeds bus{.accessibilityBus = true};
     const std::vector<Case> cases = {
-        {cls(plugin_class::sound), {}, false},
-        {cls(plugin_class::speech), {}, false},
-        {cls(plugin_class::message), {}, false},
-        {cls(plugin_class::orvexControl), {}, false},
-        {cls(plugin_class::pause), {}, false},
-        {cls(plugin_class::pause), {{"actionType", 8}}, false},
-        {cls(plugin_class::pause), {{"actionType", 9}}, true},
-        {cls(plugin_class::keyShortcut), {}, true},
-        {cls(plugin_class::mouse), {}, true},
+        {cls(plugin_class::typeText), {{"text", "hi"}}, input},
+        {cls(plugin_class::keyShortcut), {}, input},
+        {cls(plugin_class::mouse), {}, input},
+        {cls(plugin_class::clipboard), {{"action", "copy"}}, input},
+        {cls(plugin_class::clipboard), {{"action", "paste"}}, input},
+        {cls(plugin_class::clipboard), {{"action", "set"}, {"text", "x"}}, none},
+        {cls(plugin_class::clipboard), {}, none},
+        {cls(plugin_class::interface), {}, bus},
+        {cls(plugin_class::menu), {}, bus},
+        {cls(plugin_class::pause), {{"actionType", 10}}, bus},
+        {cls(plugin_class::pause), {{"actionType", 9}}, none},
+        {cls(plugin_class::pause), {}, none},
+        {cls(plugin_class::javaScript), {{"script", "1"}}, none},
+        {cls(plugin_class::system), {{"action", "emptyTrash"}}, none},
+        {cls(plugin_class::shellCommand), {}, none},
+        {cls(plugin_class::window), {}, none},
+        {cls(plugin_class::application), {}, none},
+        {cls(plugin_class::url), {}, none},
+        {cls(plugin_class::fileOperation), {}, none},
+        {cls(plugin_class::sound), {}, none},
+        {cls(plugin_class::speech), {}, none},
+        {cls(plugin_class::message), {}, none},
+        {cls(plugin_class::orvexControl), {}, none},
+        {cls(plugin_class::appleScript), {}, none},
+        {kRecord, {}, none},
     };
     for (const Case& c : cases) {
-        addAction(c.pluginClass, c.pluginClass, c.params);
+        SCOPED_TRACE(c.pluginClass + " " + std::to_string(&c - cases.data()));
+        EXPECT_EQ(desktopServicesNeededBy(Action{.pluginClass = c.pluginClass, .params = c.params}),
+                  c.needs);
     }
-    makeEngine();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].pluginClass + " " + std::to_string(i));
-        const Shortcut shortcut{.id = 1, .name = "S", .actions = {{.id = store.actions[i].id}}};
-        EXPECT_EQ(engine->shortcutNeedsAccessibility(shortcut), cases[i].needsAccessibility);
-    }
-    EXPECT_TRUE(engine->shortcutNeedsAccessibility(Shortcut{.actions = {{.id = 500}}}));
-    EXPECT_FALSE(engine->shortcutNeedsAccessibility(Shortcut{}));
-    // A disabled step needs nothing.
-    EXPECT_FALSE(engine->shortcutNeedsAccessibility(
-        Shortcut{.actions = {{.id = store.actions[7].id, .isEnabled = false}}}));
 }
 
-TEST_F(OXEngineRunRequestsTest, ShortcutNeedingAccessibilityIsRefusedWhileThePermissionIsMissing) {
+// A desktop whose X server takes input but whose accessibility bus does not answer runs
+// everything but interface steps; one without input runs everything but typing and clicking.
+// The refusal names the missing service and the fix, never another system's settings.
+TEST_F(OXEngineRunRequestsTest, RunIsRefusedOnlyForTheServiceItsStepsNeedAndSaysWhich) {
+    const EntityID script = addShortcut(
+        "Script", {addAction("js", cls(plugin_class::javaScript), {{"script", "1 + 1"}})});
+    const EntityID trash = addShortcut(
+        "Trash", {addAction("trash", cls(plugin_class::system), {{"action", "emptyTrash"}})});
+    const EntityID keys =
+        addShortcut("Keys", {addAction("press", cls(plugin_class::keyShortcut), {{"keycode", 1}})});
+    const EntityID button = addAction("button", cls(plugin_class::interface), {{"title", "OK"}});
+    const EntityID press = addShortcut("Press", {button});
+    const EntityID disabledPress = addShortcut("Disabled press", {});
+    store.shortcut(disabledPress)
+        ->actions.push_back(ActionReference{.id = button, .isEnabled = false});
+    const std::string busMissing =
+        "Needs the accessibility bus (AT-SPI) to read or press interface elements, and it does "
+        "not answer. Turn on the desktop's assistive technologies so that the AT-SPI "
+        "accessibility bus runs (the at-spi2-core package; on GNOME: gsettings set "
+        "org.gnome.desktop.interface toolkit-accessibility true), then log in again.";
+    const std::string inputMissing =
+        "Needs the input service to type, press keys or click, and it is unavailable (no X "
+        "display: DISPLAY is not set). Run Orvex in an X11 session whose DISPLAY it can open and "
+        "whose X server offers the XTEST extension.";
+    struct Case {
+        const char* desktop;
+        std::shared_ptr<Accessibility> accessibility;
+        std::shared_ptr<InputSynthesizer> input;
+        EntityID refused;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"no accessibility bus", unavailableAccessibility("the accessibility bus does not answer"),
+         platform.inputSynthesizer, press, busMissing},
+        {"no input", platform.accessibility,
+         unavailableInputSynthesizer("no X display: DISPLAY is not set"), keys, inputMissing},
+    };
+    const Platform whole = platform;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        platform = whole;
+        platform.accessibility = c.accessibility;
+        platform.inputSynthesizer = c.input;
+        makeEngine();
+        // The trash is never emptied here: only the decision is asked for.
+        for (EntityID id : {script, trash, keys, press, disabledPress}) {
+            EXPECT_EQ(engine->missingDesktopServices(*store.shortcut(id)),
+                      id == c.refused ? std::optional(c.refusal) : std::nullopt)
+                << store.shortcut(id)->name;
+        }
+        std::vector<ExecutionOutcome> outcomes;
+        auto collect = [&outcomes](const ExecutionOutcome& done) { outcomes.push_back(done); };
+        EXPECT_TRUE(engine->runShortcut(script, collect));
+        EXPECT_FALSE(engine->runShortcut(c.refused, collect));
+        driver.advance(std::chrono::seconds(1));
+        ASSERT_EQ(outcomes.size(), 2u);
+        EXPECT_EQ(outcomes[0].error, c.refusal);
+        // The script ran: whatever became of it, it was not refused.
+        EXPECT_FALSE(outcomes[1].error.value_or("").starts_with("Needs the")) << *outcomes[1].error;
+        EXPECT_THAT(log(),
+                    Contains(store.shortcut(c.refused)->name + ": " + c.refusal + " (error)"));
+        engine.reset();
+    }
+}
+
+// The simulated desktop drops posted input while its accessibility permission is off, so a
+// shortcut that types is refused there, and the desktop is asked again.
+TEST_F(OXEngineRunRequestsTest, SimulatedDesktopWithoutItsPermissionRefusesTypingButNotSpeech) {
     const EntityID speak = addAction("speak", cls(plugin_class::speech));
     const EntityID press = addAction("press", cls(plugin_class::keyShortcut));
     const EntityID quiet = addShortcut("Quiet", {speak});
@@ -144,14 +225,14 @@ TEST_F(OXEngineRunRequestsTest, ShortcutNeedingAccessibilityIsRefusedWhileThePer
     EXPECT_FALSE(engine->runShortcut(loud, collect));
     driver.advance(std::chrono::seconds(1));
 
+    const std::string refusal =
+        "Needs the input service to type, press keys or click, and it is unavailable (the "
+        "simulated desktop drops posted input while its accessibility permission is off). Run "
+        "Orvex in an X11 session whose DISPLAY it can open and whose X server offers the XTEST "
+        "extension.";
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0],
-              (ExecutionOutcome{.output = "", .error = OXEngine::kAccessibilityRequiredMessage}));
-    EXPECT_EQ(std::string(OXEngine::kAccessibilityRequiredMessage),
-              "Requires Accessibility — enable Orvex Pro in System Settings → Privacy & "
-              "Security → Accessibility");
-    EXPECT_THAT(log(), Contains("Keys: " + std::string(OXEngine::kAccessibilityRequiredMessage) +
-                                " (error)"));
+    EXPECT_EQ(outcomes[0], (ExecutionOutcome{.output = "", .error = refusal}));
+    EXPECT_THAT(log(), Contains("Keys: " + refusal + " (error)"));
     EXPECT_EQ(desktop->journal().of<fake::journal::AccessibilityPrompted>().size(), 1u);
     EXPECT_THAT(history(), ElementsAre(Item::shortcut(quiet)));
 }

@@ -97,15 +97,52 @@ TEST_F(OXEngineTest, TapFailureIsLoggedAndRecoveryIsAnnouncedOnceAccessibilityIs
     desktop->setPermission(fake::Permission::accessibility, false);
     makeEngine();
     EXPECT_TRUE(engine->isRunning());
-    EXPECT_THAT(log(), ElementsAre("Engine: Started",
-                                   "Engine: Failed to start hotkey manager — grant Accessibility "
-                                   "in System Settings → Privacy & Security (error)"));
+    EXPECT_THAT(
+        log(),
+        ElementsAre(
+            "Engine: Started",
+            "Engine: Failed to start hotkey manager — hotkeys need the keyboard of an X11 session "
+            "(its key grabs and XInputExtension), which is not available; run "
+            "Orvex in an X11 session whose DISPLAY it can open (error)"));
 
     desktop->setPermission(fake::Permission::accessibility, true);
     driver.advance(HotkeyManager::accessibilityRetryInterval);
     EXPECT_TRUE(desktop->isKeyboardTapInstalled());
-    EXPECT_EQ(log().front(), "Engine: Accessibility granted — hotkeys are now active");
-    EXPECT_THAT(debugLines(), Contains("HotkeyManager recovered after Accessibility grant"));
+    EXPECT_EQ(log().front(), "Engine: The keyboard is available — hotkeys are now active");
+    EXPECT_THAT(debugLines(),
+                Contains("HotkeyManager recovered once the keyboard became available"));
+}
+
+// USB device and calendar launchers never fire on this system: the activity log says so once
+// for each, at the start and when a new one arrives with the document, never again on restarts.
+TEST_F(OXEngineTest, LaunchersThatCanNeverFireHereAreNamedOnceEach) {
+    addLauncher(UsbTrigger{.productName = "Stick"});
+    store.launchers.back().name = "Stick plugged in";
+    addLauncher(CalendarTrigger{});
+    store.launchers.back().name = "Meeting";
+    addLauncher(SystemTrigger{SystemEventKind::willSleep});
+    makeEngine();
+    const std::string stick =
+        "Engine: The launcher “Stick plugged in” can never fire on this system: USB device "
+        "triggers are not yet supported in Orvex Pro 2.0. (error)";
+    const std::string meeting =
+        "Engine: The launcher “Meeting” can never fire on this system: Calendar triggers are not "
+        "yet supported in Orvex Pro 2.0. (error)";
+    EXPECT_THAT(log(), ElementsAre(meeting, stick, "Engine: Started"));
+
+    engine->stop();
+    engine->start();
+    DataStore edited = engine->dataStore();
+    edited.launchers.push_back(
+        Launcher{.id = 90, .name = "Other stick", .trigger = UsbTrigger{.productName = "Other"}});
+    engine->setDataStore(edited);
+    driver.runUntilIdle();
+    const auto lines = log();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), stick), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), meeting), 1);
+    EXPECT_EQ(lines.front(),
+              "Engine: The launcher “Other stick” can never fire on this system: USB device "
+              "triggers are not yet supported in Orvex Pro 2.0. (error)");
 }
 
 TEST_F(OXEngineTest, FiredLauncherRunsItsEligibleShortcutsInStoredOrder) {
@@ -429,7 +466,7 @@ TEST_F(OXEngineTest, ConstructionMovesPlaintextCredentialsIntoTheKeychainAndSave
     EXPECT_TRUE(SecretMarker::isMarker(*credential));
     EXPECT_EQ(engine->dataStore(), saved[0]);
     EXPECT_THAT(debugLines(),
-                Contains("Migrated action credentials from DataStore.json into the Keychain"));
+                Contains("Migrated action credentials from DataStore.json into the secret store"));
     EXPECT_EQ(backend->contents().size(), 2u);
 }
 

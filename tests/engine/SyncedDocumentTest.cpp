@@ -300,9 +300,10 @@ TEST_F(SyncedDocumentTest, SyncedFolderAppearingAfterStartIsComparedThenWatched)
         if (row.inFolder) {
             writeText(arriving / "DataStore.json", encodeJsonText(*row.inFolder));
         }
-        const size_t appeared = log.count("[CloudSync] iCloud available");
+        const size_t appeared = log.count("[CloudSync] Synced folder available");
         fs::rename(arriving, cloud());
-        ASSERT_TRUE(runUntil([&] { return log.count("[CloudSync] iCloud available") > appeared; }));
+        ASSERT_TRUE(
+            runUntil([&] { return log.count("[CloudSync] Synced folder available") > appeared; }));
         settle();
 
         EXPECT_EQ(shortcutNames(engine->dataStore()), row.document);

@@ -304,6 +304,30 @@ class URLSchemeEngineTest : public engine_test::OXEngineFixture {
     }
 };
 
+// A host without an editor says so and reports the link as not done, rather than claim to have
+// opened one; a host with one hands it the link whole.
+TEST_F(URLSchemeEngineTest, EditorLinkIsDoneOnlyWhereThereIsAnEditor) {
+    makeLinkedEngine();
+    const URLOutcome none =
+        links->handleURL("orvex://editor?guide=create-launch-shortcut&app=Mail");
+    EXPECT_FALSE(none.acted);
+    EXPECT_EQ(none.text,
+              "there is no editor on this system to open: edit the document file "
+              "(DataStore.json) and check it with \"orvex check\"");
+
+    std::vector<std::string> opened;
+    const auto withEditor = URLSchemeHandler::create(platform.secretStore);
+    engine->addEventSource(std::make_shared<URLSchemeEventSource>(
+        withEditor, [&opened](const std::string& url) { opened.push_back(url); }));
+    engine->stop();
+    engine->start();
+    const URLOutcome handed = withEditor->handleURL("orvex://editor?app=Mail");
+    EXPECT_TRUE(handed.acted);
+    EXPECT_EQ(handed.text, "opened the editor");
+    driver.runUntilIdle();
+    EXPECT_THAT(opened, ElementsAre("orvex://editor?app=Mail"));
+}
+
 TEST_F(URLSchemeEngineTest, LinkWithoutTokenRunsOnlyWhenTheUserAllows) {
     addShortcut("Check Mail", {addAction("mail")});
     addShortcut("Notes", {addAction("notes")});

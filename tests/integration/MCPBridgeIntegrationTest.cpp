@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -98,6 +99,20 @@ class MCPBridgeIntegrationTest : public ::testing::Test {
         EXPECT_EQ(response["id"], id);
         return response["result"];
     }
+    // The names tools/list gives through `orvex mcp`.
+    std::vector<std::string> listedTools() {
+        const int id = ++nextId;
+        server->writeToStdin(json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/list"}}.dump() +
+                             "\n");
+        std::vector<std::string> names;
+        if (const auto line = server->readStdoutLine()) {
+            const json response = json::parse(*line);
+            for (const json& tool : response["result"]["tools"]) {
+                names.push_back(tool["name"]);
+            }
+        }
+        return names;
+    }
     // The JSON text of a successful result.
     json callForValue(const std::string& tool, const json& arguments = json::object()) {
         const json result = call(tool, arguments);
@@ -139,13 +154,13 @@ TEST_F(MCPBridgeIntegrationTest, AgentCreatesAShortcutWithAnActionAndAHotkeyAndF
     const json trigger = callForValue(
         "orvex_create_hotkey_trigger",
         {{"shortcutId", shortcut["id"]}, {"keycode", 40}, {"command", true}, {"option", true}});
-    EXPECT_EQ(trigger["hotkey"], "⌥⌘K");
+    EXPECT_EQ(trigger["hotkey"], "Alt+Super+K");
 
     const json listed = callForValue("orvex_list_shortcuts");
     ASSERT_EQ(listed["count"], 1);
     EXPECT_EQ(listed["shortcuts"][0]["name"], "Greet");
     EXPECT_EQ(listed["shortcuts"][0]["actionCount"], 1);
-    EXPECT_EQ(listed["shortcuts"][0]["triggerDescriptions"], json::array({"⌥⌘K"}));
+    EXPECT_EQ(listed["shortcuts"][0]["triggerDescriptions"], json::array({"Alt+Super+K"}));
     const json status = callForValue("orvex_engine_status");
     EXPECT_EQ(status["running"], true);
     EXPECT_EQ(status["shortcuts"], 1);
@@ -195,10 +210,30 @@ TEST_F(MCPBridgeIntegrationTest, RunningAShortcutWaitsForItsOutcome) {
     stopDaemon();
 }
 
+// The tools that run a Shortcuts command-line tool are offered only where orvexd has one: this
+// system has none of its own. Called all the same, they say why they cannot run.
 TEST_F(MCPBridgeIntegrationTest, SystemShortcutsToolIsAbsentAndSaysSo) {
     writePolicy({{"globalLevel", "permissive"}, {"tools", json::object()}});
+    const auto script = home / "shortcuts";
+    std::ofstream(script) << "#!/bin/sh\nprintf 'Morning\\nEvening\\n'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    startDaemon({"--shortcuts-command", script.string()});
+    startServer();
+    auto tools = listedTools();
+    EXPECT_EQ(tools.size(), 60u);
+    EXPECT_EQ(tools.back(), "shortcuts_view");
+    EXPECT_EQ(callForValue("shortcuts_list"), (json{{"shortcuts", {"Morning", "Evening"}}}));
+    server->closeStdin();
+    server->wait();
+    stopDaemon();
+
     startDaemon({"--shortcuts-command", (home / "no-such-tool").string()});
     startServer();
+    tools = listedTools();
+    EXPECT_EQ(tools.size(), 57u);
+    EXPECT_EQ(std::count_if(tools.begin(), tools.end(),
+                            [](const std::string& name) { return name.starts_with("shortcuts_"); }),
+              0);
     const json listed = call("shortcuts_list");
     EXPECT_EQ(listed["code"], "TOOL_FAILED");
     EXPECT_EQ(listed["content"][0]["text"],

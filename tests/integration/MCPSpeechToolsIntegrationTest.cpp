@@ -219,8 +219,8 @@ TEST(MCPSpeechToolsWithoutInputTest, ListenSaysThereIsNoInputDevice) {
     const json heard = server.call("listen", {{"duration", 1}});
     EXPECT_TRUE(heard.value("isError", false));
     EXPECT_THAT(heard["content"][0]["text"].get<std::string>(),
-                HasSubstr("No audio input device found. Ensure a microphone is connected and "
-                          "Microphone permission is granted."));
+                HasSubstr("No audio input device found. Connect a microphone and make sure this "
+                          "user may use it (an input of the sound server, or the audio group)."));
 }
 
 }  // namespace

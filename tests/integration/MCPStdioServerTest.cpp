@@ -229,7 +229,7 @@ TEST_F(MCPStdioServerTest, SeventeenMebibyteLineIsRefusedOnceAndReadingGoesOn) {
     EXPECT_EQ(warnings, 1);
 }
 
-TEST_F(MCPStdioServerTest, InitializeAnswersWithTheServerAndToolsListHasSixtyTools) {
+TEST_F(MCPStdioServerTest, InitializeAnswersWithTheServerAndToolsListHasFiftySevenTools) {
     McpServerProcess server(home);
     server.request({{"jsonrpc", "2.0"},
                     {"id", 1},
@@ -241,9 +241,10 @@ TEST_F(MCPStdioServerTest, InitializeAnswersWithTheServerAndToolsListHasSixtyToo
                     {"serverInfo", {{"name", "OrvexProMCP"}, {"version", "1.0.0"}}}}));
     server.request({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/list"}});
     const json tools = server.response()["result"]["tools"];
-    ASSERT_EQ(tools.size(), 60u);
+    // No orvexd answers, so no Shortcuts command-line tool is known to be there.
+    ASSERT_EQ(tools.size(), 57u);
     EXPECT_EQ(tools[0]["name"], "screenshot");
-    EXPECT_EQ(tools[59]["name"], "shortcuts_view");
+    EXPECT_EQ(tools[56]["name"], "orvex_save");
     EXPECT_EQ(server.finish(), 0);
 }
 
@@ -415,8 +416,11 @@ TEST_F(MCPStdioServerTest, StandardErrorCarriesTimeStampedLogLines) {
     const std::vector<std::string> expected = {
         "OrvexProMCP server v1.0.0 starting (reader thread + background tool executor)...",
         "⚠️  Set ORVEX_MCP_TOKEN (min 16 chars) in your MCP client env to enable tools/call.",
-        "⚠️  Accessibility permission NOT granted. Keyboard/mouse/screen tools will fail.",
-        "   Grant access: System Settings → Privacy & Security → Accessibility",
+        "⚠️  The accessibility bus (AT-SPI) of an X11 session does not answer. Interface tools "
+        "(read_screen, find_element, click_element, click_menu, dismiss_dialog) will fail.",
+        "   Turn on the desktop's assistive technologies so that the AT-SPI accessibility bus "
+        "runs (the at-spi2-core package; on GNOME: gsettings set org.gnome.desktop.interface "
+        "toolkit-accessibility true), then log in again.",
         "← initialize",
         "⚠️  ORVEX_MCP_TOKEN not set or too short — tools/call will be rejected until "
         "configured.",

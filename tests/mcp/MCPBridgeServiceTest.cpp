@@ -170,15 +170,17 @@ TEST_F(MCPBridgeServiceTest, EngineToolsTimeOutWhenTheMainLoopDoesNotTakeThem) {
 
 // The dialog texts and the answers they lead to, with the simulated user's buttons given ahead.
 TEST_F(MCPBridgeServiceTest, ApprovalDialogsAskAndRecordTheUsersAnswer) {
-    const std::string footer = "\n\nYou can change this in Preferences → Permissions.";
+    // The footer names the policy file of the test's own folder, where the level can be changed.
+    const auto footer = [](const orvex::testing::TemporaryHome& folder) {
+        return "\n\nYou can change this in the policy file " +
+               (folder.root() / "mcp-policy.json").string() + ".";
+    };
     const std::string warning =
-        "Warning: “run_shell” lets agents run arbitrary commands and control apps on this Mac "
-        "with your full user privileges. Granting it permanently means any connected agent can "
-        "do so without asking you." +
-        footer;
+        "Warning: “run_shell” lets agents run arbitrary commands and control apps on this "
+        "computer with your full user privileges. Granting it permanently means any connected "
+        "agent can do so without asking you.";
     const std::string ordinary =
-        "Any MCP client connected to Orvex Pro will be able to run “click” silently from now on." +
-        footer;
+        "Any MCP client connected to Orvex Pro will be able to run “click” silently from now on.";
     struct Case {
         const char* name;
         std::string tool;
@@ -240,15 +242,19 @@ TEST_F(MCPBridgeServiceTest, ApprovalDialogsAskAndRecordTheUsersAnswer) {
         EXPECT_EQ(response->reason, test.expected.reason);
         std::vector<AlertRequest> expectedAlerts = {AlertRequest{
             .messageText = "Allow MCP tool “" + test.tool + "”?",
-            .informativeText = "Cursor (or another MCP client) wants to run this tool on your "
-                               "Mac.\n\nRuns a command.\n\nParameters:" +
+            .informativeText = "Cursor (or another MCP client) wants to run this tool on this "
+                               "computer.
+
+Runs a command.
+
+Parameters:" +
                                test.parameters,
             .buttonTitles = {"Allow Once", "Always Allow", "Deny"},
             .style = AlertStyle::warning}};
         if (!test.confirmation.empty()) {
             expectedAlerts.push_back(AlertRequest{
                 .messageText = "Always allow “" + test.tool + "” for every agent, without asking?",
-                .informativeText = test.confirmation,
+                .informativeText = test.confirmation + footer(folder),
                 .buttonTitles = {"Always Allow", "Cancel"},
                 .style = AlertStyle::warning});
         }

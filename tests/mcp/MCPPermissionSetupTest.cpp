@@ -46,19 +46,56 @@ TEST(MCPPermissionSetupTest, PrintsEachAnswerAndFinishesThreeSecondsAfterTheLast
               "OrvexProMCP Permission Setup\n"
               "===========================\n"
               "\n"
-              "Requesting permissions needed for speech-to-text (listen tool)...\n"
-              "Please click 'Allow' on each dialog that appears.\n"
+              "Checking what speech-to-text (listen tool) needs: a microphone this user may "
+              "open and the offline speech model...\n"
+              "Linux asks no consent for them, so no dialog appears.\n"
               "\n"
-              "❌ Microphone: DENIED — enable in System Settings → Privacy & Security → "
-              "Microphone\n"
+              "❌ Microphone: MISSING — connect a microphone and make sure this user may open it "
+              "(a PulseAudio or PipeWire session, or the audio group)\n"
               "⚠️  Speech Recognition: RESTRICTED by system policy\n"
               "\n"
-              "Permission setup complete. You can now use the 'listen' tool.\n"
+              "Permission setup complete. The 'listen' tool needs what is marked above.\n"
               "Exiting in 3 seconds...\n");
     driver.advance(std::chrono::milliseconds(2999));
     EXPECT_FALSE(finished);
     driver.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(finished);
+}
+
+// With everything there, setup says the listen tool can be used; a missing speech model is
+// named with the package that brings it.
+TEST(MCPPermissionSetupTest, SaysTheListenToolWorksOnlyWhenBothAreThere) {
+    for (const auto speech : {SpeechAuthorization::authorized, SpeechAuthorization::denied}) {
+        ManualClock clock;
+        RunLoop loop(clock);
+        LoopDriver driver(loop, clock);
+        std::ostringstream out;
+        ScriptedRequester requester;
+        MCPPermissionSetup setup(loop, out, requester, [] {});
+        setup.start();
+        requester.microphone(true);
+        requester.speech(speech);
+        driver.runUntilIdle();
+        const bool ready = speech == SpeechAuthorization::authorized;
+        EXPECT_EQ(out.str().find("You can now use the 'listen' tool.") != std::string::npos, ready);
+        EXPECT_EQ(out.str().find("❌ Speech Recognition: MISSING — install the offline speech "
+                                 "model (the pocketsphinx-en-us package)") != std::string::npos,
+                  !ready);
+    }
+}
+
+// Speech recognition is there when the recogniser's model folder is installed.
+TEST(MCPPermissionSetupTest, SpeechRecognitionIsGrantedOnlyWithTheModelInstalled) {
+    testing::TemporaryHome home;
+    const auto answer = [&home](const std::filesystem::path& model) {
+        std::optional<SpeechAuthorization> status;
+        MCPDefaultPermissionRequester(home / "snd", model)
+            .requestSpeechRecognition([&status](SpeechAuthorization value) { status = value; });
+        return status;
+    };
+    EXPECT_EQ(answer(home / "model"), SpeechAuthorization::denied);
+    std::filesystem::create_directories(home / "model");
+    EXPECT_EQ(answer(home / "model"), SpeechAuthorization::authorized);
 }
 
 // The microphone counts as granted only when this user can open a capture device.

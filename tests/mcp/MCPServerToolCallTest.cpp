@@ -692,11 +692,11 @@ TEST_F(MCPServerToolCallTest, PerformActionsAsksOnceForTheAskLevelToolsOfTheBatc
 TEST_F(MCPServerToolCallTest, ToolListFallsBackWhenTheApplicationCannotListItsTools) {
     auto offline = makeExecutor();
     const json tools = offline.server().toolList();
-    ASSERT_EQ(tools.size(), 43u + 17u);
+    ASSERT_EQ(tools.size(), 43u + 14u);
     EXPECT_EQ(tools[0]["name"], "screenshot");
     EXPECT_EQ(tools[42]["name"], "perform_actions");
     EXPECT_EQ(tools[43]["name"], "orvex_list_shortcuts");
-    EXPECT_EQ(tools[59]["name"], "shortcuts_view");
+    EXPECT_EQ(tools[56]["name"], "orvex_save");
 
     auto online = makeExecutor(nullptr, std::make_shared<ListingBridge>());
     const json listed = online.server().toolList();

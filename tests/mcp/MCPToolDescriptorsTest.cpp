@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "mcp/protocol/MCPBridgeToolTable.h"
 #include "mcp/server/MCPToolDescriptors.h"
 #include "mcp/server/MCPToolNames.h"
 
@@ -52,20 +53,38 @@ TEST(MCPToolDescriptorsTest, LocalToolsAreTheFortyThreeInListOrderAndWellFormed)
     }
 }
 
-TEST(MCPToolDescriptorsTest, FallbackBridgeToolsAreTheSeventeenOfTheApplication) {
+// Without the application to ask, the three tools that run a Shortcuts command-line tool are
+// not listed: this system has none of its own, and only the application knows whether it was
+// given one. They remain tools of the application, which a call still reaches.
+TEST(MCPToolDescriptorsTest, FallbackBridgeToolsAreTheApplicationsButThoseOfTheShortcutsCommand) {
+    const std::vector<std::string> engineTools = {"orvex_list_shortcuts",
+                                                  "orvex_list_actions",
+                                                  "orvex_describe_shortcut",
+                                                  "orvex_run_shortcut",
+                                                  "orvex_execution_result",
+                                                  "orvex_create_shortcut",
+                                                  "orvex_update_shortcut_note",
+                                                  "orvex_create_action",
+                                                  "orvex_add_action_to_shortcut",
+                                                  "orvex_create_hotkey_trigger",
+                                                  "orvex_engine_status",
+                                                  "orvex_start",
+                                                  "orvex_stop",
+                                                  "orvex_save"};
     const auto& bridge = MCPToolDescriptors::fallbackBridge();
-    EXPECT_EQ(
-        namesOf(bridge),
-        (std::vector<std::string>{
-            "orvex_list_shortcuts", "orvex_list_actions", "orvex_describe_shortcut",
-            "orvex_run_shortcut", "orvex_execution_result", "orvex_create_shortcut",
-            "orvex_update_shortcut_note", "orvex_create_action", "orvex_add_action_to_shortcut",
-            "orvex_create_hotkey_trigger", "orvex_engine_status", "orvex_start", "orvex_stop",
-            "orvex_save", "shortcuts_list", "shortcuts_run", "shortcuts_view"}));
+    EXPECT_EQ(namesOf(bridge), engineTools);
     for (const auto& descriptor : bridge) {
         expectWellFormed(descriptor);
         EXPECT_TRUE(MCPToolNames::isBridgeName(descriptor["name"].get<std::string>()));
     }
+    std::vector<std::string> all = engineTools;
+    all.insert(all.end(), {"shortcuts_list", "shortcuts_run", "shortcuts_view"});
+    EXPECT_EQ(namesOf(MCPBridgeToolTable::definitions()), all);
+    EXPECT_EQ(namesOf(MCPBridgeToolTable::definitionsWithoutShortcutsCommand()), engineTools);
+    for (const std::string& name : all) {
+        EXPECT_TRUE(MCPToolDescriptors::isApplicationBridgeTool(name)) << name;
+    }
+    EXPECT_FALSE(MCPToolDescriptors::isApplicationBridgeTool("shortcuts_delete"));
 }
 
 TEST(MCPToolDescriptorsTest, SpotChecksOfTextsClientsShowTheModel) {
@@ -79,10 +98,9 @@ TEST(MCPToolDescriptorsTest, SpotChecksOfTextsClientsShowTheModel) {
     };
     const auto& local = MCPToolDescriptors::local();
     EXPECT_EQ(find(local, "mouse_move")["description"],
-              "Move the mouse cursor to a screen position. Coordinates are in points (not "
-              "pixels), global Quartz space with origin at the top-left of the main display; "
-              "secondary displays may have negative or >main-width coordinates; use get_windows "
-              "to obtain window frames.");
+              "Move the mouse cursor to a screen position. Coordinates are X root-window pixels, "
+              "with the origin at the top-left corner of the screen area that spans every "
+              "monitor; use get_windows to obtain window frames.");
     EXPECT_EQ(find(local, "boost_rate_limit")["inputSchema"]["properties"]["seconds"],
               (nlohmann::json{{"type", "number"},
                               {"description", "Burst duration in seconds, 1–20. Default: 20."}}));

@@ -90,12 +90,12 @@ TEST_F(CloudSyncManagerTest, DirectoriesAndStatusFollowTheSyncedFolder) {
     };
     const std::vector<Row> rows{
         {"not configured", false, Row::Folder, false, false,
-         "Local only (sign in to iCloud to sync)"},
+         "Local only (set ORVEX_CLOUD_DIR to a synced folder to sync)"},
         {"configured but missing", true, Row::Missing, false, false,
-         "Local only (sign in to iCloud to sync)"},
+         "Local only (set ORVEX_CLOUD_DIR to a synced folder to sync)"},
         {"a file, not a folder", true, Row::File, true, false,
-         "iCloud signed in but container not available"},
-        {"a folder", true, Row::Folder, true, true, "Syncing via iCloud"},
+         "The synced folder setting names something that is not a folder"},
+        {"a folder", true, Row::Folder, true, true, "Syncing via the synced folder"},
     };
     for (const Row& row : rows) {
         fs::remove_all(cloud());
@@ -133,8 +133,9 @@ TEST_F(CloudSyncManagerTest, FirstUseCopiesTheLocalFilesIntoTheSyncedFolder) {
     EXPECT_EQ(readFile(local() / "DataStore.json"), "store");
     EXPECT_EQ(readFile(local() / "SpeechDictionary.json"), "[]");
     EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{"[CloudSync] Migrated DataStore.json from local to iCloud",
-                                        "[CloudSync] Migrated SpeechDictionary.json to iCloud"}));
+              (std::vector<std::string>{
+                  "[CloudSync] Migrated DataStore.json from local storage to the synced folder",
+                  "[CloudSync] Migrated SpeechDictionary.json to the synced folder"}));
 }
 
 // The first version in the synced folder is one the sync client may upload at once, so it is
@@ -186,7 +187,7 @@ TEST_F(CloudSyncManagerTest, FailedDocumentCopyIsLoggedAndTheDictionaryStillCopi
     makeManager();
     EXPECT_FALSE(fs::exists(cloud() / "DataStore.json"));
     EXPECT_EQ(log.count("[CloudSync] Migration failed: "), 1u);
-    EXPECT_EQ(log.count("[CloudSync] Migrated SpeechDictionary.json to iCloud"), 1u);
+    EXPECT_EQ(log.count("[CloudSync] Migrated SpeechDictionary.json to the synced folder"), 1u);
     EXPECT_EQ(readFile(cloud() / "SpeechDictionary.json"), "[]");
 }
 
@@ -201,9 +202,8 @@ TEST_F(CloudSyncManagerTest, MonitoringSaysWhatItWatches) {
     };
     const Row rows[] = {
         {"not configured", false, false,
-         "[CloudSync] iCloud not available — using local storage only"},
-        {"configured but missing", true, false,
-         "[CloudSync] iCloud not available — using local storage only"},
+         "[CloudSync] No synced folder (ORVEX_CLOUD_DIR is not set) — using local storage only"},
+        {"configured but missing", true, false, "[CloudSync] The synced folder "},
         {"a regular file", true, true, "[CloudSync] The synced folder setting names "},
     };
     for (const Row& row : rows) {
@@ -221,6 +221,9 @@ TEST_F(CloudSyncManagerTest, MonitoringSaysWhatItWatches) {
         EXPECT_TRUE(rowLog.lines()[0].starts_with(row.line)) << rowLog.lines()[0];
         if (row.file) {
             EXPECT_NE(rowLog.lines()[0].find("which is not a folder"), std::string::npos);
+        } else if (row.configured) {
+            EXPECT_EQ(rowLog.lines()[0], "[CloudSync] The synced folder " + cloud().string() +
+                                             " does not exist — using local storage only");
         }
         manager->stopMonitoring();
         fs::remove_all(cloud());
@@ -269,7 +272,9 @@ TEST_F(CloudSyncManagerTest, RemoteJsonChangeReachesTheCallbackOnTheLoop) {
     };
     manager->startMonitoring();
     EXPECT_TRUE(manager->isMonitoring());
-    EXPECT_EQ(log.count("[CloudSync] iCloud available — monitoring for remote changes"), 1u);
+    EXPECT_EQ(log.count("[CloudSync] Synced folder available — monitoring " + cloud().string() +
+                        " for remote changes"),
+              1u);
 
     // The kernel queues events in order, so the ignored files would be reported before the
     // document if they were reported at all.
@@ -279,7 +284,7 @@ TEST_F(CloudSyncManagerTest, RemoteJsonChangeReachesTheCallbackOnTheLoop) {
     while (loop.performNext()) {
     }
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(log.count("[CloudSync] Remote change detected from another Mac"), 1u);
+    EXPECT_EQ(log.count("[CloudSync] Remote change detected in the synced folder"), 1u);
 
     // After stopping, the watch's thread is gone: nothing can be queued any more.
     manager->stopMonitoring();

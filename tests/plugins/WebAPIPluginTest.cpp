@@ -174,11 +174,11 @@ TEST_F(WebAPIPluginTest, ParametersAreCheckedBeforeAnyRequest) {
         {{{"url", server.url()}, {"headers", AnyCodable::Map{{"Bad Name", "1"}}}},
          "The parameter \"headers\" has a name a header cannot have: \"Bad Name\""},
         {{{"url", server.url()}, {"authentication", "bearer"}},
-         "The parameter \"credential\" is missing or not found in the keychain"},
+         "The parameter \"credential\" is missing or not found in the secret store"},
         {{{"url", server.url()},
           {"authentication", "bearer"},
           {"credential", "__ORVEX_KEYCHAIN__:urlSchemeRunToken"}},
-         "The parameter \"credential\" is missing or not found in the keychain"},
+         "The parameter \"credential\" is missing or not found in the secret store"},
         {{{"url", server.url()}, {"timeout", -1}},
          "The parameter \"timeout\" must be between 0.001 and 3600"},
     };

@@ -79,7 +79,7 @@ TEST_F(SkillDownloadTest, ACatalogueDownloadInstallsThePackageItFetched) {
     EXPECT_EQ(document.actions.size(), 2u);
     EXPECT_THAT(
         server.requestLines(),
-        ::testing::ElementsAre("GET /skills/com.orvex.safari-tools/1.2.0.oxskill HTTP/1.1"));
+        ::testing::ElementsAre("GET /skills/com.orvex.browser-tools/1.2.0.oxskill HTTP/1.1"));
     EXPECT_EQ(manager.loadInstalledSkills().size(), 1u);
 }
 

@@ -385,19 +385,19 @@ TEST_F(SkillManagerTest, CatalogueListsFiveSkillsUnderTheConfiguredServer) {
 
     ASSERT_EQ(catalogue.size(), 5u);
     EXPECT_EQ(catalogue[0].downloadURL,
-              "https://mirror.example.org/catalogue/skills/com.orvex.safari-tools/1.2.0.oxskill");
+              "https://mirror.example.org/catalogue/skills/com.orvex.browser-tools/1.2.0.oxskill");
     std::vector<std::string> ids;
     for (const auto& entry : catalogue) {
         ids.push_back(entry.id + " " + std::to_string(static_cast<int>(entry.category)) + " " +
                       std::to_string(entry.stars) + " " + std::to_string(entry.downloads));
     }
     EXPECT_THAT(
-        ids, ElementsAre("com.orvex.safari-tools 0 84 1200", "com.orvex.xcode-workflow 1 156 3400",
+        ids, ElementsAre("com.orvex.browser-tools 0 84 1200", "com.orvex.build-workflow 1 156 3400",
                          "com.orvex.window-manager 4 210 5600", "com.orvex.ai-toolkit 6 72 890",
                          "com.orvex.media-controls 3 45 620"));
     EXPECT_EQ(catalogue[2].description,
               "Tile, resize, and snap windows with hotkeys — no extra app needed.");
-    EXPECT_EQ(catalogue[3].iconName, "brain.head.profile");
+    EXPECT_EQ(catalogue[3].iconName, "applications-science");
 }
 
 }  // namespace

@@ -166,8 +166,12 @@ void MCPApprovalService::ask(const MCPApprovalRequest& request,
     alert.style = AlertStyle::warning;
     alert.messageText = "Allow MCP tool “" + request.tool + "”?";
     alert.informativeText =
-        "Cursor (or another MCP client) wants to run this tool on your Mac.\n\n" + request.summary +
-        "\n\nParameters:" + shownParameters(request);
+        "Cursor (or another MCP client) wants to run this tool on this computer.
+
+" +
+        request.summary + "
+
+Parameters:" + shownParameters(request);
     alert.buttonTitles = {"Allow Once", "Always Allow", "Deny"};
 
     // The presenter keeps this closure while the alert is on screen, so the closure holds the
@@ -189,12 +193,13 @@ void MCPApprovalService::ask(const MCPApprovalRequest& request,
         confirm.informativeText =
             (isDangerous(tool)
                  ? "Warning: “" + tool +
-                       "” lets agents run arbitrary commands and control apps on this Mac with "
+                       "” lets agents run arbitrary commands and control apps on this computer "
+                       "with "
                        "your full user privileges. Granting it permanently means any connected "
                        "agent can do so without asking you."
                  : "Any MCP client connected to Orvex Pro will be able to run “" + tool +
                        "” silently from now on.") +
-            "\n\nYou can change this in Preferences → Permissions.";
+            "\n\nYou can change this in the policy file " + policyFile.string() + ".";
         confirm.buttonTitles = {"Always Allow", "Cancel"};
         const auto presenter = weakPresenter.lock();
         if (!presenter) {

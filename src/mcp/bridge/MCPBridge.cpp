@@ -9,6 +9,7 @@
 #include "engine/NameMatching.h"
 #include "engine/OXEngine.h"
 #include "mcp/bridge/MCPShortcutsCommand.h"
+#include "mcp/protocol/MCPBridgeToolTable.h"
 #include "mcp/protocol/MCPToolArguments.h"
 #include "model/DocumentCodec.h"
 #include "model/KeyCodeMap.h"
@@ -37,7 +38,7 @@ std::string triggerDescription(const Launcher& launcher) {
             if (!text.empty()) {
                 text += " ";
             }
-            text += KeyCodeMap::displayString(stroke.keycode, stroke.modifiers);
+            text += KeyCodeMap::chordText(stroke.keycode, stroke.modifiers);
         }
         return text;
     }
@@ -110,6 +111,12 @@ json noteJson(const ShortcutCreatorNote& note) {
 MCPBridge::MCPBridge(std::weak_ptr<OXEngine> engine, Clock& clock,
                      std::filesystem::path shortcutsCommand)
     : engine_(std::move(engine)), clock_(clock), shortcutsCommand_(std::move(shortcutsCommand)) {}
+
+const nlohmann::json& MCPBridge::toolDefinitions() const {
+    return MCPShortcutsCommand(shortcutsCommand_).isAvailable()
+               ? MCPBridgeToolTable::definitions()
+               : MCPBridgeToolTable::definitionsWithoutShortcutsCommand();
+}
 
 const std::set<std::string>& MCPBridge::mutatingTools() {
     static const std::set<std::string> names = {
@@ -515,7 +522,7 @@ nlohmann::json MCPBridge::createHotkeyTrigger(const json& arguments) {
     }
     Launcher launcher;
     launcher.id = store.takeNextID(EntityKind::launcher);
-    launcher.name = KeyCodeMap::displayString(hotkey.keycode, hotkey.modifiers);
+    launcher.name = KeyCodeMap::chordText(hotkey.keycode, hotkey.modifiers);
     launcher.trigger = hotkey;
     LauncherReference reference;
     reference.id = launcher.id;

@@ -47,6 +47,9 @@ class MCPBridge : public std::enable_shared_from_this<MCPBridge> {
     MCPBridge(std::weak_ptr<OXEngine> engine, Clock& clock,
               std::filesystem::path shortcutsCommand = kDefaultShortcutsCommand);
 
+    // The tools an agent is offered: every bridge tool, but those that run the Shortcuts
+    // command-line tool only while it is there to run.
+    const nlohmann::json& toolDefinitions() const;
     // Runs one bridge tool; failures come back as a dictionary with an `error` member.
     nlohmann::json handleToolCall(const std::string& name, const nlohmann::json& arguments);
     // handleToolCall on the main loop, followed by the save that a successful mutating tool

@@ -2,7 +2,6 @@
 
 #include "base/JsonInput.h"
 #include "engine/OXEngine.h"
-#include "mcp/protocol/MCPBridgeToolTable.h"
 
 namespace orvex::mcp {
 
@@ -191,7 +190,7 @@ std::string MCPBridgeService::answer(const LocalRequest& line) {
 json MCPBridgeService::dispatch(const std::string& tool, const json& arguments,
                                 const std::string& agent, std::optional<Failure>& failure) {
     if (tool == "__list_tools") {
-        return {{"tools", MCPBridgeToolTable::definitions()}};
+        return {{"tools", bridge_->toolDefinitions()}};
     }
     const bool engineTool = tool.starts_with("orvex_");
     if (!engineTool && !tool.starts_with("shortcuts_")) {

@@ -27,9 +27,15 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
+bool MCPShortcutsCommand::isAvailable() const {
+    std::error_code error;
+    return std::filesystem::is_regular_file(executable_, error) &&
+           ::access(executable_.c_str(), X_OK) == 0;
+}
+
 MCPShortcutsCommand::Outcome MCPShortcutsCommand::run(
     const std::vector<std::string>& arguments, const std::optional<std::string>& input) const {
-    if (::access(executable_.c_str(), X_OK) != 0) {
+    if (!isAvailable()) {
         return {"the Shortcuts command-line tool is not available at " + executable_.string(), {}};
     }
     std::array<int, 2> in{-1, -1};

@@ -21,6 +21,9 @@ class MCPShortcutsCommand {
     explicit MCPShortcutsCommand(std::filesystem::path executable)
         : executable_(std::move(executable)) {}
 
+    // Whether there is a program to run at the path given.
+    bool isAvailable() const;
+
     Outcome run(const std::vector<std::string>& arguments,
                 const std::optional<std::string>& input = std::nullopt) const;
 

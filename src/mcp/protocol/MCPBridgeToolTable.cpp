@@ -9,7 +9,7 @@ namespace {
 // The bridge tools as the application describes them to agents.
 constexpr const char* kDefinitions = R"json([
 {"name": "orvex_list_shortcuts",
- "description": "List all Orvex shortcuts with IDs, names, active state, action counts and human-readable trigger descriptions (e.g. the hotkey '⌘⌥K'). Requires Orvex Pro to be running.",
+ "description": "List all Orvex shortcuts with IDs, names, active state, action counts and human-readable trigger descriptions (e.g. the hotkey 'Alt+Super+K'). Requires Orvex Pro to be running.",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},
 {"name": "orvex_list_actions",
  "description": "List all Orvex actions with their IDs, names, and plugin types. Requires Orvex Pro to be running.",
@@ -45,7 +45,7 @@ constexpr const char* kDefinitions = R"json([
  "description": "Create a new Orvex action with a specific plugin type and parameters.",
  "inputSchema": {"type": "object", "required": ["name", "pluginClass"], "properties": {
    "name": {"type": "string", "description": "Name for the action"},
-   "pluginClass": {"type": "string", "description": "Plugin class (e.g., KeyboardShortcut, AppleScriptShortcut, CommandShortcut)"},
+   "pluginClass": {"type": "string", "description": "Plugin class (e.g., KeyboardShortcut, CommandShortcut, JavaScriptAction)"},
    "data": {"type": "object", "description": "Plugin-specific parameters"}}}},
 {"name": "orvex_add_action_to_shortcut",
  "description": "Add an existing Orvex action to a shortcut.",
@@ -57,10 +57,10 @@ constexpr const char* kDefinitions = R"json([
  "inputSchema": {"type": "object", "required": ["shortcutId", "keycode"], "properties": {
    "shortcutId": {"type": "integer", "description": "Shortcut ID to attach trigger to"},
    "keycode": {"type": "integer", "description": "Virtual key code"},
-   "command": {"type": "boolean", "description": "Require Command key"},
+   "command": {"type": "boolean", "description": "Require the Super key"},
    "shift": {"type": "boolean", "description": "Require Shift key"},
-   "option": {"type": "boolean", "description": "Require Option key"},
-   "control": {"type": "boolean", "description": "Require Control key"}}}},
+   "option": {"type": "boolean", "description": "Require the Alt key"},
+   "control": {"type": "boolean", "description": "Require the Ctrl key"}}}},
 {"name": "orvex_engine_status",
  "description": "Get the Orvex engine status: running state, entity counts, front app.",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},
@@ -76,17 +76,17 @@ constexpr const char* kDefinitions = R"json([
  "description": "Save the current Orvex data to disk.",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},
 {"name": "shortcuts_list",
- "description": "List Apple Shortcuts (Shortcuts.app) via the `shortcuts` CLI.",
+ "description": "List the shortcuts of the Shortcuts command-line tool that orvexd was given (--shortcuts-command). Offered only while that tool is there.",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},
 {"name": "shortcuts_run",
- "description": "Run an Apple Shortcut (Shortcuts.app) by name via the `shortcuts` CLI.",
+ "description": "Run a shortcut by name with the Shortcuts command-line tool that orvexd was given (--shortcuts-command). Offered only while that tool is there.",
  "inputSchema": {"type": "object", "required": ["name"], "properties": {
-   "name": {"type": "string", "description": "Apple Shortcut name"},
+   "name": {"type": "string", "description": "Shortcut name, as shortcuts_list gives it"},
    "input": {"type": "string", "description": "Optional text passed on stdin"}}}},
 {"name": "shortcuts_view",
- "description": "Open an Apple Shortcut in Shortcuts.app for viewing/editing.",
+ "description": "Ask the Shortcuts command-line tool that orvexd was given (--shortcuts-command) to open a shortcut for viewing/editing. Offered only while that tool is there.",
  "inputSchema": {"type": "object", "required": ["name"], "properties": {
-   "name": {"type": "string", "description": "Apple Shortcut name"}}}}
+   "name": {"type": "string", "description": "Shortcut name, as shortcuts_list gives it"}}}}
 ])json";
 
 // The server's own copy words a few texts more briefly and leaves out the wait's bounds, which
@@ -124,8 +124,25 @@ const nlohmann::json& MCPBridgeToolTable::definitions() {
     return table;
 }
 
+bool MCPBridgeToolTable::runsShortcutsCommand(std::string_view name) {
+    return name.starts_with("shortcuts_");
+}
+
+const nlohmann::json& MCPBridgeToolTable::definitionsWithoutShortcutsCommand() {
+    static const nlohmann::json table = [] {
+        nlohmann::json kept = nlohmann::json::array();
+        for (const auto& tool : definitions()) {
+            if (!runsShortcutsCommand(tool.at("name").get_ref<const std::string&>())) {
+                kept.push_back(tool);
+            }
+        }
+        return kept;
+    }();
+    return table;
+}
+
 const nlohmann::json& MCPBridgeToolTable::fallbackDefinitions() {
-    static const nlohmann::json table = shortenedForFallback(definitions());
+    static const nlohmann::json table = shortenedForFallback(definitionsWithoutShortcutsCommand());
     return table;
 }
 

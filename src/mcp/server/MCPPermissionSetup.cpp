@@ -13,8 +13,8 @@ const char* speechLine(SpeechAuthorization status) {
         case SpeechAuthorization::authorized:
             return "✅ Speech Recognition: GRANTED";
         case SpeechAuthorization::denied:
-            return "❌ Speech Recognition: DENIED — enable in System Settings → Privacy & Security "
-                   "→ Speech Recognition";
+            return "❌ Speech Recognition: MISSING — install the offline speech model (the "
+                   "pocketsphinx-en-us package)";
         case SpeechAuthorization::restricted:
             return "⚠️  Speech Recognition: RESTRICTED by system policy";
         case SpeechAuthorization::notDetermined:
@@ -26,6 +26,13 @@ const char* speechLine(SpeechAuthorization status) {
 }
 
 }  // namespace
+
+void MCPDefaultPermissionRequester::requestSpeechRecognition(
+    std::function<void(SpeechAuthorization)> done) {
+    std::error_code error;
+    done(std::filesystem::is_directory(speechModel_, error) ? SpeechAuthorization::authorized
+                                                            : SpeechAuthorization::denied);
+}
 
 void MCPDefaultPermissionRequester::requestMicrophone(std::function<void(bool granted)> done) {
     bool usable = false;
@@ -46,8 +53,9 @@ void MCPPermissionSetup::start() {
     out_ << "OrvexProMCP Permission Setup\n"
          << "===========================\n"
          << "\n"
-         << "Requesting permissions needed for speech-to-text (listen tool)...\n"
-         << "Please click 'Allow' on each dialog that appears.\n"
+         << "Checking what speech-to-text (listen tool) needs: a microphone this user may open "
+            "and the offline speech model...\n"
+         << "Linux asks no consent for them, so no dialog appears.\n"
          << "\n"
          << std::flush;
     requester_.requestSpeechRecognition([this](SpeechAuthorization status) {
@@ -55,8 +63,9 @@ void MCPPermissionSetup::start() {
             std::lock_guard lock(outputMutex_);
             out_ << speechLine(status) << '\n' << std::flush;
         }
-        loop_.post([this] {
+        loop_.post([this, status] {
             speechDone_ = true;
+            allGranted_ = allGranted_ && status == SpeechAuthorization::authorized;
             checkCompletion();
         });
     });
@@ -64,13 +73,15 @@ void MCPPermissionSetup::start() {
         {
             std::lock_guard lock(outputMutex_);
             out_ << (granted ? "✅ Microphone: GRANTED"
-                             : "❌ Microphone: DENIED — enable in System Settings → Privacy & "
-                               "Security → Microphone")
+                             : "❌ Microphone: MISSING — connect a microphone and make sure this "
+                               "user may open it (a PulseAudio or PipeWire session, or the audio "
+                               "group)")
                  << '\n'
                  << std::flush;
         }
-        loop_.post([this] {
+        loop_.post([this, granted] {
             micDone_ = true;
+            allGranted_ = allGranted_ && granted;
             checkCompletion();
         });
     });
@@ -83,7 +94,9 @@ void MCPPermissionSetup::checkCompletion() {
     {
         std::lock_guard lock(outputMutex_);
         out_ << "\n"
-             << "Permission setup complete. You can now use the 'listen' tool.\n"
+             << (allGranted_ ? "Permission setup complete. You can now use the 'listen' tool.\n"
+                             : "Permission setup complete. The 'listen' tool needs what is "
+                               "marked above.\n")
              << "Exiting in 3 seconds...\n"
              << std::flush;
     }

@@ -21,27 +21,28 @@ class MCPPermissionRequester {
     virtual void requestMicrophone(std::function<void(bool granted)> done) = 0;
 };
 
-// This system's answers while it has no speech recogniser: recognition cannot be authorised
-// (its status is unknown). The microphone needs no per-application grant here; what decides is
-// whether this user may open a sound capture device ("pcmC*D*c" in the sound device folder).
+// This system's answers. Neither needs a per-application grant here: recognition is there when
+// the offline recogniser's model folder is installed, and the microphone when this user may open
+// a sound capture device ("pcmC*D*c" in the sound device folder).
 class MCPDefaultPermissionRequester final : public MCPPermissionRequester {
   public:
-    explicit MCPDefaultPermissionRequester(std::filesystem::path soundDevices = "/dev/snd")
-        : soundDevices_(std::move(soundDevices)) {}
+    explicit MCPDefaultPermissionRequester(
+        std::filesystem::path soundDevices = "/dev/snd",
+        std::filesystem::path speechModel = "/usr/share/pocketsphinx/model/en-us")
+        : soundDevices_(std::move(soundDevices)), speechModel_(std::move(speechModel)) {}
 
-    void requestSpeechRecognition(std::function<void(SpeechAuthorization)> done) override {
-        done(SpeechAuthorization::unknown);
-    }
+    void requestSpeechRecognition(std::function<void(SpeechAuthorization)> done) override;
     void requestMicrophone(std::function<void(bool granted)> done) override;
 
   private:
     std::filesystem::path soundDevices_;
+    std::filesystem::path speechModel_;
 };
 
-// Setup mode: prints what it asks for, asks for speech recognition and the microphone at the
-// same time, prints each answer and, once both are in, says goodbye and finishes three seconds
-// later. Owned by the main thread, which runs `loop`; the answers may arrive on any thread and
-// hop to the loop.
+// Setup mode: prints what it checks, asks for speech recognition and the microphone at the
+// same time, prints each answer and, once both are in, says whether the listen tool can work and
+// finishes three seconds later. Owned by the main thread, which runs `loop`; the answers may arrive
+// on any thread and hop to the loop.
 class MCPPermissionSetup {
   public:
     MCPPermissionSetup(RunLoop& loop, std::ostream& out, MCPPermissionRequester& requester,
@@ -59,6 +60,7 @@ class MCPPermissionSetup {
     std::function<void()> onFinished_;
     bool speechDone_ = false;
     bool micDone_ = false;
+    bool allGranted_ = true;
     std::mutex outputMutex_;
 };
 

@@ -300,7 +300,7 @@ bool MCPServer::isKnownBridgeTool(const std::string& name) {
     if (!MCPToolNames::isBridgeName(name)) {
         return false;
     }
-    if (MCPToolDescriptors::isFallbackBridgeTool(name)) {
+    if (MCPToolDescriptors::isApplicationBridgeTool(name)) {
         return true;
     }
     std::lock_guard lock(callsMutex_);

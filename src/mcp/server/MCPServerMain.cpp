@@ -16,6 +16,7 @@
 #include "mcp/server/MCPStdinReader.h"
 #include "mcp/server/tools/MCPLocalTools.h"
 #include "platform/Accessibility.h"
+#include "platform/DesktopServiceFixes.h"
 
 namespace orvex::mcp {
 
@@ -68,11 +69,13 @@ void MCPServerMain::runStdioServer(const Options& options) {
                          : platform.accessibility     ? platform.accessibility->isTrusted()
                                                       : false;
     if (trusted) {
-        MCPLog::write("✅ Accessibility permission granted.");
+        MCPLog::write("✅ The accessibility bus (AT-SPI) answers.");
     } else {
         MCPLog::write(
-            "⚠️  Accessibility permission NOT granted. Keyboard/mouse/screen tools will fail.");
-        MCPLog::write("   Grant access: System Settings → Privacy & Security → Accessibility");
+            "⚠️  The accessibility bus (AT-SPI) of an X11 session does not answer. Interface "
+            "tools (read_screen, find_element, click_element, click_menu, dismiss_dialog) will "
+            "fail.");
+        MCPLog::write(std::string("   ") + desktop_fixes::kAccessibilityBus);
     }
 
     std::thread reader([server, localTools] {

@@ -14,9 +14,8 @@ namespace {
 // receive it. "@COORDINATES@" stands for the sentence about the coordinate space that several
 // descriptions end with.
 constexpr const char* kCoordinates =
-    "Coordinates are in points (not pixels), global Quartz space with origin at the top-left of "
-    "the main display; secondary displays may have negative or >main-width coordinates; use "
-    "get_windows to obtain window frames.";
+    "Coordinates are X root-window pixels, with the origin at the top-left corner of the screen "
+    "area that spans every monitor; use get_windows to obtain window frames.";
 
 constexpr const char* kLocal = R"json([
 {"name": "screenshot",
@@ -27,12 +26,12 @@ constexpr const char* kLocal = R"json([
    "format": {"type": "string", "description": "'jpeg' (default, smaller) or 'png' (lossless)"},
    "quality": {"type": "number", "description": "JPEG quality 0.0–1.0. Default: 0.8"}}}},
 {"name": "read_screen",
- "description": "Read the accessibility tree of the focused app or a specific app. Use enhanced=true for Catalyst/UIKit apps (sets AXEnhancedUserInterface). Use flatten=true for a flat element list instead of a nested tree.",
+ "description": "Read the accessibility tree (AT-SPI) of the focused app or a specific app, with roles given by their AX names (AXButton, AXTextField...). Use flatten=true for a flat element list instead of a nested tree.",
  "inputSchema": {"type": "object", "required": [], "properties": {
-   "app_name": {"type": "string", "description": "Application name (e.g. 'Safari'). Defaults to focused app."},
+   "app_name": {"type": "string", "description": "Application name (e.g. 'Firefox'). Defaults to focused app."},
    "max_depth": {"type": "integer", "description": "Max tree depth to traverse. Default: 5."},
    "max_children": {"type": "integer", "description": "Max children per element. Default: 50."},
-   "enhanced": {"type": "boolean", "description": "Set AXEnhancedUserInterface on the app before reading (helps Catalyst/UIKit apps)."},
+   "enhanced": {"type": "boolean", "description": "Accepted for compatibility; changes nothing on this system."},
    "flatten": {"type": "boolean", "description": "Return a flat list of elements instead of a nested tree."},
    "role": {"type": "string", "description": "With flatten=true: only include elements with this AX role."}}}},
 {"name": "find_element",
@@ -64,10 +63,10 @@ constexpr const char* kLocal = R"json([
  "inputSchema": {"type": "object", "required": ["text"], "properties": {
    "text": {"type": "string", "description": "Text to type"}}}},
 {"name": "press_key",
- "description": "Press a key combination. Examples: press_key(key:'s', modifiers:['command']) for ⌘S.",
+ "description": "Press a key combination. Examples: press_key(key:'s', modifiers:['ctrl']) for Ctrl+S; press_key(key:'t', modifiers:['ctrl', 'alt']) for Ctrl+Alt+T.",
  "inputSchema": {"type": "object", "required": ["key"], "properties": {
    "key": {"type": "string", "description": "Key name: a-z, 0-9, return, escape, tab, space, delete, up/down/left/right, f1-f20, home, end, pageup, pagedown"},
-   "modifiers": {"type": "array", "items": {"type": "string"}, "description": "Modifier keys: 'command'/'cmd', 'shift', 'option'/'alt', 'control'/'ctrl'"}}}},
+   "modifiers": {"type": "array", "items": {"type": "string"}, "description": "Modifier keys: 'ctrl'/'control', 'alt'/'option', 'shift', 'super'/'command'/'cmd' (the Super key)"}}}},
 {"name": "mouse_move",
  "description": "Move the mouse cursor to a screen position. @COORDINATES@",
  "inputSchema": {"type": "object", "required": ["x", "y"], "properties": {
@@ -103,7 +102,7 @@ constexpr const char* kLocal = R"json([
    "width": {"type": "number", "description": "New width"},
    "height": {"type": "number", "description": "New height"}}}},
 {"name": "tile_window",
- "description": "Tile a window to a named region of the screen: left, right, top, bottom, top_left, top_right, bottom_left, bottom_right, center, or fill. Applied through Accessibility (no menu-bar tricks).",
+ "description": "Tile a window to a named region of the screen: left, right, top, bottom, top_left, top_right, bottom_left, bottom_right, center, or fill. Applied through the window manager (EWMH), as a pager does.",
  "inputSchema": {"type": "object", "required": ["position"], "properties": {
    "position": {"type": "string", "description": "Tile position: left, right, top, bottom, top_left, top_right, bottom_left, bottom_right, center, fill"},
    "window_id": {"type": "integer", "description": "Window id from get_windows (preferred)"},
@@ -119,51 +118,51 @@ constexpr const char* kLocal = R"json([
 {"name": "activate_app",
  "description": "Activate (bring to front) an application by name.",
  "inputSchema": {"type": "object", "required": ["app_name"], "properties": {
-   "app_name": {"type": "string", "description": "Application name (e.g. 'Safari', 'Xcode', 'Finder')"}}}},
+   "app_name": {"type": "string", "description": "Application name: the name of its desktop entry or its executable (e.g. 'Firefox', 'Terminal', 'Files')"}}}},
 {"name": "list_apps",
- "description": "List all running GUI applications with names, PIDs, and status. Menu-bar/agent apps are hidden unless include_accessory=true.",
+ "description": "List all running GUI applications with names, PIDs, and status. Background applications (activationPolicy 'accessory') are hidden unless include_accessory=true.",
  "inputSchema": {"type": "object", "required": [], "properties": {
-   "include_accessory": {"type": "boolean", "description": "Also include menu-bar / agent apps (activationPolicy 'accessory') and add an 'activationPolicy' field to each row. Default: false."}}}},
+   "include_accessory": {"type": "boolean", "description": "Also include background applications (activationPolicy 'accessory'), where the desktop reports any, and add an 'activationPolicy' field to each row. Default: false."}}}},
 {"name": "launch_app",
- "description": "Launch an application by path or bundle_id. Detached from the launching shell — survives after run_shell returns.",
+ "description": "Launch an application by path or desktop entry id (bundle_id). Detached from the launching shell — survives after run_shell returns.",
  "inputSchema": {"type": "object", "required": [], "properties": {
-   "path": {"type": "string", "description": "Path to .app bundle (supports ~)"},
-   "bundle_id": {"type": "string", "description": "Bundle identifier (alternative to path)"},
+   "path": {"type": "string", "description": "Path to the application's executable or its .desktop file (supports ~)"},
+   "bundle_id": {"type": "string", "description": "Desktop entry id, e.g. 'org.gnome.TextEditor' (alternative to path)"},
    "args": {"type": "array", "items": {"type": "string"}, "description": "Command-line arguments"},
    "activate": {"type": "boolean", "description": "Bring to front after launch. Default: true."},
    "wait": {"type": "boolean", "description": "Wait until process is running. Default: true."},
    "timeout_s": {"type": "number", "description": "Launch/wait timeout. Default: 15, max: 120."}}}},
 {"name": "list_app_instances",
- "description": "List all running instances of an app (by name or bundle_id) with pid, active/hidden state, and process_state (running/stopped/traced/zombie).",
+ "description": "List all running instances of an app (by name or desktop entry id, bundle_id) with pid, active/hidden state, and process_state (running/stopped/traced/zombie).",
  "inputSchema": {"type": "object", "required": [], "properties": {
    "name": {"type": "string", "description": "App name substring"},
-   "bundle_id": {"type": "string", "description": "Exact bundle id (alternative to name)"},
-   "include_accessory": {"type": "boolean", "description": "Also include menu-bar / agent apps (activationPolicy 'accessory') and add an 'activationPolicy' field to each row. Default: false."}}}},
+   "bundle_id": {"type": "string", "description": "Exact desktop entry id (alternative to name)"},
+   "include_accessory": {"type": "boolean", "description": "Also include background applications (activationPolicy 'accessory'), where the desktop reports any, and add an 'activationPolicy' field to each row. Default: false."}}}},
 {"name": "kill_app",
- "description": "Send TERM or KILL to an app by pid, bundle_id, or name. A pid must belong to a running GUI application or have been started by launch_app in this session; pid <= 1, the server and its parent are never signalled (error code TARGET_NOT_ALLOWED).",
+ "description": "Send TERM or KILL to an app by pid, desktop entry id (bundle_id), or name. A pid must belong to a running GUI application or have been started by launch_app in this session; pid <= 1, the server and its parent are never signalled (error code TARGET_NOT_ALLOWED).",
  "inputSchema": {"type": "object", "required": [], "properties": {
    "pid": {"type": "integer", "description": "Process id"},
-   "bundle_id": {"type": "string", "description": "Kill all instances of this bundle"},
+   "bundle_id": {"type": "string", "description": "Kill all instances of the application with this desktop entry id"},
    "name": {"type": "string", "description": "Kill all instances with this app name"},
    "signal": {"type": "string", "description": "TERM (default) or KILL"}}}},
 {"name": "get_frontmost_blocker",
- "description": "Detect modal system dialogs blocking the UI (crash reporters, TCC prompts, notification center overlays). Read-only.",
+ "description": "Detect modal dialogs blocking the UI (polkit authentication prompts, crash reporters such as apport, DrKonqi or ABRT, other applications' modal dialogs). Read-only.",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},
 {"name": "dismiss_dialog",
- "description": "Press a button on a modal system dialog via Accessibility (e.g. OK, Don't Send).",
+ "description": "Press a button on a modal dialog through the accessibility bus (AT-SPI), e.g. OK or Cancel.",
  "inputSchema": {"type": "object", "required": [], "properties": {
    "button_title": {"type": "string", "description": "Button label to press. Default: OK."},
    "app_name": {"type": "string", "description": "Optional: scope to dialog owned by this app"}}}},
 {"name": "query_log",
- "description": "Query macOS unified logs via OSLogStore. Filter by process, subsystem, or NSPredicate. Policy default is ask (reads every process's logs). A malformed predicate returns INVALID_ARGS.",
+ "description": "Query the systemd journal (Orvex's own debug log where the journal cannot be read). Filter by process (its syslog identifier or command name), subsystem (its systemd unit), or a filter expression. Policy default is ask (reads every process's logs). A malformed filter returns INVALID_ARGS.",
  "inputSchema": {"type": "object", "required": [], "properties": {
-   "process": {"type": "string", "description": "Process name filter"},
-   "subsystem": {"type": "string", "description": "Log subsystem filter"},
-   "predicate": {"type": "string", "description": "Full NSPredicate format string"},
+   "process": {"type": "string", "description": "Process name filter (syslog identifier or command name)"},
+   "subsystem": {"type": "string", "description": "systemd unit filter (e.g. 'NetworkManager.service')"},
+   "predicate": {"type": "string", "description": "Filter expression: clauses field op \"value\" joined by AND, where field is process, subsystem, category, level or message and op is ==, !=, CONTAINS or BEGINSWITH, e.g. process == \"sshd\" AND message CONTAINS \"Failed\". Replaces process and subsystem."},
    "last_s": {"type": "number", "description": "How many seconds back to search. Default: 60, max: 3600."},
    "limit": {"type": "integer", "description": "Max entries. Default: 100, max: 500."}}}},
 {"name": "run_shell",
- "description": "Execute a shell command (via /bin/zsh) and return stdout, stderr, and exit code.",
+ "description": "Execute a shell command with the user's login shell (-c; /bin/sh when none is set) and return stdout, stderr, and exit code.",
  "inputSchema": {"type": "object", "required": ["command"], "properties": {
    "command": {"type": "string", "description": "Shell command to execute"},
    "timeout": {"type": "integer", "description": "Timeout in seconds. Default: 30"},
@@ -188,29 +187,29 @@ constexpr const char* kLocal = R"json([
  "description": "Speak text aloud using text-to-speech. The AI's voice — use this to communicate verbally with the user. Use list_voices to see available voices.",
  "inputSchema": {"type": "object", "required": ["text"], "properties": {
    "text": {"type": "string", "description": "Text to speak aloud"},
-   "voice": {"type": "string", "description": "Voice name (e.g. 'Samantha', 'Alex', 'Ava'). Use list_voices to see all options. Default: system default voice."},
+   "voice": {"type": "string", "description": "Voice name (e.g. 'en-us', 'en-gb', 'de'). Use list_voices to see all options. Default: system default voice."},
    "rate": {"type": "integer", "description": "Speaking rate in words per minute. Default: ~175-200. Range: 50-500."},
    "wait": {"type": "boolean", "description": "If true (default), block until speech finishes. If false, speak in background and return immediately."}}}},
 {"name": "stop_speaking",
  "description": "Stop any text-to-speech currently playing.",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},
 {"name": "listen",
- "description": "Listen for speech through the microphone and return transcribed text (speech-to-text). Requires Microphone and Speech Recognition permissions. Use check_permissions first to verify.",
+ "description": "Listen for speech through the microphone and return transcribed text (speech-to-text). Needs a microphone this user may open and the offline speech model (pocketsphinx-en-us). Use check_permissions first to verify.",
  "inputSchema": {"type": "object", "required": [], "properties": {
    "duration": {"type": "number", "description": "How many seconds to listen for speech. Default: 5. Range: 1-60."},
    "language": {"type": "string", "description": "Language/locale for recognition (e.g. 'en-US', 'es-ES', 'ja-JP', 'fr-FR'). Default: 'en-US'."}}}},
 {"name": "list_voices",
- "description": "List available text-to-speech voices installed on this Mac. Voice names can be used with the speak tool.",
+ "description": "List the text-to-speech voices installed on this system (espeak-ng). Voice names can be used with the speak tool.",
  "inputSchema": {"type": "object", "required": [], "properties": {
    "language": {"type": "string", "description": "Filter by language (e.g. 'en' for English, 'es' for Spanish). Optional — returns all voices if omitted."}}}},
 {"name": "list_input_devices",
  "description": "List available audio input devices (microphones). Shows which device is the default input. Use this to diagnose audio issues with the listen tool.",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},
 {"name": "check_permissions",
- "description": "Check the status of all macOS permissions needed by Orvex MCP (Accessibility, Screen Recording, Microphone, Speech Recognition). Returns which are granted and how to enable missing ones. Call this first when tools fail or during setup.",
+ "description": "Check what Orvex MCP needs of this session (Accessibility: the AT-SPI accessibility bus; Screen Recording: a readable X display; Microphone; Speech Recognition: the offline speech model). Returns which are there and how to provide missing ones. Call this first when tools fail or during setup.",
  "inputSchema": {"type": "object", "required": [], "properties": {}}},
 {"name": "request_permission",
- "description": "Request a specific macOS permission. Triggers the system permission dialog and/or opens System Settings to the correct pane.",
+ "description": "Check one permission again and say how to provide it. Linux asks no per-application consent, so nothing is granted from here: the answer names what to install or switch on.",
  "inputSchema": {"type": "object", "required": ["permission"], "properties": {
    "permission": {"type": "string", "description": "Permission to request: 'accessibility', 'screen_recording', 'microphone', or 'speech_recognition'"}}}},
 {"name": "check_policy",
@@ -242,7 +241,7 @@ constexpr const char* kLocal = R"json([
    "tolerance": {"type": "integer", "description": "Per-channel difference (0–255) to ignore as noise. Default: 8."},
    "include_changed_crop": {"type": "boolean", "description": "Attach a JPEG crop of the changed region. Default: true."}}}},
 {"name": "send_agent_message",
- "description": "Send a message to a named channel on this Mac's agent message bus (persisted JSONL under Orvex's Application Support). Lets multiple AI agents on this machine coordinate.",
+ "description": "Send a message to a named channel on this machine's agent message bus (persisted JSONL under $XDG_DATA_HOME/OrvexPro/agent-mail). Lets multiple AI agents on this machine coordinate.",
  "inputSchema": {"type": "object", "required": ["channel", "body"], "properties": {
    "channel": {"type": "string", "description": "Channel name (alphanumeric, dash, underscore)"},
    "body": {"type": "string", "description": "Message text (max 64 KB)"},
@@ -254,11 +253,11 @@ constexpr const char* kLocal = R"json([
    "since_id": {"type": "integer", "description": "Only return messages with id greater than this. Default: 0 (all)."},
    "limit": {"type": "integer", "description": "Max messages to return (newest kept). Default: 50, max: 200."}}}},
 {"name": "shell_session",
- "description": "Persistent named shell sessions on a real PTY that survive between tool calls — keep a dev server, REPL, or long build running and come back to it. Actions: start (spawn zsh, optional first command), send (type input), read (fetch output incrementally via cursor; optional timeout_s to wait for new output), kill, list. Unlike run_shell, output streams and state persists. Exited sessions are reaped after their output has been read once (or after 10 minutes). The child environment excludes ORVEX_MCP_TOKEN and other Orvex/MCP secrets.",
+ "description": "Persistent named shell sessions on a real PTY that survive between tool calls — keep a dev server, REPL, or long build running and come back to it. Actions: start (spawn the user's login shell or the shell given, optional first command), send (type input), read (fetch output incrementally via cursor; optional timeout_s to wait for new output), kill, list. Unlike run_shell, output streams and state persists. Exited sessions are reaped after their output has been read once (or after 10 minutes). The child environment excludes ORVEX_MCP_TOKEN and other Orvex/MCP secrets.",
  "inputSchema": {"type": "object", "required": [], "properties": {
    "action": {"type": "string", "description": "'start' | 'send' | 'read' | 'kill' | 'list'. Default: 'list'."},
    "session": {"type": "string", "description": "Session name (alphanumeric, dash, underscore). Auto-generated on start if omitted; optional on other actions when exactly one session exists."},
-   "shell": {"type": "string", "description": "start: interpreter path. Must be /bin/zsh (default), /bin/bash, /bin/sh, or another absolute path listed in /etc/shells."},
+   "shell": {"type": "string", "description": "start: interpreter path, an absolute path listed in /etc/shells (e.g. /bin/bash, /bin/sh). Default: the user's login shell."},
    "command": {"type": "string", "description": "start: run this command immediately after the shell spawns"},
    "cwd": {"type": "string", "description": "start: working directory (supports ~)"},
    "input": {"type": "string", "description": "send: text to type into the session"},
@@ -320,8 +319,8 @@ const std::set<std::string>* acceptedArguments(std::string_view name) {
     return found == byTool.end() ? nullptr : &found->second;
 }
 
-bool isFallbackBridgeTool(std::string_view name) {
-    const auto& table = fallbackBridge();
+bool isApplicationBridgeTool(std::string_view name) {
+    const auto& table = MCPBridgeToolTable::definitions();
     return std::any_of(table.begin(), table.end(), [name](const nlohmann::json& tool) {
         return tool.at("name").get_ref<const std::string&>() == name;
     });

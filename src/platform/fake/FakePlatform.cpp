@@ -57,6 +57,15 @@ class FakeInputSynthesizer final : public InputSynthesizer {
         return names;
     }
 
+    // The simulated desktop drops posted input while its accessibility permission is off.
+    std::optional<std::string> unavailableReason() const override {
+        if (desktop_->hasPermission(Permission::accessibility)) {
+            return std::nullopt;
+        }
+        return "the simulated desktop drops posted input while its accessibility permission is "
+               "off";
+    }
+
   private:
     DesktopPtr desktop_;
 };

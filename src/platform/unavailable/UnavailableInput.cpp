@@ -31,6 +31,7 @@ class UnavailableInputSynthesizer final : public InputSynthesizer {
     void postScrollEvent(const ScrollEvent&) override { fail(); }
     Point pointerLocation() const override { return {}; }
     std::vector<std::string> focusedWindowClass() const override { return {}; }
+    std::optional<std::string> unavailableReason() const override { return reason_; }
 
   private:
     [[noreturn]] void fail() const { throw InputSynthesizerError(reason_); }

@@ -27,7 +27,7 @@ PluginResult NetworkPlugin::perform(const ActionParameters& params, const Action
     if (!params.text(passwordKey).value_or("").empty()) {
         request.password = NetworkCredentialStore::password(params.all());
         if (!request.password) {
-            throw ParameterError(parameterMessage(passwordKey, "is not found in the keychain"));
+            throw ParameterError(parameterMessage(passwordKey, "is not found in the secret store"));
         }
     }
     desktopOf(context).networkControl->joinWifi(request);

@@ -131,7 +131,7 @@ WebRequest readRequest(const Parameters& params) {
                                                         *SecretBackend::shared());
         if (!credential) {
             throw ParameterReader::error(Plugin::credentialParameter,
-                                         "is missing or not found in the keychain");
+                                         "is missing or not found in the secret store");
         }
         checkHeaderValue(Plugin::credentialParameter, *credential);
         request.credential = *credential;

@@ -12,7 +12,6 @@
 
 #include "base/LoopDriver.h"
 #include "engine/OXEngine.h"
-#include "model/KeyCodeMap.h"
 #include "platform/InputSynthesizer.h"
 #include "platform/KeyEvent.h"
 #include "platform/fake/FakeDesktop.h"
@@ -334,9 +333,8 @@ TEST_F(X11HotkeysTest, AHotkeyAnotherClientHoldsIsReportedAndTheOthersKeepWorkin
     bind("taken", {.keycode = KeyCodes::k, .modifiers = kControlOption});
     bind("free", {.keycode = KeyCodes::f5});
     startEngine();
-    const std::string expected = "Engine: The hotkey " +
-                                 KeyCodeMap::displayString(KeyCodes::k, kControlOption) +
-                                 " is taken by another application, so it cannot fire";
+    const std::string expected =
+        "Engine: The hotkey Ctrl+Alt+K is taken by another application, so it cannot fire";
     ASSERT_TRUE(until([&] { return logHas(expected); }));
     // The other client acts on its keys; the hotkey here fires nothing, as the log says.
     press({XK_Control_L, XK_Alt_L, XK_k});

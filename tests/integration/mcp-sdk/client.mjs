@@ -32,10 +32,12 @@ await client.connect(transport);
 assert.deepEqual(client.getServerVersion(), { name: "OrvexProMCP", version: "1.0.0" });
 
 const { tools } = await client.listTools();
-assert.equal(tools.length, 60, "43 local tools and 17 bridge tools");
+// Without orvexd the bridge tools are the fallback's, which leave out the three that run a
+// Shortcuts command-line tool.
+assert.equal(tools.length, 57, "43 local tools and 14 bridge tools");
 assert.equal(tools[0].name, "screenshot");
 assert.equal(tools[42].name, "perform_actions");
-assert.equal(tools[59].name, "shortcuts_view");
+assert.equal(tools[56].name, "orvex_save");
 
 assert.deepEqual(await client.ping(), {});
 

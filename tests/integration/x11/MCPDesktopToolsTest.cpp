@@ -199,7 +199,7 @@ TEST_F(MCPDesktopToolsTest, KeysAndTypedTextReachTheFocusedClient) {
     focusClient();
     // Control is 4, Shift 1 and Super (the command modifier) 64 in the key's state.
     EXPECT_EQ(server->callForText("press_key", {{"key", "s"}, {"modifiers", {"ctrl", "shift"}}}),
-              "Pressed control+shift+s");
+              "Pressed Ctrl+Shift+S");
     EXPECT_EQ(linesUntilStart("key s ").back(), "key s 5");
     server->callForText("press_key", {{"key", "return"}});
     EXPECT_EQ(linesUntilStart("key Return").back(), "key Return 0");

@@ -92,7 +92,7 @@ TEST_F(BlockerToolTest, ADialogTheAccessibilityTreeDoesNotShowCannotBeDismissed)
     dialog(editor, "Save changes?", true, {"OK"});
     desktop->removeElement(*desktop->windowElement(platform.windowServer->windows(true)[0].id));
     EXPECT_EQ(outcome("dismiss_dialog", json::object()),
-              "TOOL_FAILED: Cannot read dialog windows via Accessibility");
+              "TOOL_FAILED: Cannot read dialog windows through the accessibility bus (AT-SPI)");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(LogQueryToolTest, BadPredicatesAndAMissingLogAreReported) {
     EXPECT_EQ(failureOf(tool.query({{"predicate", std::string(2001, 'a')}})),
               "INVALID_ARGS: predicate too long (max 2000 chars)");
     EXPECT_EQ(failureOf(tool.query(json::object())),
-              "TOOL_FAILED: OSLogStore unavailable: The system log cannot be read");
+              "TOOL_FAILED: System log unavailable: The system log cannot be read");
 }
 
 }  // namespace

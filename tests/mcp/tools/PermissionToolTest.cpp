@@ -26,8 +26,11 @@ TEST_F(PermissionToolTest, CheckReportsEachPermissionAndHowToGrantTheMissingOnes
     const json microphone = reply["permissions"]["microphone"];
     EXPECT_EQ(microphone["granted"], false);
     EXPECT_EQ(microphone["how_to_grant"],
-              "System Settings → Privacy & Security → Microphone → Add this application");
-    EXPECT_TRUE(microphone.contains("on_this_system"));
+              "Connect a microphone and let this user open it (a PulseAudio or PipeWire session, "
+              "or membership of the audio group).");
+    EXPECT_EQ(microphone["on_this_system"],
+              "The sound server has an input, or a sound capture device this user may open "
+              "exists. Linux asks no per-application consent.");
 }
 
 TEST(PermissionToolWithoutServicesTest, MissingServicesCountAsNotGranted) {

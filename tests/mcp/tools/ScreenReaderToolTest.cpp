@@ -214,14 +214,16 @@ TEST_F(ScreenReaderToolTest, ClickMenuWalksThePathLevelByLevel) {
 TEST_F(ScreenReaderToolTest, AnApplicationWithoutMenuBarOrPermissionSaysSo) {
     desktop->launchApplication({"Viewer", std::nullopt, std::nullopt});
     EXPECT_EQ(outcome("click_menu", {{"app_name", "Viewer"}, {"menu_path", {"File"}}}),
-              "TOOL_FAILED: Cannot access menu bar for 'Viewer'. Is accessibility permission "
-              "granted?");
+              "TOOL_FAILED: Cannot access menu bar for 'Viewer': it shows none on the "
+              "accessibility bus.");
     desktop->setPermission(fake::Permission::accessibility, false);
     for (const char* tool : {"read_screen", "find_element", "click_element", "click_menu"}) {
         EXPECT_TRUE(
             outcome(tool,
                     {{"role", "AXButton"}, {"app_name", "Text Editor"}, {"menu_path", {"File"}}})
-                .starts_with("PERMISSION_MISSING: Accessibility permission not granted."))
+                .starts_with("PERMISSION_MISSING: Accessibility not available: the AT-SPI "
+                             "accessibility bus does not answer. Turn on the desktop's assistive "
+                             "technologies"))
             << tool;
     }
 }

@@ -75,13 +75,12 @@ TEST_F(ScreenshotToolTest, CapturesTheScreenARegionOrAWindowAsAnImageItem) {
 
 TEST_F(ScreenshotToolTest, FailuresNameTheWindowTheArgumentOrThePermission) {
     const std::string permission =
-        "PERMISSION_MISSING: Failed to capture screenshot. Ensure Screen Recording permission is "
-        "granted in System Settings → Privacy & Security → Screen Recording. On this system: Run "
-        "the server inside an X11 session this user may connect to (DISPLAY set and the X "
-        "authority file readable).";
+        "PERMISSION_MISSING: Failed to capture screenshot: the screen cannot be read. Run the "
+        "server inside an X11 session this user may connect to (DISPLAY set and the X authority "
+        "file readable).";
     EXPECT_EQ(outcome("screenshot", {{"window_id", 999}}),
               "WINDOW_NOT_FOUND: Failed to capture window id 999. It may be closed, minimized, or "
-              "on another Space.");
+              "on another workspace.");
     EXPECT_EQ(outcome("screenshot", {{"format", "gif"}}),
               "INVALID_ARGS: format must be 'jpeg' or 'png', not 'gif'");
     EXPECT_EQ(

@@ -78,8 +78,8 @@ TEST_F(SpeechToolTest, ListenExplainsSilenceAndMissingServices) {
     desktop->setRecognitionAvailability(RecognitionAvailability::available);
     desktop->setAudioInputDevices({});
     EXPECT_EQ(failureOf(tool.listen(json::object())),
-              "TOOL_FAILED: No audio input device found. Ensure a microphone is connected and "
-              "Microphone permission is granted.");
+              "TOOL_FAILED: No audio input device found. Connect a microphone and make sure this "
+              "user may use it (an input of the sound server, or the audio group).");
 }
 
 TEST_F(SpeechToolTest, InputDevicesNameTheDefault) {

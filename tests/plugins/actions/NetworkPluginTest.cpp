@@ -53,7 +53,7 @@ TEST_F(NetworkPluginTest, ParametersAreCheckedBeforeTheNetworkManagerIsAsked) {
         {{{"action", "joinWifi"}, {"ssid", std::string(33, 'x')}},
          "The parameter \"ssid\" is longer than 32 bytes"},
         {{{"action", "joinWifi"}, {"ssid", "Office"}, {"password", gone}},
-         "The parameter \"password\" is not found in the keychain"},
+         "The parameter \"password\" is not found in the secret store"},
     };
     for (const auto& [params, message] : cases) {
         const PluginResult result = run(plugin, params);

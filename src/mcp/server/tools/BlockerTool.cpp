@@ -155,8 +155,8 @@ nlohmann::json BlockerTool::dismissDialog(const nlohmann::json& arguments) const
     try {
         const auto element = windowElement(*dialog);
         if (!element) {
-            return MCPToolResult::failure("TOOL_FAILED",
-                                          "Cannot read dialog windows via Accessibility");
+            return MCPToolResult::failure(
+                "TOOL_FAILED", "Cannot read dialog windows through the accessibility bus (AT-SPI)");
         }
         for (const AccessibilityElement& button : buttons(*element)) {
             if (!sameText(*button.title, buttonTitle)) {
@@ -179,8 +179,8 @@ nlohmann::json BlockerTool::dismissDialog(const nlohmann::json& arguments) const
         if (auto failure = permissionFailure(error)) {
             return *failure;
         }
-        return MCPToolResult::failure("TOOL_FAILED",
-                                      "Cannot read dialog windows via Accessibility");
+        return MCPToolResult::failure(
+            "TOOL_FAILED", "Cannot read dialog windows through the accessibility bus (AT-SPI)");
     }
     return MCPToolResult::failure("ELEMENT_NOT_FOUND", "'" + buttonTitle + "' not found on dialog");
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "mcp/server/MCPToolResult.h"
+#include "platform/DesktopServiceFixes.h"
 #include "plugins/actions/ElementSearch.h"
 
 namespace orvex::mcp {
@@ -21,13 +22,11 @@ nlohmann::json optionalText(const std::optional<std::string>& text) {
 }
 
 nlohmann::json closedInterfaceFailure() {
-    // The wording of the settings place is what clients match on; the second sentence says
-    // what stands for it on this desktop.
-    return MCPToolResult::failure(
-        "PERMISSION_MISSING",
-        "Accessibility permission not granted. Grant access: System Settings → Privacy & "
-        "Security → Accessibility. On Linux: turn on the desktop's assistive technologies so "
-        "that the AT-SPI accessibility bus answers.");
+    // Clients match on the code; the text names what is missing here and the fix.
+    return MCPToolResult::failure("PERMISSION_MISSING",
+                                  std::string("Accessibility not available: the AT-SPI "
+                                              "accessibility bus does not answer. ") +
+                                      desktop_fixes::kAccessibilityBus);
 }
 
 }  // namespace

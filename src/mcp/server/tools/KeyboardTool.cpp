@@ -45,18 +45,18 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kWordKey
 
 struct Modifier {
     std::string_view name;
-    std::string_view canonicalName;
     uint64_t flag;
 };
-// Command is the Super key on this desktop, as in stored hotkeys.
-constexpr std::array<Modifier, 7> kModifiers = {{
-    {"command", "command", KeyFlags::command},
-    {"cmd", "command", KeyFlags::command},
-    {"shift", "shift", KeyFlags::shift},
-    {"option", "option", KeyFlags::option},
-    {"alt", "option", KeyFlags::option},
-    {"control", "control", KeyFlags::control},
-    {"ctrl", "control", KeyFlags::control},
+// Command is the Super key on this desktop, as in stored hotkeys, and Option is Alt.
+constexpr std::array<Modifier, 8> kModifiers = {{
+    {"command", KeyFlags::command},
+    {"cmd", KeyFlags::command},
+    {"super", KeyFlags::command},
+    {"shift", KeyFlags::shift},
+    {"option", KeyFlags::option},
+    {"alt", KeyFlags::option},
+    {"control", KeyFlags::control},
+    {"ctrl", KeyFlags::control},
 }};
 
 std::string lowercase(std::string text) {
@@ -132,7 +132,6 @@ nlohmann::json KeyboardTool::pressKey(const nlohmann::json& arguments) const {
         return MCPToolResult::failure("INVALID_ARGS", "modifiers must be an array of strings");
     }
     uint64_t flags = 0;
-    std::string combination;
     for (const std::string& given : MCPToolArguments::strings(arguments, "modifiers")) {
         const std::string modifier = lowercase(given);
         const auto found =
@@ -141,15 +140,13 @@ nlohmann::json KeyboardTool::pressKey(const nlohmann::json& arguments) const {
         if (found == kModifiers.end()) {
             return MCPToolResult::failure(
                 "INVALID_ARGS",
-                "Unknown modifier: '" + given + "'. Valid: command, shift, option, control");
-        }
-        if ((flags & found->flag) == 0) {
-            combination += std::string(found->canonicalName) + "+";
+                "Unknown modifier: '" + given +
+                    "'. Valid: ctrl (control), alt (option), shift, super (command, cmd)");
         }
         flags |= found->flag;
     }
     input_->pressKey(*keyCode, flags);
-    return MCPToolResult::text("Pressed " + combination + name);
+    return MCPToolResult::text("Pressed " + KeyCodeMap::chordText(*keyCode, flags));
 }
 
 }  // namespace orvex::mcp

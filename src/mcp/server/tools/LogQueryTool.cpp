@@ -59,7 +59,7 @@ nlohmann::json LogQueryTool::query(const nlohmann::json& arguments) const {
         switch (error.kind()) {
             case LogStoreError::Kind::unavailable:
                 return MCPToolResult::failure(
-                    "TOOL_FAILED", std::string("OSLogStore unavailable: ") + error.what());
+                    "TOOL_FAILED", std::string("System log unavailable: ") + error.what());
             case LogStoreError::Kind::invalidPredicate:
                 return MCPToolResult::failure("INVALID_ARGS",
                                               "Invalid predicate: " + query.predicate);

@@ -6,6 +6,7 @@
 #include "mcp/server/MCPToolResult.h"
 #include "mcp/server/tools/ScreenCaptureRequest.h"
 #include "platform/Accessibility.h"
+#include "platform/DesktopServiceFixes.h"
 #include "platform/ScreenCapture.h"
 #include "platform/SpeechRecognizer.h"
 
@@ -18,8 +19,9 @@ struct PermissionTool::Entry {
     const char* key;
     const char* title;
     const char* usedFor;
+    // What the user does here to provide it; no settings pane grants it for one program.
     const char* howToGrant;
-    // What grants it on this desktop, where no settings pane can be opened for the user.
+    // What it comes down to on this system.
     const char* onThisSystem;
 };
 
@@ -34,23 +36,23 @@ const std::array<PermissionTool::Entry, 4>& entries() {
     static const std::array<PermissionTool::Entry, 4> table{{
         {PermissionKind::accessibility, "accessibility", "Accessibility",
          "Keyboard/mouse control, UI element reading, app control, menu clicking",
-         "System Settings → Privacy & Security → Accessibility → Add this application",
-         "Turn on the desktop's assistive technologies so that the AT-SPI accessibility bus "
-         "runs (for example: gsettings set org.gnome.desktop.interface toolkit-accessibility "
-         "true), then log in again."},
+         desktop_fixes::kAccessibilityBus,
+         "The AT-SPI accessibility bus answers on the session bus: it reads and presses the "
+         "interface elements of other applications. Linux asks no per-application consent."},
         {PermissionKind::screenRecording, "screen_recording", "Screen Recording",
-         "Screenshots, screen capture",
-         "System Settings → Privacy & Security → Screen Recording → Add this application",
-         kScreenRecordingOnThisSystem},
+         "Screenshots, screen capture", kScreenRecordingOnThisSystem,
+         "The X display's pixels can be read. Linux asks no per-application consent."},
         {PermissionKind::microphone, "microphone", "Microphone", "Speech-to-text (listen tool)",
-         "System Settings → Privacy & Security → Microphone → Add this application",
          "Connect a microphone and let this user open it (a PulseAudio or PipeWire session, "
-         "or membership of the audio group)."},
+         "or membership of the audio group).",
+         "The sound server has an input, or a sound capture device this user may open exists. "
+         "Linux asks no per-application consent."},
         {PermissionKind::speechRecognition, "speech_recognition", "Speech Recognition",
          "Speech-to-text (listen tool)",
-         "System Settings → Privacy & Security → Speech Recognition → Add this application",
          "Install the offline recogniser and its English model (the pocketsphinx and "
-         "pocketsphinx-en-us packages)."},
+         "pocketsphinx-en-us packages).",
+         "The offline recogniser (pocketsphinx) has its US-English model; nothing leaves the "
+         "machine."},
     }};
     return table;
 }
@@ -133,7 +135,7 @@ nlohmann::json PermissionTool::request(const nlohmann::json& arguments) const {
     }
     return MCPToolResult::text(std::string(entry->title) +
                                " permission status: not granted. It cannot be granted from here. " +
-                               entry->onThisSystem);
+                               entry->howToGrant);
 }
 
 }  // namespace orvex::mcp

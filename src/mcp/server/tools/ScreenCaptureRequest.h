@@ -43,8 +43,8 @@ nlohmann::json imageContentItem(const std::vector<uint8_t>& bytes, std::string_v
 // window that is gone, TOOL_FAILED otherwise.
 const char* captureFailureCode(const ScreenCaptureError& error);
 
-// What grants the screen recording permission here, where no settings pane exists: said after
-// the messages that name the other system's place for it.
+// What lets the server read the screen here, where no per-application grant exists: said after
+// the messages of a capture that was not permitted.
 inline constexpr const char* kScreenRecordingOnThisSystem =
     "Run the server inside an X11 session this user may connect to (DISPLAY set and the X "
     "authority file readable).";

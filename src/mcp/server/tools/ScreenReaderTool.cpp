@@ -356,7 +356,7 @@ nlohmann::json ScreenReaderTool::clickMenu(const nlohmann::json& arguments) cons
         if (!current) {
             return MCPToolResult::failure("TOOL_FAILED",
                                           "Cannot access menu bar for '" + *appName +
-                                              "'. Is accessibility permission granted?");
+                                              "': it shows none on the accessibility bus.");
         }
         for (size_t level = 0; level < path.size(); ++level) {
             const std::string& title = path[level];

@@ -14,7 +14,7 @@ constexpr double kDefaultQuality = 0.8;
 
 std::string windowFailure(int64_t id) {
     return "Failed to capture window id " + std::to_string(id) +
-           ". It may be closed, minimized, or on another Space.";
+           ". It may be closed, minimized, or on another workspace.";
 }
 
 }  // namespace
@@ -47,9 +47,7 @@ nlohmann::json ScreenshotTool::screenshot(const nlohmann::json& arguments) const
         }
         return MCPToolResult::failure(
             captureFailureCode(error),
-            std::string("Failed to capture screenshot. Ensure Screen Recording permission is "
-                        "granted in System Settings → Privacy & Security → Screen Recording. "
-                        "On this system: ") +
+            std::string("Failed to capture screenshot: the screen cannot be read. ") +
                 kScreenRecordingOnThisSystem);
     }
     try {

@@ -139,8 +139,8 @@ nlohmann::json SpeechTool::listen(const nlohmann::json& arguments) const {
     if (recognizer_->audioInputDevices().empty()) {
         return MCPToolResult::failure(
             "TOOL_FAILED",
-            "No audio input device found. Ensure a microphone is connected and Microphone "
-            "permission is granted.");
+            "No audio input device found. Connect a microphone and make sure this user may use "
+            "it (an input of the sound server, or the audio group).");
     }
     MCPLog::write(fmt::format("Audio engine started. Listening for {}s", duration));
 

@@ -26,10 +26,10 @@ class PocketsphinxRecognizer final : public SpeechRecognizer,
                                      public std::enable_shared_from_this<PocketsphinxRecognizer> {
   public:
     static constexpr const char* kDefaultModel = "/usr/share/pocketsphinx/model/en-us";
-    // The Parts' text for a machine with nothing to listen with.
+    // What a machine with nothing to listen with is told.
     static constexpr const char* kNoInputDevice =
-        "No audio input device found. Ensure a microphone is connected and Microphone permission "
-        "is granted.";
+        "No audio input device found. Connect a microphone and make sure this user may use it (an "
+        "input of the sound server, or the audio group).";
 
     static std::shared_ptr<PocketsphinxRecognizer> create(
         Executor& mainLoop, std::filesystem::path model = kDefaultModel,
