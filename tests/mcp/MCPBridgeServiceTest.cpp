@@ -243,11 +243,7 @@ TEST_F(MCPBridgeServiceTest, ApprovalDialogsAskAndRecordTheUsersAnswer) {
         std::vector<AlertRequest> expectedAlerts = {AlertRequest{
             .messageText = "Allow MCP tool “" + test.tool + "”?",
             .informativeText = "Cursor (or another MCP client) wants to run this tool on this "
-                               "computer.
-
-Runs a command.
-
-Parameters:" +
+                               "computer.\n\nRuns a command.\n\nParameters:" +
                                test.parameters,
             .buttonTitles = {"Allow Once", "Always Allow", "Deny"},
             .style = AlertStyle::warning}};

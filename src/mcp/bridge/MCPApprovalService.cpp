@@ -166,12 +166,8 @@ void MCPApprovalService::ask(const MCPApprovalRequest& request,
     alert.style = AlertStyle::warning;
     alert.messageText = "Allow MCP tool “" + request.tool + "”?";
     alert.informativeText =
-        "Cursor (or another MCP client) wants to run this tool on this computer.
-
-" +
-        request.summary + "
-
-Parameters:" + shownParameters(request);
+        "Cursor (or another MCP client) wants to run this tool on this computer.\n\n" +
+        request.summary + "\n\nParameters:" + shownParameters(request);
     alert.buttonTitles = {"Allow Once", "Always Allow", "Deny"};
 
     // The presenter keeps this closure while the alert is on screen, so the closure holds the
