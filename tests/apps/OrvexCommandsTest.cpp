@@ -542,10 +542,11 @@ TEST_F(OrvexCommandsTest, CheckWarnsAboutApplicationsThatAreNotInstalled) {
     EXPECT_EQ(warned, expected) << result.out;
 }
 
-// A skill package is checked as a skill, not as the bundle its "version" makes it look like: the
-// sample's shortcut uses an action it does not carry.
+// A skill package is checked as a skill, not as the bundle its "version" makes it look like: one
+// whose shortcut uses an action the package does not carry is warned about.
 TEST_F(OrvexCommandsTest, CheckReadsSkillPackagesAsSkills) {
-    const nlohmann::json sample = nlohmann::json::parse(encodeJsonText(testing::sampleSkill()));
+    nlohmann::json sample = nlohmann::json::parse(encodeJsonText(testing::sampleSkill()));
+    sample["shortcuts"][0]["actions"][1]["id"] = 99;
     nlohmann::json broken = sample;
     broken["actions"][1]["name"] = 7;
     nlohmann::json sound = sample;

@@ -105,7 +105,9 @@ TEST_F(OrvexOfflineTest, BadBundleLeavesTheDocumentAsItWas) {
     writeFileAtomically(garbage, "{\"version\": 3}");
     CommandResult result = orvex({"import", garbage, "--yes"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("not a recognized Orvex export format"), std::string::npos)
+    // A bundle with a fault is named as one, with the fault and the command that lists them all.
+    EXPECT_NE(result.err.find("The file is an Orvex export bundle with an error at exportDate: "),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(readFile(documentFile(home_)), before);
 }

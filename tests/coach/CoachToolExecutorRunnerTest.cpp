@@ -37,8 +37,8 @@ TEST(CoachToolExecutorRunnerTest, CallsRunThroughTheExecutorAsTheCoach) {
 
     CoachAgentTraceRecorder recorder;
     CoachMCPClient client(coachToolRunner(executor), recorder, clock);
-    EXPECT_EQ(client.call("list_apps", {{"app_name", "Files"}}).text,
-              R"(list_apps {"app_name":"Files"})");
+    EXPECT_EQ(client.call("list_apps", {{"include_accessory", true}}).text,
+              R"(list_apps {"include_accessory":true})");
     EXPECT_THROW(client.call("type_text"), CoachMCPClient::ClientError);
     // The executor itself refuses a tool outside the set it is given.
     const CoachToolOutcome refused =
