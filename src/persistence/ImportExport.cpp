@@ -27,6 +27,12 @@ std::string joinPhrases(const std::vector<std::pair<int64_t, const char*>>& coun
     return text;
 }
 
+// "2 references to things the file does not carry", for the references an import leaves out.
+std::string referencesNotCarried(int64_t count) {
+    return std::to_string(count) + (count == 1 ? " reference" : " references") +
+           " to things the file does not carry";
+}
+
 bool isDangerous(std::string_view pluginClass) {
     const auto& classes = ImportExport::dangerousPluginClasses;
     return std::find(classes.begin(), classes.end(), pluginClass) != classes.end();
@@ -103,7 +109,10 @@ std::string ImportPreview::summary() const {
                                           {contexts, " contexts"},
                                           {menus, " menus"},
                                           {palettes, " palettes"}});
-    return text.empty() ? "Nothing to import" : text;
+    const std::string summary = text.empty() ? "Nothing to import" : text;
+    return referencesLeftOut >= 1
+               ? summary + "; " + referencesNotCarried(referencesLeftOut) + " would be left out"
+               : summary;
 }
 
 std::string ImportReport::summary() const {
@@ -114,7 +123,10 @@ std::string ImportReport::summary() const {
                                           {contextsImported, " contexts"},
                                           {menusImported, " menus"},
                                           {palettesImported, " palettes"}});
-    return text.empty() ? "Nothing imported" : "Imported " + text;
+    const std::string summary = text.empty() ? "Nothing imported" : "Imported " + text;
+    return referencesLeftOut >= 1
+               ? summary + "; left out " + referencesNotCarried(referencesLeftOut)
+               : summary;
 }
 
 std::string ImportExport::tooLargeMessage() {
@@ -178,6 +190,9 @@ ImportPreview ImportExport::previewBundle(std::string_view data) {
             preview.dangerousActions.emplace_back(action.name, action.pluginClass);
         }
     }
+    // The merge itself decides what is left out; merged into an empty document it says how much.
+    DataStore empty;
+    preview.referencesLeftOut = merge(bundle, empty).referencesLeftOut;
     return preview;
 }
 
@@ -191,6 +206,7 @@ ImportPreview ImportExport::previewBundles(const std::vector<std::string>& files
         total.contexts += one.contexts;
         total.menus += one.menus;
         total.palettes += one.palettes;
+        total.referencesLeftOut += one.referencesLeftOut;
         std::move(one.dangerousActions.begin(), one.dangerousActions.end(),
                   std::back_inserter(total.dangerousActions));
     }

@@ -43,8 +43,11 @@ struct ImportPreview {
     int64_t palettes = 0;
     // (action name, plug-in class), in bundle order.
     std::vector<std::pair<std::string, std::string>> dangerousActions{};
+    // References to entities the bundle does not carry, which an import leaves out.
+    int64_t referencesLeftOut = 0;
 
-    // "2 shortcuts, 1 palettes" (the noun stays plural), or "Nothing to import".
+    // "2 shortcuts, 1 palettes" (the noun stays plural), or "Nothing to import"; followed by
+    // "; 2 references to things the file does not carry would be left out" when there are any.
     std::string summary() const;
 
     bool operator==(const ImportPreview&) const = default;
@@ -59,13 +62,16 @@ struct ImportReport {
     int64_t contextsImported = 0;
     int64_t menusImported = 0;
     int64_t palettesImported = 0;
+    // References to entities the bundle did not carry, left out of what was appended.
+    int64_t referencesLeftOut = 0;
 
     int64_t totalImported() const {
         return actionsImported + shortcutsImported + launchersImported + contextsImported +
                menusImported + palettesImported;
     }
     int64_t totalChanged() const { return totalImported() + shortcutsUpdated; }
-    // "Imported 2 shortcuts, 1 shortcut notes updated, 3 actions", or "Nothing imported".
+    // "Imported 2 shortcuts, 1 shortcut notes updated, 3 actions", or "Nothing imported";
+    // followed by "; left out 2 references to things the file does not carry" when there are any.
     std::string summary() const;
 
     bool operator==(const ImportReport&) const = default;

@@ -1,5 +1,8 @@
 // The merge core of ImportExport: every entity of a bundle is appended under a new identifier,
-// and the references among the appended entities are pointed at the new copies.
+// and the references among the appended entities are pointed at the new copies. A reference to
+// something the bundle does not carry is left out: kept as it was, it would attach the file's
+// shortcut to whatever the user's document holds under that number (a shared file could bind
+// itself to the user's own hotkey and shell-command action).
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
@@ -56,18 +59,30 @@ IDMap assignIdentifiers(const std::vector<Entity>& incoming, EntityID& counter,
     return map;
 }
 
-// References to entities outside the bundle keep their identifiers.
-void remap(EntityID& id, const IDMap& map) {
-    if (const auto found = map.find(id); found != map.end()) {
-        id = found->second;
+// Points a reference at the new copy; false when the bundle does not carry its entity.
+bool remap(EntityID& id, const IDMap& map) {
+    const auto found = map.find(id);
+    if (found == map.end()) {
+        return false;
     }
+    id = found->second;
+    return true;
+}
+
+// Keeps the elements for which `remapOne` found the entity in the bundle (and pointed it at the
+// new copy); erases the others and counts them in `leftOut`.
+template <class Element, class RemapOne>
+void keepRemapped(std::vector<Element>& elements, RemapOne remapOne, int64_t& leftOut) {
+    const auto end = std::remove_if(elements.begin(), elements.end(),
+                                    [&](Element& element) { return !remapOne(element); });
+    leftOut += std::distance(end, elements.end());
+    elements.erase(end, elements.end());
 }
 
 template <class Reference>
-void remapAll(std::vector<Reference>& references, const IDMap& map) {
-    for (Reference& reference : references) {
-        remap(reference.id, map);
-    }
+void remapAll(std::vector<Reference>& references, const IDMap& map, int64_t& leftOut) {
+    keepRemapped(
+        references, [&](Reference& reference) { return remap(reference.id, map); }, leftOut);
 }
 
 template <class Entity, class Adjust>
@@ -112,32 +127,33 @@ ImportReport ImportExport::merge(const ExportBundle& bundle, DataStore& store) {
     report.contextsImported = append(bundle.contexts, ids.contexts, merged.contexts, unchanged);
     report.shortcutsImported =
         append(bundle.shortcuts, ids.shortcuts, merged.shortcuts, [&](Shortcut& shortcut) {
-            remapAll(shortcut.actions, actions);
-            remapAll(shortcut.launchers, launchers);
-            remapAll(shortcut.contexts, contexts);
+            remapAll(shortcut.actions, actions, report.referencesLeftOut);
+            remapAll(shortcut.launchers, launchers, report.referencesLeftOut);
+            remapAll(shortcut.contexts, contexts, report.referencesLeftOut);
         });
     // A document has one main menu; an imported main menu (from a whole-document export) becomes
     // an ordinary menu when the store already has one.
     bool hasMainMenu = std::any_of(merged.menus.begin(), merged.menus.end(),
                                    [](const OXMenu& menu) { return menu.isMainMenu; });
     report.menusImported = append(bundle.menus, ids.menus, merged.menus, [&](OXMenu& menu) {
-        for (MenuItem& item : menu.items) {
-            switch (item.kind) {
-                case MenuItemKind::action:
-                    remap(item.targetID, actions);
-                    break;
-                case MenuItemKind::shortcut:
-                    remap(item.targetID, shortcuts);
-                    break;
-                case MenuItemKind::submenu:
-                    remap(item.targetID, menus);
-                    break;
-                case MenuItemKind::separator:
-                    break;
-            }
-        }
-        remapAll(menu.contexts, contexts);
-        remapAll(menu.launchers, launchers);
+        keepRemapped(
+            menu.items,
+            [&](MenuItem& item) {
+                switch (item.kind) {
+                    case MenuItemKind::action:
+                        return remap(item.targetID, actions);
+                    case MenuItemKind::shortcut:
+                        return remap(item.targetID, shortcuts);
+                    case MenuItemKind::submenu:
+                        return remap(item.targetID, menus);
+                    case MenuItemKind::separator:
+                        break;
+                }
+                return true;
+            },
+            report.referencesLeftOut);
+        remapAll(menu.contexts, contexts, report.referencesLeftOut);
+        remapAll(menu.launchers, launchers, report.referencesLeftOut);
         if (menu.isMainMenu && hasMainMenu) {
             menu.isMainMenu = false;
         }
@@ -145,15 +161,20 @@ ImportReport ImportExport::merge(const ExportBundle& bundle, DataStore& store) {
     });
     report.palettesImported =
         append(bundle.palettes, ids.palettes, merged.palettes, [&](Palette& palette) {
-            for (PaletteItem& item : palette.items) {
-                if (item.kind == PaletteItemKind::action) {
-                    remap(item.targetID, actions);
-                } else if (item.kind == PaletteItemKind::shortcut) {
-                    remap(item.targetID, shortcuts);
-                }
-            }
-            remapAll(palette.contexts, contexts);
-            remapAll(palette.launchers, launchers);
+            keepRemapped(
+                palette.items,
+                [&](PaletteItem& item) {
+                    if (item.kind == PaletteItemKind::action) {
+                        return remap(item.targetID, actions);
+                    }
+                    if (item.kind == PaletteItemKind::shortcut) {
+                        return remap(item.targetID, shortcuts);
+                    }
+                    return true;
+                },
+                report.referencesLeftOut);
+            remapAll(palette.contexts, contexts, report.referencesLeftOut);
+            remapAll(palette.launchers, launchers, report.referencesLeftOut);
         });
     store = std::move(merged);
     return report;

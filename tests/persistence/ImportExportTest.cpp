@@ -88,12 +88,13 @@ TEST(ImportExportTest, MergeAppendsUnderCounterValuesAndRemapsReferences) {
     EXPECT_EQ(imported.actions[0].repeat, (StepRepeat{.count = 3, .delay = 0.5f}));
     EXPECT_EQ(imported.launchers[0].id, store.launchers[0].id);
     EXPECT_EQ(store.launchers[0].id, 1u);
-    // The context outside the bundle keeps its identifier.
-    EXPECT_THAT(idsOf(imported.contexts), ElementsAre(1, 99));
+    // The context the bundle does not carry is left out.
+    EXPECT_THAT(idsOf(imported.contexts), ElementsAre(1));
     EXPECT_EQ(report, (ImportReport{.actionsImported = 2,
                                     .shortcutsImported = 1,
                                     .launchersImported = 1,
-                                    .contextsImported = 1}));
+                                    .contextsImported = 1,
+                                    .referencesLeftOut = 1}));
     EXPECT_EQ(report.totalImported(), 5);
 }
 
@@ -109,7 +110,7 @@ TEST(ImportExportTest, ImportingTwiceDoublesEveryEntityWithReferencesToTheSecond
     EXPECT_EQ(store.shortcuts[0].actions[0].id, 2u);
     EXPECT_EQ(store.shortcuts[1].actions[0].id, 4u);
     EXPECT_EQ(store.shortcuts[1].launchers[0].id, 2u);
-    EXPECT_THAT(idsOf(store.shortcuts[1].contexts), ElementsAre(2, 99));
+    EXPECT_THAT(idsOf(store.shortcuts[1].contexts), ElementsAre(2));
 }
 
 TEST(ImportExportTest, MenusAndPalettesPointAtTheImportedCopies) {
@@ -145,9 +146,9 @@ TEST(ImportExportTest, MenusAndPalettesPointAtTheImportedCopies) {
     ASSERT_EQ(store.menus.size(), 3u);
     const OXMenu& imported = store.menus[1];
     EXPECT_EQ(imported.id, 2u);
-    // Action 1 -> 2, shortcut 4 -> 1, menu 8 -> 3; the separator and the action outside the
-    // bundle keep their numbers.
-    EXPECT_THAT(targets(imported.items), ElementsAre(2, 1, 3, 4, 50));
+    // Action 1 -> 2, shortcut 4 -> 1, menu 8 -> 3; the separator keeps its number and the item
+    // for an action the bundle does not carry is left out.
+    EXPECT_THAT(targets(imported.items), ElementsAre(2, 1, 3, 4));
     EXPECT_THAT(idsOf(imported.launchers), ElementsAre(1));
     // The store keeps its one main menu.
     EXPECT_FALSE(imported.isMainMenu);
@@ -155,6 +156,41 @@ TEST(ImportExportTest, MenusAndPalettesPointAtTheImportedCopies) {
     ASSERT_EQ(store.palettes.size(), 1u);
     EXPECT_THAT(targets(store.palettes[0].items), ElementsAre(3, 1));
     EXPECT_THAT(idsOf(store.palettes[0].contexts), ElementsAre(1));
+}
+
+// A shared file whose shortcut names the user's own launcher and shell-command action by number
+// must not bind itself to them: what the file does not carry is left out, and said before and
+// after the import.
+TEST(ImportExportTest, ReferencesToWhatTheFileDoesNotCarryAreLeftOutAndCounted) {
+    DataStore store;
+    store.actions = {makeAction(1, "My shell command", "CommandShortcut")};
+    store.launchers = {makeLauncher(1)};
+    store.shortcuts = {makeShortcut(1, "Mine", {1}, {1})};
+    store.nextIDs = {.actions = 2, .shortcuts = 2, .launchers = 2};
+    ExportBundle bundle;
+    bundle.shortcuts = {makeShortcut(7, "Shared", {1}, {1}, {1})};
+    Palette palette{.id = 1, .name = "Shared palette"};
+    palette.items = {PaletteItem{.kind = PaletteItemKind::action, .targetID = 1}};
+    bundle.palettes = {palette};
+    const std::string file = encodeExportBundle(bundle);
+
+    const ImportPreview preview = ImportExport::previewBundle(file);
+    EXPECT_EQ(preview.referencesLeftOut, 4);
+    EXPECT_EQ(preview.summary(),
+              "1 shortcuts, 1 palettes; 4 references to things the file does not carry would be "
+              "left out");
+    const DataStore before = store;
+    const ImportReport report = ImportExport::importBundle(file, store, kNow);
+
+    ASSERT_EQ(store.shortcuts.size(), 2u);
+    EXPECT_EQ(store.shortcuts[0], before.shortcuts[0]);
+    EXPECT_TRUE(store.shortcuts[1].actions.empty());
+    EXPECT_TRUE(store.shortcuts[1].launchers.empty());
+    EXPECT_TRUE(store.shortcuts[1].contexts.empty());
+    EXPECT_TRUE(store.palettes[0].items.empty());
+    EXPECT_EQ(report.summary(),
+              "Imported 1 shortcuts, 1 palettes; left out 4 references to things the file does "
+              "not carry");
 }
 
 TEST(ImportExportTest, ExhaustedIdentifiersFailAndLeaveTheStoreUntouched) {
@@ -201,11 +237,13 @@ TEST(ImportExportTest, InstallMissingShortcutsMatchesTrimmedCaseInsensitiveNames
     EXPECT_EQ(store.actions[0].name, "Shell");
     EXPECT_EQ(store.shortcuts[0].creatorNote.text, "Opens the inbox");
     EXPECT_EQ(store.shortcuts[0].creatorNote.author, "Ann");
+    // Its context 99 is not in the bundle and stays out.
     EXPECT_EQ(report, (ImportReport{.actionsImported = 1,
                                     .shortcutsImported = 1,
                                     .shortcutsUpdated = 1,
                                     .launchersImported = 1,
-                                    .contextsImported = 1}));
+                                    .contextsImported = 1,
+                                    .referencesLeftOut = 1}));
 
     // Again: nothing is missing and the notes are full, so nothing changes.
     const DataStore before = store;
