@@ -8,7 +8,7 @@
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
 #include "base/RunLoop.h"
-#include "engine/ExchangeControlRequests.h"
+#include "control/ExchangeControlRequests.h"
 #include "engine/PersistedDocumentStorage.h"
 #include "model/DocumentCodec.h"
 #include "persistence/CloudSyncManager.h"

@@ -14,7 +14,7 @@
 #include "base/InstanceLock.h"
 #include "base/Paths.h"
 #include "base/RunLoop.h"
-#include "engine/ControlSocketClient.h"
+#include "control/ControlSocketClient.h"
 #include "engine/OXEngine.h"
 #include "model/DocumentCodec.h"
 #include "persistence/DataPersistence.h"

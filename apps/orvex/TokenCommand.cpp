@@ -5,7 +5,7 @@
 
 #include "DaemonClient.h"
 #include "base/Paths.h"
-#include "engine/URLSchemeSecurity.h"
+#include "links/URLSchemeSecurity.h"
 #include "platform/linux/SecretServiceStore.h"
 #include "plugins/OrvexKeychain.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/PercentEncoding.h"
 #include "coach/CoachText.h"
-#include "engine/URLComponents.h"
+#include "links/URLComponents.h"
 
 namespace orvex {
 

@@ -10,7 +10,7 @@
 #include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
 #include "engine/RunRequester.h"
-#include "engine/URLSchemeSecurity.h"
+#include "links/URLSchemeSecurity.h"
 #include "persistence/DataPersistence.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyboardTap.h"

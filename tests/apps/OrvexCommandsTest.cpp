@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/AtomicFile.h"
-#include "engine/ControlSocketClient.h"
-#include "engine/ControlSocketServer.h"
+#include "control/ControlSocketClient.h"
+#include "control/ControlSocketServer.h"
 #include "model/DocumentCodec.h"
 #include "platform/linux/FileSecretStore.h"
 #include "plugins/OrvexKeychain.h"

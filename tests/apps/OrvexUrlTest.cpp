@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "base/AtomicFile.h"
-#include "engine/ControlSocketServer.h"
+#include "control/ControlSocketServer.h"
 #include "platform/linux/FileSecretStore.h"
 #include "plugins/OrvexKeychain.h"
 #include "support/OrvexCommand.h"

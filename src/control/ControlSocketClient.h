@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ControlSocketServer.h"
+#include "control/ControlSocketServer.h"
 
 namespace orvex {
 

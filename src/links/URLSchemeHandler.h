@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/URLComponents.h"
+#include "links/URLComponents.h"
 #include "model/EntityID.h"
 #include "platform/SecretStore.h"
 

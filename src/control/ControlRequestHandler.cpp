@@ -1,7 +1,7 @@
-#include "engine/ControlRequestHandler.h"
+#include "control/ControlRequestHandler.h"
 
 #include "base/JsonInput.h"
-#include "engine/URLSchemeHandler.h"
+#include "links/URLSchemeHandler.h"
 
 namespace orvex {
 

@@ -6,7 +6,7 @@
 
 #include "base/Clock.h"
 #include "base/Executor.h"
-#include "engine/ControlRequestHandler.h"
+#include "control/ControlRequestHandler.h"
 #include "model/DataStore.h"
 #include "persistence/ExportBundle.h"
 

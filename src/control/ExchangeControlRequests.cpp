@@ -1,4 +1,4 @@
-#include "engine/ExchangeControlRequests.h"
+#include "control/ExchangeControlRequests.h"
 
 #include <stdexcept>
 

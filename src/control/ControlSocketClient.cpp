@@ -1,4 +1,4 @@
-#include "engine/ControlSocketClient.h"
+#include "control/ControlSocketClient.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,10 +1,10 @@
-#include "engine/URLSchemeHandler.h"
+#include "links/URLSchemeHandler.h"
 
 #include <cstdint>
 #include <limits>
 
 #include "base/SystemLog.h"
-#include "engine/URLSchemeSecurity.h"
+#include "links/URLSchemeSecurity.h"
 
 namespace orvex {
 namespace {

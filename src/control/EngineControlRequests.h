@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/RunLoop.h"
-#include "engine/ControlRequestHandler.h"
-#include "engine/ExchangeControlRequests.h"
-#include "engine/URLSchemeHandler.h"
+#include "control/ControlRequestHandler.h"
+#include "control/ExchangeControlRequests.h"
+#include "links/URLSchemeHandler.h"
 #include "platform/PlatformChoice.h"
 
 namespace orvex {

@@ -1,4 +1,4 @@
-#include "engine/URLComponents.h"
+#include "links/URLComponents.h"
 
 #include "base/PercentEncoding.h"
 

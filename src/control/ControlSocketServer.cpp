@@ -1,9 +1,9 @@
-#include "engine/ControlSocketServer.h"
+#include "control/ControlSocketServer.h"
 
 #include <sys/stat.h>
 
 #include "base/OwnerOnlySocket.h"
-#include "engine/ControlSocketClient.h"
+#include "control/ControlSocketClient.h"
 
 namespace orvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/URLSchemeSecurity.h"
+#include "links/URLSchemeSecurity.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/EngineControlRequests.h"
+#include "control/EngineControlRequests.h"
 
 #include <unistd.h>
 
