@@ -17,8 +17,8 @@
 #include "persistence/LegacyPlistReader.h"
 #include "platform/linux/LinuxCloudContainer.h"
 #include "platform/linux/SecretServiceStore.h"
-#include "plugins/KeychainSecretBackend.h"
-#include "plugins/SecretBackend.h"
+#include "secrets/KeychainSecretBackend.h"
+#include "secrets/SecretBackend.h"
 
 namespace orvex::cli {
 namespace {

@@ -20,7 +20,7 @@
 #include "persistence/DataPersistence.h"
 #include "platform/linux/FileUserDefaults.h"
 #include "plugins/CredentialFields.h"
-#include "plugins/SecretBackend.h"
+#include "secrets/SecretBackend.h"
 #include "skills/SkillCatalogue.h"
 #include "skills/SkillControlRequests.h"
 #include "skills/SkillError.h"

@@ -7,7 +7,7 @@
 #include "base/Paths.h"
 #include "links/URLSchemeSecurity.h"
 #include "platform/linux/SecretServiceStore.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 
 namespace orvex::cli {
 

@@ -4,7 +4,7 @@
 
 #include "base/SecretComparison.h"
 #include "base/Uuid.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 
 namespace orvex {
 

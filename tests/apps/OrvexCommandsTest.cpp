@@ -18,7 +18,7 @@
 #include "control/ControlSocketServer.h"
 #include "model/DocumentCodec.h"
 #include "platform/linux/FileSecretStore.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 #include "skills/SkillFixtures.h"
 #include "support/OrvexCommand.h"
 

@@ -7,7 +7,7 @@
 #include "base/AtomicFile.h"
 #include "control/ControlSocketServer.h"
 #include "platform/linux/FileSecretStore.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 #include "support/OrvexCommand.h"
 #include "support/TemporaryHome.h"
 

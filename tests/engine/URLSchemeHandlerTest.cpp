@@ -12,7 +12,7 @@
 #include "platform/fake/FakeJournal.h"
 #include "platform/fake/MemorySecretStore.h"
 #include "platform/unavailable/UnavailableServices.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 
 namespace orvex {
 namespace {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "plugins/SecretBackend.h"
+#include "secrets/SecretBackend.h"
 
 namespace orvex {
 

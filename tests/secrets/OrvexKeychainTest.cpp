@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/fake/MemorySecretStore.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 
 namespace orvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugins/InMemorySecretBackend.h"
+#include "secrets/InMemorySecretBackend.h"
 
 namespace orvex {
 

@@ -1,8 +1,8 @@
-#include "plugins/SecretBackend.h"
+#include "secrets/SecretBackend.h"
 
 #include <mutex>
 
-#include "plugins/KeychainSecretBackend.h"
+#include "secrets/KeychainSecretBackend.h"
 
 namespace orvex {
 namespace {

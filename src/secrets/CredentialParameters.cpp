@@ -1,7 +1,7 @@
-#include "plugins/CredentialParameters.h"
+#include "secrets/CredentialParameters.h"
 
 #include "base/Uuid.h"
-#include "plugins/SecretMarker.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex {
 namespace {

@@ -1,6 +1,6 @@
-#include "plugins/AIActionKeyStore.h"
+#include "secrets/AIActionKeyStore.h"
 
-#include "plugins/CredentialParameters.h"
+#include "secrets/CredentialParameters.h"
 
 namespace orvex {
 

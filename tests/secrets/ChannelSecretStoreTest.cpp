@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "plugins/ChannelSecretStore.h"
-#include "plugins/InMemorySecretBackend.h"
-#include "plugins/SecretMarker.h"
+#include "secrets/ChannelSecretStore.h"
+#include "secrets/InMemorySecretBackend.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex {
 namespace {

@@ -1,5 +1,5 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "plugins/TextTransforms.h"
+#include "base/TextTransforms.h"
 
 #include <pcre2.h>
 #include <unicode/brkiter.h>

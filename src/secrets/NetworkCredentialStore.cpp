@@ -1,6 +1,6 @@
-#include "plugins/NetworkCredentialStore.h"
+#include "secrets/NetworkCredentialStore.h"
 
-#include "plugins/CredentialParameters.h"
+#include "secrets/CredentialParameters.h"
 
 namespace orvex {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugins/SecretMarker.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex {
 namespace {

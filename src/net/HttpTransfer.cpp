@@ -1,6 +1,6 @@
-#include "plugins/HttpTransfer.h"
+#include "net/HttpTransfer.h"
 
-#include "plugins/CurlLibrary.h"
+#include "net/CurlLibrary.h"
 
 namespace orvex {
 

@@ -1,4 +1,4 @@
-#include "plugins/SecretMarker.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex {
 

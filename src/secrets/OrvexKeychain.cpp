@@ -1,4 +1,4 @@
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 
 #include "base/Utf8.h"
 

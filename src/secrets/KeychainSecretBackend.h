@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/SecretStore.h"
-#include "plugins/SecretBackend.h"
+#include "secrets/SecretBackend.h"
 
 namespace orvex {
 

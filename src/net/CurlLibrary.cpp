@@ -1,4 +1,4 @@
-#include "plugins/CurlLibrary.h"
+#include "net/CurlLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,9 +1,9 @@
-#include "plugins/ChannelSecretStore.h"
+#include "secrets/ChannelSecretStore.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "plugins/SecretMarker.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex {
 namespace {

@@ -3,11 +3,11 @@
 #include <map>
 
 #include "platform/SecretStore.h"
-#include "plugins/AIActionKeyStore.h"
-#include "plugins/InMemorySecretBackend.h"
-#include "plugins/KeychainSecretBackend.h"
-#include "plugins/NetworkCredentialStore.h"
-#include "plugins/SecretMarker.h"
+#include "secrets/AIActionKeyStore.h"
+#include "secrets/InMemorySecretBackend.h"
+#include "secrets/KeychainSecretBackend.h"
+#include "secrets/NetworkCredentialStore.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugins/KeychainSecretBackend.h"
+#include "secrets/KeychainSecretBackend.h"
 
 namespace orvex {
 

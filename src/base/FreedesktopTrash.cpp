@@ -1,4 +1,4 @@
-#include "plugins/FreedesktopTrash.h"
+#include "base/FreedesktopTrash.h"
 
 #include <dirent.h>
 #include <fcntl.h>

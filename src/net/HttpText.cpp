@@ -1,4 +1,4 @@
-#include "plugins/HttpText.h"
+#include "net/HttpText.h"
 
 #include "base/Utf8.h"
 

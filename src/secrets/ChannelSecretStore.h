@@ -6,7 +6,7 @@
 
 #include "model/ChannelConfig.h"
 #include "model/ChannelStore.h"
-#include "plugins/SecretBackend.h"
+#include "secrets/SecretBackend.h"
 
 namespace orvex {
 

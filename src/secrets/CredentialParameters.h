@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "model/AnyCodable.h"
-#include "plugins/SecretBackend.h"
+#include "secrets/SecretBackend.h"
 
 namespace orvex {
 
