@@ -24,7 +24,7 @@
 #include "channels/ChannelManager.h"
 #include "channels/FakeBotAPI.h"
 #include "channels/WebhookClient.h"
-#include "plugins/InMemorySecretBackend.h"
+#include "secrets/InMemorySecretBackend.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {

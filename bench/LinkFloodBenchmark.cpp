@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/SystemLog.h"
-#include "engine/URLSchemeHandler.h"
+#include "links/URLSchemeHandler.h"
 #include "platform/fake/MemorySecretStore.h"
 
 namespace orvex {

@@ -7,9 +7,9 @@
 
 #include "base/JsonInput.h"
 #include "base/Paths.h"
-#include "engine/ControlRequestHandler.h"
-#include "engine/ControlSocketClient.h"
-#include "engine/ControlSocketServer.h"
+#include "control/ControlRequestHandler.h"
+#include "control/ControlSocketClient.h"
+#include "control/ControlSocketServer.h"
 
 namespace orvex::cli {
 

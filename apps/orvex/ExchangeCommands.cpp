@@ -12,8 +12,8 @@
 #include "base/Clock.h"
 #include "base/InstanceLock.h"
 #include "base/Paths.h"
-#include "engine/ControlSocketClient.h"
-#include "engine/ExchangeControlRequests.h"
+#include "control/ControlSocketClient.h"
+#include "control/ExchangeControlRequests.h"
 #include "persistence/DataPersistence.h"
 #include "persistence/ImportExport.h"
 

@@ -15,7 +15,7 @@
 #include "base/AtomicFile.h"
 #include "base/InstanceLock.h"
 #include "base/Paths.h"
-#include "engine/ControlSocketClient.h"
+#include "control/ControlSocketClient.h"
 #include "persistence/DataPersistence.h"
 
 namespace orvex::cli {

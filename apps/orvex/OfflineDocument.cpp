@@ -8,7 +8,7 @@
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
 #include "base/RunLoop.h"
-#include "engine/ExchangeControlRequests.h"
+#include "control/ExchangeControlRequests.h"
 #include "engine/PersistedDocumentStorage.h"
 #include "model/DocumentCodec.h"
 #include "persistence/CloudSyncManager.h"
@@ -17,8 +17,8 @@
 #include "persistence/LegacyPlistReader.h"
 #include "platform/linux/LinuxCloudContainer.h"
 #include "platform/linux/SecretServiceStore.h"
-#include "plugins/KeychainSecretBackend.h"
-#include "plugins/SecretBackend.h"
+#include "secrets/KeychainSecretBackend.h"
+#include "secrets/SecretBackend.h"
 
 namespace orvex::cli {
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "DaemonClient.h"
-#include "engine/ControlRequestHandler.h"
-#include "engine/ControlSocketClient.h"
-#include "engine/ControlSocketServer.h"
+#include "control/ControlRequestHandler.h"
+#include "control/ControlSocketClient.h"
+#include "control/ControlSocketServer.h"
 
 namespace orvex::cli {
 

@@ -5,9 +5,9 @@
 
 #include "DaemonClient.h"
 #include "base/Paths.h"
-#include "engine/URLSchemeSecurity.h"
+#include "links/URLSchemeSecurity.h"
 #include "platform/linux/SecretServiceStore.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 
 namespace orvex::cli {
 

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "base/SystemLog.h"
-#include "engine/ControlSocketClient.h"
-#include "engine/ControlSocketServer.h"
+#include "control/ControlSocketClient.h"
+#include "control/ControlSocketServer.h"
 #include "platform/AlertPresenter.h"
 
 namespace orvex {

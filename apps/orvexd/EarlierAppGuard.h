@@ -7,7 +7,7 @@
 
 #include "base/Paths.h"
 #include "base/RunLoop.h"
-#include "engine/ControlRequestHandler.h"
+#include "control/ControlRequestHandler.h"
 #include "engine/EngineEventSource.h"
 #include "persistence/LegacyAppWatch.h"
 #include "platform/Platform.h"

@@ -1,8 +1,8 @@
 #include "channels/ChannelCommand.h"
 
 #include "base/SystemLog.h"
+#include "base/TextTransforms.h"
 #include "base/Utf8.h"
-#include "plugins/TextTransforms.h"
 
 namespace orvex {
 namespace {

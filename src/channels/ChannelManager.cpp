@@ -5,6 +5,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/SystemLog.h"
+#include "base/TextTransforms.h"
 #include "channels/ChannelCommand.h"
 #include "channels/ChannelReplyQueue.h"
 #include "channels/TelegramOffsetFile.h"
@@ -13,10 +14,9 @@
 #include "channels/WebhookAnswer.h"
 #include "channels/WebhookListener.h"
 #include "model/DocumentCodec.h"
-#include "plugins/ChannelSecretStore.h"
-#include "plugins/HttpText.h"
-#include "plugins/SecretMarker.h"
-#include "plugins/TextTransforms.h"
+#include "net/HttpText.h"
+#include "secrets/ChannelSecretStore.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex {
 namespace {

@@ -15,7 +15,7 @@
 #include "model/ChannelStore.h"
 #include "model/DataStore.h"
 #include "model/EntityID.h"
-#include "plugins/HttpTransfer.h"
+#include "net/HttpTransfer.h"
 
 namespace orvex {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/Clock.h"
-#include "plugins/HttpTransfer.h"
+#include "net/HttpTransfer.h"
 
 namespace orvex {
 

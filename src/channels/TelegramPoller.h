@@ -8,7 +8,7 @@
 
 #include "base/RunLoop.h"
 #include "model/ChannelMessage.h"
-#include "plugins/HttpTransfer.h"
+#include "net/HttpTransfer.h"
 
 namespace orvex {
 

@@ -1,7 +1,7 @@
 #include "engine/URLSchemeEventSource.h"
 
 #include "engine/OXEngine.h"
-#include "engine/URLSchemeHandler.h"
+#include "links/URLSchemeHandler.h"
 
 namespace orvex {
 

@@ -1,15 +1,38 @@
 #include "platform/PlatformChoice.h"
 
+#include <memory>
+#include <utility>
+
 #include "platform/fake/FakePlatformConnection.h"
+#include "platform/linux/LinuxClockEvents.h"
+#include "platform/linux/LinuxCloudContainer.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/SecretServiceStore.h"
 
 namespace orvex {
+namespace {
+
+// The simulated desktop on this machine's own secrets, synced folder and clock: they are files
+// and the machine's, not the desktop's, so a token stored today is there tomorrow.
+ConnectedPlatform connectSimulatedDesktop(RunLoop& loop, const PlatformSettings& settings, bool) {
+    fake::MachineServices machine;
+    machine.secretStore = makeSecretStore(settings.paths);
+    machine.cloudContainer =
+        std::make_shared<LinuxCloudContainer>(settings.paths.cloudDirectory(), loop);
+    std::shared_ptr<LinuxClockEvents> clock = LinuxClockEvents::create(loop);
+    machine.clockMechanism = "timerfd and inotify";
+    machine.clockUnavailableReason = clock->unavailableReason();
+    machine.clockEvents = std::move(clock);
+    return fake::connectFakePlatform(loop, settings, std::move(machine));
+}
+
+}  // namespace
 
 const std::vector<PlatformBackend>& platformBackends() {
     // In the order the automatic choice tries them.
     static const std::vector<PlatformBackend> backends = {
         {"linux", true, &connectLinuxPlatform},
-        {"fake", false, &fake::connectFakePlatform},
+        {"fake", false, &connectSimulatedDesktop},
     };
     return backends;
 }

@@ -1,11 +1,11 @@
 #include "plugins/CredentialFields.h"
 
-#include "plugins/AIActionKeyStore.h"
-#include "plugins/CredentialParameters.h"
-#include "plugins/NetworkCredentialStore.h"
 #include "plugins/PluginClassNames.h"
-#include "plugins/SecretMarker.h"
 #include "plugins/actions/WebAPIPlugin.h"
+#include "secrets/AIActionKeyStore.h"
+#include "secrets/CredentialParameters.h"
+#include "secrets/NetworkCredentialStore.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/ProcessMonitorEventSource.h"
 #include "engine/SystemEventMonitorEventSource.h"
 #include "engine/URLSchemeEventSource.h"
-#include "engine/URLSchemeHandler.h"
+#include "links/URLSchemeHandler.h"
 #include "platform/fake/FakeDesktop.h"
 #include "simulate/OutsideActions.h"
 #include "simulate/SimulatedCalendar.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "base/RunLoop.h"
-#include "engine/ExchangeControlRequests.h"
+#include "control/ExchangeControlRequests.h"
 #include "engine/OXEngine.h"
 #include "persistence/ImportExport.h"
 #include "skills/SkillCatalogue.h"

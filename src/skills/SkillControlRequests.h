@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/Paths.h"
-#include "engine/ControlRequestHandler.h"
+#include "control/ControlRequestHandler.h"
 #include "model/DataStore.h"
 #include "model/Skill.h"
 #include "model/SkillManifest.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "base/Sha256.h"
-#include "plugins/HttpTransfer.h"
+#include "net/HttpTransfer.h"
 #include "skills/SkillError.h"
 #include "skills/SkillManager.h"
 #include "skills/SkillPackage.h"

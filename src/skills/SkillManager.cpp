@@ -10,7 +10,7 @@
 #include "model/InstalledSkillRecord.h"
 #include "persistence/ImportExport.h"
 #include "plugins/CredentialFields.h"
-#include "plugins/SecretMarker.h"
+#include "secrets/SecretMarker.h"
 #include "skills/SkillCatalogue.h"
 #include "skills/SkillError.h"
 #include "skills/SkillPackage.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "plugins/CurlLibrary.h"
+#include "net/CurlLibrary.h"
 
 namespace orvex {
 namespace {

@@ -14,11 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include "base/AtomicFile.h"
-#include "engine/ControlSocketClient.h"
-#include "engine/ControlSocketServer.h"
+#include "control/ControlSocketClient.h"
+#include "control/ControlSocketServer.h"
 #include "model/DocumentCodec.h"
 #include "platform/linux/FileSecretStore.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 #include "skills/SkillFixtures.h"
 #include "support/OrvexCommand.h"
 

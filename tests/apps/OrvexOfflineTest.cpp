@@ -9,8 +9,8 @@
 #include "base/AtomicFile.h"
 #include "base/InstanceLock.h"
 #include "platform/linux/FileSecretStore.h"
-#include "plugins/KeychainSecretBackend.h"
-#include "plugins/SecretMarker.h"
+#include "secrets/KeychainSecretBackend.h"
+#include "secrets/SecretMarker.h"
 #include "support/OrvexCommand.h"
 
 namespace orvex {

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "base/AtomicFile.h"
-#include "engine/ControlSocketServer.h"
+#include "control/ControlSocketServer.h"
 #include "platform/linux/FileSecretStore.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 #include "support/OrvexCommand.h"
 #include "support/TemporaryHome.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "coach/CoachAgentActuation.h"
-#include "coach/CoachAgentLoop.h"
-#include "coach/CoachAgentSettings.h"
-#include "coach/CoachAgentTraceRecorder.h"
-#include "coach/CoachMCPClient.h"
 #include "coach/CoachObservationSamples.h"
+#include "coach/agent/CoachAgentActuation.h"
+#include "coach/agent/CoachAgentLoop.h"
+#include "coach/agent/CoachAgentSettings.h"
+#include "coach/agent/CoachAgentTraceRecorder.h"
+#include "coach/agent/CoachMCPClient.h"
 #include "platform/fake/FakeDesktop.h"
 
 namespace orvex {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "coach/CoachApplicationNames.h"
+#include "coach/answers/CoachApplicationNames.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {

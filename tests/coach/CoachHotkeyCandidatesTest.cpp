@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/CoachHotkeyCandidates.h"
+#include "coach/answers/CoachHotkeyCandidates.h"
 #include "model/KeyCodeMap.h"
 
 namespace orvex {

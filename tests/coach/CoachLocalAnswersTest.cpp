@@ -4,8 +4,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "coach/CoachHotkeyCandidates.h"
-#include "coach/CoachLocalAnswers.h"
+#include "coach/answers/CoachHotkeyCandidates.h"
+#include "coach/answers/CoachLocalAnswers.h"
 #include "model/KeyCodeMap.h"
 
 namespace orvex {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/CoachLocalRequest.h"
+#include "coach/answers/CoachLocalRequest.h"
 
 namespace orvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/AtomicFile.h"
-#include "coach/CoachManualCache.h"
+#include "coach/manual/CoachManualCache.h"
 #include "platform/linux/FileUserDefaults.h"
 #include "support/TemporaryHome.h"
 

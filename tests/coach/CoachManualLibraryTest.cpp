@@ -6,7 +6,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/DateFormats.h"
-#include "coach/CoachManualLibrary.h"
+#include "coach/manual/CoachManualLibrary.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "coach/GlobalUIObservation.h"
+#include "coach/observation/GlobalUIObservation.h"
 
 namespace orvex::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/CoachRadarPlanner.h"
+#include "coach/editor/CoachRadarPlanner.h"
 
 namespace orvex {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/CoachAgentTraceRecorder.h"
+#include "coach/agent/CoachAgentTraceRecorder.h"
 #include "coach/agent/CoachToolExecutorRunner.h"
 #include "mcp/server/MCPLog.h"
 #include "mcp/server/MCPSessionState.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/EditorDeepLinkCenter.h"
+#include "coach/editor/EditorDeepLinkCenter.h"
 
 namespace orvex {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/EditorDeepLinkCommand.h"
+#include "coach/editor/EditorDeepLinkCommand.h"
 
 namespace orvex {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/EditorObservation.h"
+#include "coach/editor/EditorObservation.h"
 
 namespace orvex {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "coach/CoachAgentActuation.h"
-#include "coach/CoachAgentTraceRecorder.h"
 #include "coach/CoachObservationSamples.h"
-#include "coach/GlobalUICoachContextProvider.h"
+#include "coach/agent/CoachAgentActuation.h"
+#include "coach/agent/CoachAgentTraceRecorder.h"
+#include "coach/providers/GlobalUICoachContextProvider.h"
 
 namespace orvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/LoopDriver.h"
-#include "coach/GlobalUIObservationCenter.h"
+#include "coach/observation/GlobalUIObservationCenter.h"
 #include "platform/fake/FakeDesktop.h"
 
 namespace orvex {

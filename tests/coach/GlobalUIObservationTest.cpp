@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/GlobalUIObservation.h"
+#include "coach/observation/GlobalUIObservation.h"
 
 namespace orvex {
 namespace {

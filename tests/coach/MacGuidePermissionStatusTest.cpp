@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "coach/CoachAgentSettings.h"
-#include "coach/MacGuidePermissionStatus.h"
+#include "coach/agent/CoachAgentSettings.h"
+#include "coach/observation/MacGuidePermissionStatus.h"
 #include "platform/fake/FakeDesktop.h"
 
 namespace orvex {

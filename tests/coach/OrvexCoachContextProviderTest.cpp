@@ -10,8 +10,12 @@
 
 #include "base/AtomicFile.h"
 #include "base/LoopDriver.h"
-#include "coach/CoachManualCache.h"
-#include "coach/OrvexCoachContextProvider.h"
+#include "coach/editor/EditorObservation.h"
+#include "coach/host/CoachProviderDefaults.h"
+#include "coach/manual/CoachManualCache.h"
+#include "coach/manual/CoachManualLibrary.h"
+#include "coach/observation/PointerHelpCenter.h"
+#include "coach/providers/OrvexCoachContextProvider.h"
 #include "engine/OXEngine.h"
 #include "model/KeyCodeMap.h"
 #include "platform/fake/FakeDesktop.h"
@@ -216,6 +220,9 @@ TEST_F(CoachBaseManualTest, WithoutAnyManualTheFixedSentenceIsUsedAndNotKept) {
 class CoachStoredDocumentTest : public ::testing::Test {
   protected:
     testing::TemporaryHome home;
+    EditorObservationCenter editorObservation;
+    PointerHelpCenter pointerHelp;
+    CoachManualLibrary manuals{home.paths()};
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
 
     void SetUp() override {
@@ -245,6 +252,7 @@ class CoachStoredDocumentTest : public ::testing::Test {
             return std::optional<std::string>("/usr/share/applications/safari.desktop");
         };
         config.importedManuals = [](const std::string& base) { return base; };
+        CoachProviderDefaults::apply(config, {editorObservation, pointerHelp, manuals});
         return OrvexCoachContextProvider(std::move(config));
     }
 
@@ -252,6 +260,28 @@ class CoachStoredDocumentTest : public ::testing::Test {
         return home.paths().documentFolder() / "DataStore.json";
     }
 };
+
+// The defaults read the centres the host built and keeps, not any of the process's.
+TEST_F(CoachStoredDocumentTest, TheDefaultsReadTheCentresTheHostHandsIn) {
+    CoachProviderConfiguration config;
+    config.engineProvider = [] { return std::shared_ptr<OXEngine>(); };
+    CoachProviderDefaults::apply(config, {editorObservation, pointerHelp, manuals});
+    EXPECT_FALSE(config.editorObservationProvider());
+    EXPECT_FALSE(config.pointerHelpFocusProvider());
+
+    const EditorObservation shown{CoachRadarDestination::shortcuts, "Work", std::nullopt};
+    editorObservation.update(shown);
+    PointerHelpTarget target;
+    target.identifier = "area.shortcuts";
+    target.title = "Shortcuts";
+    pointerHelp.update(target, SystemClock::instance().now());
+
+    EXPECT_EQ(config.editorObservationProvider(), shown);
+    const std::optional<PointerHelpFocus> focus = config.pointerHelpFocusProvider();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->target, target);
+    EXPECT_EQ(config.importedManuals("base"), manuals.appended("base"));
+}
 
 TEST_F(CoachStoredDocumentTest, ADocumentThatDoesNotReadIsNeverReplaced) {
     std::filesystem::create_directories(documentFile().parent_path());
@@ -298,6 +328,9 @@ class CoachProviderEngineTest : public ::testing::Test {
     std::vector<DataStore> saved;
     bool failSaves = false;
     std::shared_ptr<OXEngine> engine;
+    EditorObservationCenter editorObservation;
+    PointerHelpCenter pointerHelp;
+    CoachManualLibrary manuals{home.paths()};
 
     void SetUp() override {
         OXEngineConfiguration config;
@@ -324,6 +357,7 @@ class CoachProviderEngineTest : public ::testing::Test {
             return std::optional<std::string>("/usr/share/applications/safari.desktop");
         };
         config.importedManuals = [](const std::string& base) { return base; };
+        CoachProviderDefaults::apply(config, {editorObservation, pointerHelp, manuals});
         return OrvexCoachContextProvider(std::move(config));
     }
 };

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/PointerHelpCenter.h"
+#include "coach/observation/PointerHelpCenter.h"
 
 namespace orvex {
 namespace {

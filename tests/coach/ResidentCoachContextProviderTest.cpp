@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coach/ResidentCoachContextProvider.h"
+#include "coach/providers/ResidentCoachContextProvider.h"
 
 namespace orvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "coach/CoachObservationSamples.h"
-#include "coach/ResidentHelpResolver.h"
+#include "coach/observation/ResidentHelpResolver.h"
 
 namespace orvex {
 namespace {

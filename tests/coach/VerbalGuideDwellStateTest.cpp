@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "coach/CoachObservationSamples.h"
-#include "coach/VerbalGuideDwellState.h"
+#include "coach/observation/VerbalGuideDwellState.h"
 
 namespace orvex {
 namespace {

@@ -7,7 +7,7 @@
 #include "channels/ChannelManager.h"
 #include "channels/WebhookClient.h"
 #include "engine/ChannelManagerEventSource.h"
-#include "plugins/InMemorySecretBackend.h"
+#include "secrets/InMemorySecretBackend.h"
 #include "support/LogCapture.h"
 
 namespace orvex::engine_test {

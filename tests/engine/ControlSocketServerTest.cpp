@@ -8,9 +8,9 @@
 #include <future>
 
 #include "base/RequestLineFramer.h"
-#include "engine/ControlRequestHandler.h"
-#include "engine/ControlSocketClient.h"
-#include "engine/ControlSocketServer.h"
+#include "control/ControlRequestHandler.h"
+#include "control/ControlSocketClient.h"
+#include "control/ControlSocketServer.h"
 #include "support/HeldExecutor.h"
 #include "support/LoopThread.h"
 #include "support/TemporaryHome.h"

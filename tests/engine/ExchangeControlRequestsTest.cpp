@@ -1,7 +1,7 @@
 #include "OXEngineFixture.h"
 #include "base/Base64.h"
-#include "engine/EngineControlRequests.h"
-#include "engine/ExchangeControlRequests.h"
+#include "control/EngineControlRequests.h"
+#include "control/ExchangeControlRequests.h"
 #include "persistence/ImportExport.h"
 #include "support/HeldExecutor.h"
 

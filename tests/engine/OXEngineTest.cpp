@@ -3,12 +3,12 @@
 
 #include "OXEngineFixture.h"
 #include "base/SystemLog.h"
-#include "plugins/AIActionKeyStore.h"
-#include "plugins/InMemorySecretBackend.h"
-#include "plugins/OrvexKeychain.h"
 #include "plugins/PluginClassNames.h"
-#include "plugins/SecretMarker.h"
 #include "plugins/actions/ActionPluginRegistry.h"
+#include "secrets/AIActionKeyStore.h"
+#include "secrets/InMemorySecretBackend.h"
+#include "secrets/OrvexKeychain.h"
+#include "secrets/SecretMarker.h"
 #include "triggers/HotkeyManager.h"
 
 namespace orvex::engine_test {

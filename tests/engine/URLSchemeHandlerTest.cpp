@@ -7,12 +7,12 @@
 #include "OXEngineFixture.h"
 #include "base/SystemLog.h"
 #include "engine/URLSchemeEventSource.h"
-#include "engine/URLSchemeHandler.h"
-#include "engine/URLSchemeSecurity.h"
+#include "links/URLSchemeHandler.h"
+#include "links/URLSchemeSecurity.h"
 #include "platform/fake/FakeJournal.h"
 #include "platform/fake/MemorySecretStore.h"
 #include "platform/unavailable/UnavailableServices.h"
-#include "plugins/OrvexKeychain.h"
+#include "secrets/OrvexKeychain.h"
 
 namespace orvex {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/RequestLineFramer.h"
-#include "engine/ControlRequestHandler.h"
+#include "control/ControlRequestHandler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvex;

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "base/SystemLog.h"
-#include "engine/URLComponents.h"
-#include "engine/URLSchemeHandler.h"
+#include "links/URLComponents.h"
+#include "links/URLSchemeHandler.h"
 #include "platform/fake/MemorySecretStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include "base/LoopDriver.h"
 #include "channels/ChannelManager.h"
 #include "engine/DesktopServiceNeeds.h"
-#include "engine/URLSchemeHandler.h"
+#include "links/URLSchemeHandler.h"
 #include "mcp/protocol/MCPBridgeToolTable.h"
 #include "mcp/server/MCPPermissionSetup.h"
 #include "mcp/server/MCPToolDescriptors.h"

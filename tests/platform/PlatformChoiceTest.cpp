@@ -54,6 +54,10 @@ TEST_F(PlatformChoiceTest, NamesChooseTheirBackendAndAHeadlessMachineGetsLinuxWi
     EXPECT_EQ(fake.platform.name(), "fake");
     EXPECT_TRUE(fake.platform.isComplete());
     EXPECT_TRUE(unavailableServiceLines(fake).empty());
+    // The simulated desktop keeps the machine's own clock watch and secrets.
+    EXPECT_THAT(platformServicesLine(fake), HasSubstr("clock (timerfd and inotify)"));
+    EXPECT_EQ(fake.platform.secretStore->backendName(),
+              connect(kAutomaticPlatform).platform.secretStore->backendName());
 
     const ConnectedPlatform automatic = connect(kAutomaticPlatform);
     EXPECT_EQ(automatic.platform.name(), "linux");

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/LoopDriver.h"
-#include "plugins/AIActionKeyStore.h"
-#include "plugins/InMemorySecretBackend.h"
 #include "plugins/actions/AIActionPlugin.h"
+#include "secrets/AIActionKeyStore.h"
+#include "secrets/InMemorySecretBackend.h"
 #include "support/LoopWait.h"
 #include "support/PluginResultPrinting.h"
 #include "triggers/LoopbackHttpServer.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "base/LoopDriver.h"
-#include "plugins/CredentialParameters.h"
-#include "plugins/InMemorySecretBackend.h"
 #include "plugins/actions/WebAPIPlugin.h"
+#include "secrets/CredentialParameters.h"
+#include "secrets/InMemorySecretBackend.h"
 #include "support/LoopWait.h"
 #include "support/PluginResultPrinting.h"
 #include "triggers/LoopbackHttpServer.h"

@@ -5,7 +5,7 @@
 #include "base/DateFormats.h"
 #include "base/RunLoop.h"
 #include "model/DocumentCodec.h"
-#include "plugins/HttpTransfer.h"
+#include "net/HttpTransfer.h"
 #include "skills/SkillError.h"
 #include "skills/SkillFixtures.h"
 #include "skills/SkillManager.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "coach/CoachMCPClient.h"
+#include "coach/agent/CoachMCPClient.h"
 #include "mcp/server/MCPServer.h"
 
 namespace orvex::mcp {

@@ -13,7 +13,7 @@
 #include "mcp/protocol/MCPToolArguments.h"
 #include "model/DocumentCodec.h"
 #include "model/KeyCodeMap.h"
-#include "plugins/SecretMarker.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex::mcp {
 

@@ -1,29 +1,26 @@
 #include "platform/fake/FakePlatformConnection.h"
 
-#include "platform/SecretStore.h"
+#include <utility>
+
 #include "platform/fake/FakeDesktop.h"
-#include "platform/linux/LinuxClockEvents.h"
-#include "platform/linux/LinuxCloudContainer.h"
-#include "platform/linux/SecretServiceStore.h"
 
 namespace orvex::fake {
 
-ConnectedPlatform connectFakePlatform(RunLoop& loop, const PlatformSettings& settings, bool) {
+ConnectedPlatform connectFakePlatform(RunLoop& loop, const PlatformSettings& settings,
+                                      MachineServices machine) {
     std::shared_ptr<FakeDesktop> desktop;
     ConnectedPlatform connected{makeFakePlatform(loop, &desktop), {}};
     if (!settings.alertAnswers.empty()) {
         desktop->queueAlertAnswers(settings.alertAnswers);
     }
     Platform& platform = connected.platform;
-    platform.secretStore = makeSecretStore(settings.paths);
-    platform.cloudContainer =
-        std::make_shared<LinuxCloudContainer>(settings.paths.cloudDirectory(), loop);
-    auto clock = LinuxClockEvents::create(loop);
-    platform.clockEvents = clock;
+    platform.secretStore = std::move(machine.secretStore);
+    platform.cloudContainer = std::move(machine.cloudContainer);
+    platform.clockEvents = std::move(machine.clockEvents);
     connected.services = {
         {"desktop", "simulated"},
         {"secrets", platform.secretStore->backendName()},
-        {"clock", "timerfd and inotify", clock->unavailableReason()},
+        {"clock", std::move(machine.clockMechanism), std::move(machine.clockUnavailableReason)},
     };
     return connected;
 }

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugins/AIActionKeyStore.h"
-#include "plugins/HttpText.h"
+#include "net/HttpText.h"
 #include "plugins/ParameterReader.h"
 #include "plugins/actions/WebAPIPlugin.h"
+#include "secrets/AIActionKeyStore.h"
 
 namespace orvex {
 

@@ -7,10 +7,10 @@
 
 #include "base/ProcessSupport.h"
 #include "base/RunLoop.h"
+#include "base/TextTransforms.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "plugins/ParameterReader.h"
-#include "plugins/TextTransforms.h"
 
 namespace orvex {
 

@@ -10,11 +10,11 @@
 #include <system_error>
 
 #include "base/AtomicFile.h"
+#include "base/FreedesktopTrash.h"
 #include "base/Paths.h"
 #include "base/ProcessSupport.h"
 #include "base/RunLoop.h"
 #include "base/Utf8.h"
-#include "plugins/FreedesktopTrash.h"
 #include "plugins/ParameterReader.h"
 
 namespace orvex {

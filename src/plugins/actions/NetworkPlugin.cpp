@@ -1,7 +1,7 @@
 #include "plugins/actions/NetworkPlugin.h"
 
 #include "platform/NetworkControl.h"
-#include "plugins/NetworkCredentialStore.h"
+#include "secrets/NetworkCredentialStore.h"
 
 namespace orvex {
 

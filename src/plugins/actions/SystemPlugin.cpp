@@ -1,9 +1,9 @@
 #include "plugins/actions/SystemPlugin.h"
 
+#include "base/FreedesktopTrash.h"
 #include "base/Paths.h"
 #include "platform/SessionControl.h"
 #include "platform/SoundOutput.h"
-#include "plugins/FreedesktopTrash.h"
 
 namespace orvex {
 

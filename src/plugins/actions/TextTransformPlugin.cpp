@@ -1,8 +1,8 @@
 #include "plugins/actions/TextTransformPlugin.h"
 
+#include "base/TextTransforms.h"
 #include "base/Utf8.h"
 #include "plugins/ParameterReader.h"
-#include "plugins/TextTransforms.h"
 
 namespace orvex {
 

@@ -8,11 +8,11 @@
 #include "base/Base64.h"
 #include "base/PercentEncoding.h"
 #include "base/Utf8.h"
-#include "plugins/CredentialParameters.h"
-#include "plugins/HttpText.h"
+#include "net/HttpText.h"
 #include "plugins/JsonPath.h"
 #include "plugins/ParameterReader.h"
-#include "plugins/SecretBackend.h"
+#include "secrets/CredentialParameters.h"
+#include "secrets/SecretBackend.h"
 
 namespace orvex {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/HttpTransfer.h"
 #include "plugins/ActionPlugin.h"
-#include "plugins/HttpTransfer.h"
 #include "plugins/PluginClassNames.h"
 
 namespace orvex {

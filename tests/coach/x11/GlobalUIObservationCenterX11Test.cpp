@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "base/LoopDriver.h"
-#include "coach/GlobalUIObservationCenter.h"
+#include "coach/observation/GlobalUIObservationCenter.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/glib/GlibLoopThread.h"

@@ -1,11 +1,11 @@
 #include <gmock/gmock.h>
 
 #include "platform/unavailable/UnavailableServices.h"
-#include "plugins/InMemorySecretBackend.h"
-#include "plugins/NetworkCredentialStore.h"
-#include "plugins/SecretMarker.h"
 #include "plugins/actions/DesktopPluginTest.h"
 #include "plugins/actions/NetworkPlugin.h"
+#include "secrets/InMemorySecretBackend.h"
+#include "secrets/NetworkCredentialStore.h"
+#include "secrets/SecretMarker.h"
 
 namespace orvex {
 namespace {
