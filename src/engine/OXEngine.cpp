@@ -9,20 +9,15 @@
 
 #include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
+#include "engine/DocumentSecrets.h"
 #include "engine/RunRequester.h"
 #include "engine/URLSchemeSecurity.h"
 #include "persistence/DataPersistence.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyboardTap.h"
-#include "plugins/AIActionKeyStore.h"
 #include "plugins/CredentialFields.h"
-#include "plugins/CredentialParameters.h"
-#include "plugins/NetworkCredentialStore.h"
-#include "plugins/PluginClassNames.h"
 #include "plugins/SecretBackend.h"
-#include "plugins/SecretMarker.h"
 #include "plugins/actions/ActionPluginRegistry.h"
-#include "plugins/actions/WebAPIPlugin.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/PaletteManager.h"
 #include "triggers/TriggerRuntime.h"
@@ -94,7 +89,7 @@ void OXEngine::construct() {
         pluginRunner_->registerPlugin(std::move(plugin), std::string(name));
     }
 
-    if (migrateSecretsToKeychain(dataStore_)) {
+    if (migrateDocumentSecrets(dataStore_, secrets())) {
         documentSnapshot_.reset();
         hasUnsavedEdits_ = true;
         if (configuration_.storage.save) {
@@ -154,30 +149,11 @@ void OXEngine::noteSharedStoreEdited() {
 }
 
 bool OXEngine::migrateSecretsToKeychain(DataStore& store) {
-    bool changed = false;
-    for (Action& action : store.actions) {
-        if (action.pluginClass == plugin_class::aiAction) {
-            changed = AIActionKeyStore::migrate(action.params) || changed;
-        } else if (action.pluginClass == plugin_class::network) {
-            changed = NetworkCredentialStore::migrate(action.params) || changed;
-        } else if (action.pluginClass == plugin_class::webAPI) {
-            changed = CredentialParameters::migrate(
-                          action.params, WebAPIPlugin::credentialParameter,
-                          WebAPIPlugin::credentialAccountPrefix, *SecretBackend::shared()) ||
-                      changed;
-        }
-    }
-    return changed;
+    return migrateDocumentSecrets(store, *SecretBackend::shared());
 }
 
 size_t OXEngine::plaintextSecretCount(const DataStore& store) {
-    size_t count = 0;
-    forEachCredentialText(store.actions, [&count](const std::string& text, const CredentialField&) {
-        if (SecretMarker::isPlaintextSecret(text)) {
-            ++count;
-        }
-    });
-    return count;
+    return countPlaintextSecrets(store);
 }
 
 void OXEngine::start() {
@@ -275,6 +251,10 @@ const std::shared_ptr<ShortcutExecutor>& OXEngine::executor() {
 
 Executor& OXEngine::worker() const {
     return configuration_.worker ? *configuration_.worker : ConcurrentPool::shared();
+}
+
+SecretBackend& OXEngine::secrets() const {
+    return configuration_.secrets ? *configuration_.secrets : *SecretBackend::shared();
 }
 
 void OXEngine::setDataStore(DataStore store) {
@@ -419,7 +399,7 @@ std::vector<std::string> OXEngine::reportStorageNotices() {
 
 void OXEngine::save() {
     DataStore copy = dataStore_;
-    if (migrateSecretsToKeychain(copy)) {
+    if (migrateDocumentSecrets(copy, secrets())) {
         dataStore_ = copy;
         documentSnapshot_.reset();
     }
@@ -459,7 +439,7 @@ void OXEngine::save() {
         const std::set<std::string> kept = credentialAccounts(copy.actions);
         for (const std::string& account : credentialAccounts(lastPersisted_->actions)) {
             if (!kept.contains(account)) {
-                SecretBackend::shared()->remove(account);
+                secrets().remove(account);
             }
         }
     }

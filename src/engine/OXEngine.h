@@ -44,13 +44,18 @@ namespace orvex {
 
 class HotkeyManager;
 class PaletteManager;
+class SecretBackend;
 
 // What the host decides about one engine beyond the loop, the desktop and the folders.
 struct OXEngineConfiguration {
     DocumentStorage storage{};
-    // Where shortcut runs and delayed run requests go; the shared concurrent pool when absent.
-    // Tests hand in the main loop, so that a whole run happens on the test's thread.
+    // Where shortcut runs and delayed run requests go; the host's concurrent pool. Tests hand in
+    // the main loop, so that a whole run happens on the test's thread. Absent: a pool shared by
+    // the engines of a process that hands in none (tests and benchmarks).
     Executor* worker = nullptr;
+    // Where the document's credentials go as they are taken out of it. Absent: the process-wide
+    // back end that the action plug-ins read theirs from.
+    std::shared_ptr<SecretBackend> secrets{};
     // True while the older edition of the application runs; the engine then stays stopped after
     // construction. Absent: the older edition is never found.
     std::function<bool()> isLegacyAppRunning{};
@@ -311,6 +316,7 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void fireContextLaunchers();
     bool isApplicationRunning(const std::string& name) const;
     Executor& worker() const;
+    SecretBackend& secrets() const;
 
     void runActionValue(const Action& action, const ActionContext& context);
     // What a single action run by the engine sees: no previous result, no stop from outside, the
