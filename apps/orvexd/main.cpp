@@ -265,10 +265,12 @@ int main(int argc, char** argv) {
         log.log(std::string("Links are not available: ") + error.what());
     }
     const Logger activity("Activity");
-    engine->onLogEntryAppended = [&activity, &engineRequests](const OXEngine::LogEntry& entry) {
-        engineRequests.noteLogEntryAppended();
-        activity.log(entry.shortcutName + ": " + entry.message + (entry.isError ? " (error)" : ""));
-    };
+    const Subscription activityLines =
+        engine->observeLogEntries([&activity, &engineRequests](const OXEngine::LogEntry& entry) {
+            engineRequests.noteLogEntryAppended();
+            activity.log(entry.shortcutName + ": " + entry.message +
+                         (entry.isError ? " (error)" : ""));
+        });
 
     McpHosting mcp(loop, engine, paths, platform, options.shortcutsCommand);
     mcp.start();

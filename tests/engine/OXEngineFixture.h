@@ -74,7 +74,6 @@ class OXEngineFixture : public ::testing::Test {
     void TearDown() override {
         engine.reset();
         OXEngine::resetShared();
-        OXEngine::onPersistFailure = nullptr;
     }
 
     OXEngineConfiguration configuration() {
