@@ -41,16 +41,15 @@ void tightenOwnFolders(const Paths& paths) {
 
 }  // namespace
 
-DocumentHosting DocumentHosting::create(const Paths& paths, const Platform& platform,
-                                        RunLoop& loop) {
+DocumentHosting DocumentHosting::create(const Paths& paths, const Platform& platform, RunLoop& loop,
+                                        std::shared_ptr<SecretBackend> secrets) {
     DocumentHosting hosting;
     tightenOwnFolders(paths);
 
     // Credentials never reach a file: every save, and the first copy into the synced folder,
     // moves plaintext ones into the secret store first, leaving markers in the document.
-    const SecretMigration migrateSecrets = engineSecretMigration();
+    const SecretMigration migrateSecrets = engineSecretMigration(std::move(secrets));
     hosting.cloud = CloudSyncManager::create(paths, platform.cloudContainer, loop, migrateSecrets);
-    CloudSyncManager::setShared(hosting.cloud);
     // A first start finds the earlier applications' data, when there is any, and takes it in.
     hosting.persistence =
         std::make_shared<DataPersistence>(hosting.cloud->directoryProvider(), migrateSecrets,

@@ -12,6 +12,7 @@ namespace orvex {
 class CloudSyncManager;
 class DataPersistence;
 class EngineEventSource;
+class SecretBackend;
 
 // The daemon's hold on the user's files: the synced folder, the document file and the engine's
 // way to them. Built before the engine, kept for the life of the process.
@@ -22,7 +23,9 @@ struct DocumentHosting {
     // Starts and stops the synced folder's watch with the engine.
     std::shared_ptr<EngineEventSource> cloudEvents;
 
-    static DocumentHosting create(const Paths& paths, const Platform& platform, RunLoop& loop);
+    // Credentials taken out of the document on its way to a file go to `secrets`.
+    static DocumentHosting create(const Paths& paths, const Platform& platform, RunLoop& loop,
+                                  std::shared_ptr<SecretBackend> secrets);
 };
 
 }  // namespace orvex

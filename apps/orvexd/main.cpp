@@ -2,11 +2,13 @@
 // runs the main loop on the main thread, prints the activity log as it grows, re-reads the
 // document on SIGHUP, and stops the engine and then the loop cleanly on SIGINT or SIGTERM.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "DaemonOptions.h"
 #include "DocumentBanner.h"
@@ -151,11 +153,20 @@ int main(int argc, char** argv) {
 
     // Credentials taken out of the document go to the platform's secret store; the engine moves
     // plaintext ones there as it is built, so the store must be in place first.
-    SecretBackend::setShared(std::make_shared<KeychainSecretBackend>(platform.secretStore));
+    // The action plug-ins and the channels still read the process-wide back end; the engine and
+    // the document's files are handed this one.
+    const auto secrets = std::make_shared<KeychainSecretBackend>(platform.secretStore);
+    SecretBackend::setShared(secrets);
+    // Shortcut runs, and control requests that carry a file, run on this pool; it outlives the
+    // engine and everything else that posts to it.
+    ConcurrentPool runs("orvex.global.user-initiated",
+                        std::max(4u, std::thread::hardware_concurrency()));
 
-    const DocumentHosting documents = DocumentHosting::create(paths, platform, loop);
+    const DocumentHosting documents = DocumentHosting::create(paths, platform, loop, secrets);
     OXEngineConfiguration configuration;
     configuration.storage = documents.storage;
+    configuration.worker = &runs;
+    configuration.secrets = secrets;
     // An earlier application installed here may hold some of the same hotkeys. The user is told,
     // and the engine starts all the same: each hotkey it cannot take is named in its log.
     if (const auto earlier = LegacyAppDetector::findRunningLegacyApp(paths)) {
@@ -212,7 +223,7 @@ int main(int argc, char** argv) {
                     .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}},
                     .session = connected.session,
                     .services = connected.services},
-        ConcurrentPool::shared(), openLink);
+        runs, openLink);
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
     const ControlRequestHandler controlRequests(
         [&loop, openLink](const std::string& url) {
@@ -246,7 +257,7 @@ int main(int argc, char** argv) {
             controlRequests.answer(line, reply);
         });
     // A request that carries a file (an import, a skill package) is read off the loop.
-    controlSocket.answerLongRequestsOn(ConcurrentPool::shared());
+    controlSocket.answerLongRequestsOn(runs);
     try {
         controlSocket.start();
         log.log("Links are taken on " + controlSocket.path().string());
@@ -254,10 +265,12 @@ int main(int argc, char** argv) {
         log.log(std::string("Links are not available: ") + error.what());
     }
     const Logger activity("Activity");
-    engine->onLogEntryAppended = [&activity, &engineRequests](const OXEngine::LogEntry& entry) {
-        engineRequests.noteLogEntryAppended();
-        activity.log(entry.shortcutName + ": " + entry.message + (entry.isError ? " (error)" : ""));
-    };
+    const Subscription activityLines =
+        engine->observeLogEntries([&activity, &engineRequests](const OXEngine::LogEntry& entry) {
+            engineRequests.noteLogEntryAppended();
+            activity.log(entry.shortcutName + ": " + entry.message +
+                         (entry.isError ? " (error)" : ""));
+        });
 
     McpHosting mcp(loop, engine, paths, platform, options.shortcutsCommand);
     mcp.start();
@@ -289,10 +302,10 @@ int main(int argc, char** argv) {
     ServiceNotifier::ready();
     loop.run();
     controlSocket.stop();
-    // Runs the stop cut short end on the shared pool and then post to the loop: they must be done
+    // Runs the stop cut short end on the pool and then post to the loop: they must be done
     // before the loop goes. One that will not end is left to the process's end rather than let
     // it post into freed memory.
-    if (!ConcurrentPool::shared().waitUntilIdle(kRunsWindDown)) {
+    if (!runs.waitUntilIdle(kRunsWindDown)) {
         log.log("Stopped, leaving shortcuts that did not end within 5 seconds");
         std::_Exit(EXIT_SUCCESS);
     }

@@ -7,25 +7,15 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
+#include "engine/DocumentSecrets.h"
 #include "engine/RunRequester.h"
 #include "links/URLSchemeSecurity.h"
-#include "persistence/DataPersistence.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyboardTap.h"
-#include "plugins/CredentialFields.h"
-#include "plugins/PluginClassNames.h"
 #include "plugins/actions/ActionPluginRegistry.h"
-#include "plugins/actions/WebAPIPlugin.h"
-#include "secrets/AIActionKeyStore.h"
-#include "secrets/CredentialParameters.h"
-#include "secrets/NetworkCredentialStore.h"
 #include "secrets/SecretBackend.h"
-#include "secrets/SecretMarker.h"
 #include "triggers/HotkeyManager.h"
-#include "triggers/PaletteManager.h"
-#include "triggers/TriggerRuntime.h"
 
 namespace orvex {
 namespace {
@@ -35,8 +25,6 @@ std::weak_ptr<OXEngine> sharedEngine;
 
 }  // namespace
 
-std::function<void(const std::exception& error)> OXEngine::onPersistFailure;
-
 OXEngine::OXEngine(RunLoop& loop, Platform platform, Paths paths,
                    OXEngineConfiguration configuration)
     : loop_(loop),
@@ -44,14 +32,43 @@ OXEngine::OXEngine(RunLoop& loop, Platform platform, Paths paths,
       paths_(std::move(paths)),
       configuration_(std::move(configuration)),
       debugLog_(paths_, loop.clock()),
+      document_(loop, configuration_.storage, configuration_.secrets,
+                DocumentService::Hooks{
+                    .published = [this] { documentPublished(); },
+                    .reportError =
+                        [this](std::string message) {
+                            appendLog(kEngineLogName, std::move(message), true);
+                        },
+                    .debug = [this](const std::string& line) { debug(line); },
+                }),
+      launchers_(
+          loop, platform_.workspace, configuration_.hostBundleIdentifier,
+          LauncherRouter::Hooks{
+              .document = [this]() -> const DataStore& { return dataStore(); },
+              .log = [this](
+                         std::string name, std::string message,
+                         bool isError) { appendLog(std::move(name), std::move(message), isError); },
+              .reportError =
+                  [this](std::string message) {
+                      appendLog(kEngineLogName, std::move(message), true);
+                  },
+              .debug = [this](const std::string& line) { debug(line); },
+              .hotkeyPolicyChanged = [this] { publishFirstStrokes(); },
+              .contextsEvaluated =
+                  [this](const std::set<EntityID>& active) {
+                      palettes_->queueContextsChange(active);
+                  },
+              .launcherFired = [this](EntityID launcherID) { palettes_->queueToggle(launcherID); },
+              .run = [this](const Shortcut& shortcut,
+                            const RunOrigin& origin) { runs_->startRun(shortcut, origin); },
+          }),
       hotkeyManager_(HotkeyManager::create(loop, platform_.keyboardTap, platform_.accessibility)),
       pluginRunner_(std::make_shared<PluginRunner>(
           TemplateSources{.pasteboard = platform_.pasteboard, .clock = &loop.clock()})),
       // The handler is the engine's own member and cancels its timers when it goes, so its
       // firings never outlive the engine they call.
       hotkeyHandler_(loop, *hotkeyManager_,
-                     [this](EntityID launcherID) { fireShortcutsForLauncher(launcherID); }),
-      lastLocalEditTime_(loop.clock().wallNow()) {
+                     [this](EntityID launcherID) { fireShortcutsForLauncher(launcherID); }) {
     debugLog_.setLineObserver(configuration_.onDebugLine);
     debugLog_.setWritesFile(configuration_.debugLogWritesFile);
 }
@@ -67,11 +84,56 @@ std::shared_ptr<OXEngine> OXEngine::create(RunLoop& loop, Platform platform, Pat
 }
 
 void OXEngine::construct() {
-    DataStore loaded =
-        configuration_.storage.loadAtStart ? configuration_.storage.loadAtStart() : DataStore{};
-    lastPersisted_ = loaded;
-    loaded.ensureMainMenu();
-    publishDataStore(std::move(loaded));
+    // The palettes' links back hold the engine weakly, so that a click arriving while the engine
+    // goes away runs nothing.
+    palettes_ = std::make_unique<PaletteHost>(
+        loop_, platform_.panelHost,
+        PaletteHost::Links{
+            .readDocument = [link = weak_from_this()]() -> std::shared_ptr<const DataStore> {
+                auto engine = link.lock();
+                return engine ? std::shared_ptr<const DataStore>(engine, &engine->dataStore())
+                              : nullptr;
+            },
+            .activeContexts =
+                [link = weak_from_this()] {
+                    auto engine = link.lock();
+                    return engine ? engine->activeContextIDs() : std::set<EntityID>{};
+                },
+            .runAction =
+                [link = weak_from_this()](EntityID actionID) {
+                    if (auto engine = link.lock()) {
+                        engine->runAction(actionID);
+                    }
+                },
+            .runShortcut =
+                [link = weak_from_this()](EntityID shortcutID) {
+                    if (auto engine = link.lock()) {
+                        engine->runShortcut(shortcutID);
+                    }
+                },
+        });
+    runs_ = std::make_unique<RunService>(
+        weak_from_this(), loop_, platform_, document_, pluginRunner_, worker(), debugLog_,
+        RunService::Hooks{
+            .log = [this](
+                       std::string name, std::string message,
+                       bool isError) { appendLog(std::move(name), std::move(message), isError); },
+            .publishLog = [this](LogEntry entry) { publishLogEntry(std::move(entry)); },
+            .debug = [this](const std::string& line) { debug(line); },
+            .runStarted = [this](const Shortcut& shortcut,
+                                 const RunOrigin& origin) { runStarted_.emit(shortcut, origin); },
+            .runFinished =
+                [this](const Shortcut& shortcut, const ExecutionOutcome& outcome) {
+                    runFinished_.emit(shortcut, outcome);
+                },
+            .shortcutFailed =
+                [this](EntityID shortcutID, const std::string& name, const std::string& message,
+                       std::string coachPrompt) {
+                    pendingCoachPrompt_ = std::move(coachPrompt);
+                    shortcutFailed_.emit(shortcutID, name, message);
+                },
+        });
+    document_.loadAtStart();
 
     {
         std::lock_guard lock(sharedMutex);
@@ -94,20 +156,7 @@ void OXEngine::construct() {
         pluginRunner_->registerPlugin(std::move(plugin), std::string(name));
     }
 
-    if (migrateSecretsToKeychain(dataStore_)) {
-        documentSnapshot_.reset();
-        hasUnsavedEdits_ = true;
-        if (configuration_.storage.save) {
-            try {
-                configuration_.storage.save(dataStore_);
-            } catch (const std::exception&) {
-                // The credentials are safe in the keychain already; the next save writes the
-                // markers, so a failure here loses nothing.
-            }
-        }
-        debug("Migrated action credentials from DataStore.json into the secret store");
-    }
-    reportStorageNotices();
+    document_.takeSecretsOut();
 
     loop_.post([weak = weak_from_this()] {
         auto engine = weak.lock();
@@ -154,30 +203,11 @@ void OXEngine::noteSharedStoreEdited() {
 }
 
 bool OXEngine::migrateSecretsToKeychain(DataStore& store) {
-    bool changed = false;
-    for (Action& action : store.actions) {
-        if (action.pluginClass == plugin_class::aiAction) {
-            changed = AIActionKeyStore::migrate(action.params) || changed;
-        } else if (action.pluginClass == plugin_class::network) {
-            changed = NetworkCredentialStore::migrate(action.params) || changed;
-        } else if (action.pluginClass == plugin_class::webAPI) {
-            changed = CredentialParameters::migrate(
-                          action.params, WebAPIPlugin::credentialParameter,
-                          WebAPIPlugin::credentialAccountPrefix, *SecretBackend::shared()) ||
-                      changed;
-        }
-    }
-    return changed;
+    return migrateDocumentSecrets(store, *SecretBackend::shared());
 }
 
 size_t OXEngine::plaintextSecretCount(const DataStore& store) {
-    size_t count = 0;
-    forEachCredentialText(store.actions, [&count](const std::string& text, const CredentialField&) {
-        if (SecretMarker::isPlaintextSecret(text)) {
-            ++count;
-        }
-    });
-    return count;
+    return countPlaintextSecrets(store);
 }
 
 void OXEngine::start() {
@@ -214,25 +244,13 @@ void OXEngine::start() {
 
     ensureURLRunToken();
     updateActiveContexts();
-    createPaletteManager();
-    fireStartupLaunchers();
+    palettes_->open();
+    launchers_.fireStartupLaunchers();
     executor();
 
     isRunning_ = true;
     appendLog(kEngineLogName, "Started", false);
-    reportLaunchersThatNeverFire();
-}
-
-void OXEngine::reportLaunchersThatNeverFire() {
-    for (const Launcher& launcher : dataStore_.launchers) {
-        const auto reason = TriggerRuntime::unavailableReason(launcher.trigger);
-        if (reason && launchersReportedNeverFiring_.insert(launcher.id).second) {
-            appendLog(
-                kEngineLogName,
-                "The launcher “" + launcher.name + "” can never fire on this system: " + *reason,
-                true);
-        }
-    }
+    launchers_.reportLaunchersThatNeverFire();
 }
 
 void OXEngine::stop() {
@@ -243,13 +261,10 @@ void OXEngine::stop() {
 
     hotkeyHandler_.reset();
     publishSwallowableStrokes();
-    dropPaletteManager();
+    palettes_->close();
     // A stopped engine runs nothing: a shortcut that repeats until stopped would otherwise go on
     // with every trigger off.
-    if (executor_) {
-        executor_->forceStop();
-    }
-    stopPendingRunRequests(std::nullopt);
+    runs_->stopForEngineStop();
 
     isRunning_ = false;
     appendLog(kEngineLogName, "Stopped", false);
@@ -263,36 +278,24 @@ void OXEngine::addEventSource(std::shared_ptr<EngineEventSource> source) {
     eventSources_.push_back(std::move(source));
 }
 
-const std::shared_ptr<ShortcutExecutor>& OXEngine::executor() {
-    if (!executor_) {
-        executor_ = ShortcutExecutor::create(pluginRunner_, platform_, loop_, worker());
-        // The executor wants its callbacks before its first run, so they are installed as it
-        // is made rather than at the next start.
-        installExecutorCallbacks(*executor_);
-    }
-    return executor_;
-}
-
 Executor& OXEngine::worker() const {
     return configuration_.worker ? *configuration_.worker : ConcurrentPool::shared();
 }
 
 void OXEngine::setDataStore(DataStore store) {
-    hasUnsavedEdits_ = true;
-    publishDataStore(std::move(store));
+    document_.setDataStore(std::move(store));
 }
 
-void OXEngine::publishDataStore(DataStore store) {
-    dataStore_ = std::move(store);
-    documentSnapshot_.reset();
-    hotkeyHandler_.rebuild(dataStore_.launchers);
+void OXEngine::documentPublished() {
+    const DataStore& document = dataStore();
+    hotkeyHandler_.rebuild(document.launchers);
     publishFirstStrokes();
     // Already on the main loop: reloads and edits are both made there.
     refreshPalettes();
     if (isRunning()) {
-        reportLaunchersThatNeverFire();
+        launchers_.reportLaunchersThatNeverFire();
     }
-    dataStoreChanged_.emit(dataStore_);
+    dataStoreChanged_.emit(document);
     // New or changed contexts hold from now on, with the application already in front: nobody
     // waits for the focus to move before they count.
     if (isRunning()) {
@@ -300,217 +303,69 @@ void OXEngine::publishDataStore(DataStore store) {
     }
 }
 
-std::shared_ptr<const DataStore> OXEngine::documentSnapshot() const {
-    if (!documentSnapshot_) {
-        documentSnapshot_ = std::make_shared<const DataStore>(dataStore_);
+void OXEngine::refreshPalettes() {
+    if (palettes_) {
+        palettes_->refresh(dataStore(), activeContextIDs());
     }
-    return documentSnapshot_;
 }
 
 Subscription OXEngine::observeDataStore(std::function<void(const DataStore&)> observer) {
     return dataStoreChanged_.subscribe(std::move(observer));
 }
 
+Subscription OXEngine::observeShortcutErrors(
+    std::function<void(EntityID, const std::string&, const std::string&)> observer) {
+    return shortcutFailed_.subscribe(std::move(observer));
+}
+
+Subscription OXEngine::observeLogEntries(std::function<void(const LogEntry&)> observer) {
+    return logEntryAppended_.subscribe(std::move(observer));
+}
+
+Subscription OXEngine::observeRunsStarted(
+    std::function<void(const Shortcut&, const RunOrigin&)> observer) {
+    return runStarted_.subscribe(std::move(observer));
+}
+
+Subscription OXEngine::observeRunsFinished(
+    std::function<void(const Shortcut&, const ExecutionOutcome&)> observer) {
+    return runFinished_.subscribe(std::move(observer));
+}
+
+Subscription OXEngine::observeWillChange(std::function<void()> observer) {
+    return document_.observeWillChange(std::move(observer));
+}
+
+Subscription OXEngine::observePersistFailures(std::function<void(const std::exception&)> observer) {
+    return document_.observePersistFailures(std::move(observer));
+}
+
 DocumentReload OXEngine::reloadFromDisk() {
-    using Result = DocumentReload::Result;
-    if (!configuration_.storage.load) {
-        return {Result::nothingStored};
-    }
-    // Read, decide and publish in this one turn of the main loop: an edit cannot land between
-    // the read and the publish, so neither side's version can replace the other unseen.
-    std::optional<DataStore> loaded = configuration_.storage.load();
-    std::vector<std::string> notices = reportStorageNotices();
-    if (!loaded) {
-        // Nothing there, or a file the storage had to set aside.
-        return {notices.empty() ? Result::nothingStored : Result::unreadable, std::move(notices)};
-    }
-    if (lastPersisted_ && *loaded == *lastPersisted_) {
-        // This engine's own last save (or load) coming back from the watch.
-        return {Result::unchanged, std::move(notices)};
-    }
-    if (hasUnsavedEdits_) {
-        debug("reloadFromDisk: skipped — in-memory edits are newer than disk");
-        if (keepConflictCopy(
-                *loaded,
-                "The stored document was changed elsewhere while edits here were unsaved")) {
-            // Kept; the edits here now go over it at once, so both versions exist on disk.
-            lastPersisted_ = std::move(loaded);
-            persistChanges();
-        }
-        return {Result::keptUnsavedEdits, std::move(notices)};
-    }
-    adoptStoredDocument(std::move(*loaded));
-    return {Result::adopted, std::move(notices)};
+    return document_.reloadFromDisk();
 }
 
 void OXEngine::adoptSyncedFolder() {
-    if (!configuration_.storage.load) {
-        return;
-    }
-    std::optional<DataStore> synced = configuration_.storage.load();
-    reportStorageNotices();
-    if (synced && ((lastPersisted_ && *synced == *lastPersisted_) || *synced == dataStore_)) {
-        lastPersisted_ = std::move(synced);
-        return;
-    }
-    if (!synced) {
-        // An empty folder: this document goes there, its credentials moved out on the way.
-        hasUnsavedEdits_ = true;
-        persistChanges();
-        return;
-    }
-    DataStore mine = dataStore_;
-    constexpr std::string_view why =
-        "The synced folder appeared holding another version of the document";
-    if (&DataPersistence::pickRicher(*synced, mine) == &mine) {
-        if (keepConflictCopy(*synced, why)) {
-            lastPersisted_ = std::move(synced);
-            hasUnsavedEdits_ = true;
-            persistChanges();
-        }
-        return;
-    }
-    if (keepConflictCopy(mine, why)) {
-        adoptStoredDocument(std::move(*synced));
-    }
-}
-
-void OXEngine::adoptStoredDocument(DataStore stored) {
-    if (configuration_.storage.keepLocalCopy) {
-        configuration_.storage.keepLocalCopy(stored);
-    }
-    lastPersisted_ = stored;
-    // Whatever was edited here before has been kept aside by the caller; the document is the
-    // stored one now.
-    hasUnsavedEdits_ = false;
-    stored.ensureMainMenu();
-    publishDataStore(std::move(stored));
-}
-
-bool OXEngine::keepConflictCopy(const DataStore& other, std::string_view why) {
-    if (!configuration_.storage.keepConflictCopy) {
-        return false;
-    }
-    try {
-        const std::filesystem::path kept = configuration_.storage.keepConflictCopy(other);
-        appendLog(kEngineLogName,
-                  std::string(why) + "; the version that gave way is kept as " + kept.string(),
-                  true);
-        return true;
-    } catch (const std::exception& error) {
-        appendLog(kEngineLogName,
-                  std::string("A conflicting version of the stored document could not be kept: ") +
-                      error.what(),
-                  true);
-        return false;
-    }
-}
-
-std::vector<std::string> OXEngine::reportStorageNotices() {
-    if (!configuration_.storage.takeNotices) {
-        return {};
-    }
-    std::vector<std::string> notices = configuration_.storage.takeNotices();
-    for (const std::string& notice : notices) {
-        appendLog(kEngineLogName, notice, true);
-    }
-    return notices;
+    document_.adoptSyncedFolder();
 }
 
 void OXEngine::save() {
-    DataStore copy = dataStore_;
-    if (migrateSecretsToKeychain(copy)) {
-        dataStore_ = copy;
-        documentSnapshot_.reset();
-    }
-    if (!configuration_.storage.save) {
-        return;
-    }
-    // A version stored elsewhere since the last load or save, and not yet seen here (its
-    // change notice may still be on its way), would be overwritten unseen: it is kept first.
-    if (configuration_.storage.load && lastPersisted_) {
-        std::optional<DataStore> onDisk = configuration_.storage.load();
-        if (onDisk && *onDisk != *lastPersisted_) {
-            if (!hasUnsavedEdits_) {
-                // Nothing here to write: the other version is simply the newer document.
-                adoptStoredDocument(std::move(*onDisk));
-                return;
-            }
-            if (*onDisk != copy &&
-                !keepConflictCopy(*onDisk,
-                                  "The stored document was changed elsewhere while "
-                                  "edits here were unsaved")) {
-                throw std::runtime_error(
-                    "The stored document was changed elsewhere and that version could not be "
-                    "kept, so it is not written over");
-            }
-        }
-    }
-    try {
-        configuration_.storage.save(copy);
-    } catch (...) {
-        reportStorageNotices();
-        throw;
-    }
-    reportStorageNotices();
-    // Credentials replaced or removed since the last save are no longer named by the document,
-    // so their secret-store accounts would only pile up.
-    if (lastPersisted_) {
-        const std::set<std::string> kept = credentialAccounts(copy.actions);
-        for (const std::string& account : credentialAccounts(lastPersisted_->actions)) {
-            if (!kept.contains(account)) {
-                SecretBackend::shared()->remove(account);
-            }
-        }
-    }
-    lastPersisted_ = std::move(copy);
-    hasUnsavedEdits_ = false;
-    lastLocalEditTime_ = loop_.clock().wallNow();
+    document_.save();
 }
 
 void OXEngine::persistChanges() {
-    try {
-        save();
-    } catch (const std::exception& error) {
-        SystemLog::write("OXEngine", std::string("Failed to persist changes: ") + error.what());
-        appendLog(kEngineLogName, std::string("Failed to persist changes: ") + error.what(), true);
-        if (onPersistFailure) {
-            onPersistFailure(error);
-        }
-    }
+    document_.persistChanges();
 }
 
 void OXEngine::schedulePersistChanges() {
-    hasUnsavedEdits_ = true;
-    if (persistWorkItem_) {
-        persistWorkItem_->cancel();
-    }
-    persistWorkItem_ = loop_.asyncAfter(persistDebounce, [weak = weak_from_this()] {
-        if (auto engine = weak.lock()) {
-            engine->persistWorkItem_.reset();
-            engine->persistChanges();
-        }
-    });
+    document_.schedulePersistChanges();
 }
 
 void OXEngine::noteDataStoreEdited() {
-    hasUnsavedEdits_ = true;
-    lastLocalEditTime_ = loop_.clock().wallNow();
-    if (onWillChange) {
-        onWillChange();
-    }
-    persistChanges();
+    document_.noteEdited();
 }
 
 void OXEngine::commitPendingEditsAndPersist() {
-    // The host's views commit what they hold when told that the document will change, so there
-    // is no window to end editing in here.
-    loop_.sync([this] {
-        if (onWillChange) {
-            onWillChange();
-        }
-        persistChanges();
-    });
+    document_.commitPendingEditsAndPersist();
 }
 
 void OXEngine::debug(const std::string& line) const {
@@ -529,27 +384,7 @@ void OXEngine::appendLog(std::string shortcutName, std::string message, bool isE
 
 void OXEngine::publishLogEntry(LogEntry entry) {
     executionLog_.append(entry);
-    if (onLogEntryAppended) {
-        onLogEntryAppended(entry);
-    }
-}
-
-void OXEngine::noteRecentApp(const std::optional<std::string>& bundleID) {
-    if (!bundleID || bundleID->empty() || *bundleID == configuration_.hostBundleIdentifier) {
-        return;
-    }
-    loop_.post([weak = weak_from_this(), id = *bundleID] {
-        auto engine = weak.lock();
-        if (!engine) {
-            return;
-        }
-        auto& recent = engine->recentAppBundleIDs_;
-        std::erase(recent, id);
-        recent.insert(recent.begin(), id);
-        if (recent.size() > maxRecentApps) {
-            recent.resize(maxRecentApps);
-        }
-    });
+    logEntryAppended_.emit(entry);
 }
 
 }  // namespace orvex

@@ -22,11 +22,15 @@
 #include "engine/ActivityLog.h"
 #include "engine/DebugLog.h"
 #include "engine/DocumentReload.h"
+#include "engine/DocumentService.h"
 #include "engine/DocumentStorage.h"
 #include "engine/EngineEventSource.h"
 #include "engine/ExecutionOutcome.h"
+#include "engine/LauncherRouter.h"
+#include "engine/PaletteHost.h"
 #include "engine/PluginRunner.h"
 #include "engine/RunOrigin.h"
+#include "engine/RunService.h"
 #include "engine/ShortcutExecutor.h"
 #include "engine/ShortcutRunHistory.h"
 #include "model/DataStore.h"
@@ -44,13 +48,18 @@ namespace orvex {
 
 class HotkeyManager;
 class PaletteManager;
+class SecretBackend;
 
 // What the host decides about one engine beyond the loop, the desktop and the folders.
 struct OXEngineConfiguration {
     DocumentStorage storage{};
-    // Where shortcut runs and delayed run requests go; the shared concurrent pool when absent.
-    // Tests hand in the main loop, so that a whole run happens on the test's thread.
+    // Where shortcut runs and delayed run requests go; the host's concurrent pool. Tests hand in
+    // the main loop, so that a whole run happens on the test's thread. Absent: a pool shared by
+    // the engines of a process that hands in none (tests and benchmarks).
     Executor* worker = nullptr;
+    // Where the document's credentials go as they are taken out of it. Absent: the process-wide
+    // back end that the action plug-ins read theirs from.
+    std::shared_ptr<SecretBackend> secrets{};
     // True while the older edition of the application runs; the engine then stays stopped after
     // construction. Absent: the older edition is never found.
     std::function<bool()> isLegacyAppRunning{};
@@ -64,9 +73,9 @@ struct OXEngineConfiguration {
     bool debugLogWritesFile = true;
 };
 
-// The object that makes the user's document live: it owns the document, keeps it saved, routes
-// launcher events to the shortcuts that use them, hands those shortcuts to the executor, carries
-// out run requests and control commands, and keeps the activity log and the run history.
+// The object that makes the user's document live, and the one name the rest of the system knows:
+// a façade over parts with one job each (DocumentService, LauncherRouter, RunService, PaletteHost)
+// that carries out control commands, keeps the activity log and tells its subscribers.
 //
 // Threads: the engine belongs to the main loop. Create it, call it and destroy it there; its
 // published state (running flag, document, front application, activity log, recent applications,
@@ -79,20 +88,20 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // The desktop's system log has entries of its own; the activity log's are the engine's.
     using LogEntry = ActivityLogEntry;
 
-    static constexpr std::size_t maxRecentApps = 15;
-    static constexpr std::size_t runHistoryLimit = 10;
+    static constexpr std::size_t maxRecentApps = LauncherRouter::maxRecentApps;
+    static constexpr std::size_t runHistoryLimit = RunService::runHistoryLimit;
     // A burst of edits is saved once, this long after the last of them.
-    static constexpr Duration persistDebounce = std::chrono::milliseconds(400);
+    static constexpr Duration persistDebounce = DocumentService::persistDebounce;
     // Run requests start this long after they were made, so that the menu or palette that asked
     // has closed and the application the shortcut acts on is in front again.
-    static constexpr Duration runRequestDelay = std::chrono::milliseconds(200);
+    static constexpr Duration runRequestDelay = RunService::runRequestDelay;
 
     static constexpr const char* kEngineLogName = "Engine";
-    static constexpr const char* kControlLogName = "Orvex Control";
+    static constexpr const char* kControlLogName = RunService::kControlLogName;
     // The activity entries of links: a link's run, and the user's answer to a link's request.
     static constexpr const char* kLinkLogName = "Link";
-    static constexpr const char* kTriggeredByLinkMessage = "Triggered by a link";
-    static constexpr const char* kUnknownShortcutName = "Unknown";
+    static constexpr const char* kTriggeredByLinkMessage = RunService::kTriggeredByLinkMessage;
+    static constexpr const char* kUnknownShortcutName = RunService::kUnknownShortcutName;
 
     // Builds the engine: loads the document, makes sure it has a main menu, becomes the shared
     // engine, registers the plug-ins, moves plaintext credentials into the keychain and queues
@@ -108,8 +117,6 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     static std::shared_ptr<OXEngine> shared();
     // Forgets the shared engine, for tests that construct several.
     static void resetShared();
-    // Told of every failed save; set by the host.
-    static std::function<void(const std::exception& error)> onPersistFailure;
     // persistChanges(), commitPendingEditsAndPersist() and noteDataStoreEdited() on the shared
     // engine; nothing when there is none.
     static void persistSharedStore();
@@ -127,7 +134,7 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     bool isRunning() const { return isRunning_.load(); }
 
     // The document and its saving.
-    const DataStore& dataStore() const { return dataStore_; }
+    const DataStore& dataStore() const { return document_.current(); }
     // Publishes an edited document; the caller then saves it (noteDataStoreEdited() or
     // schedulePersistChanges()). Until a save succeeds the document counts as edited here.
     void setDataStore(DataStore store);
@@ -154,47 +161,58 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void schedulePersistChanges();
     void noteDataStoreEdited();
     void commitPendingEditsAndPersist();
-    WallTime lastLocalEditTime() const { return lastLocalEditTime_; }
+    WallTime lastLocalEditTime() const { return document_.lastLocalEditTime(); }
 
     // Published state.
-    const std::optional<AppInfo>& frontApp() const { return frontApp_; }
+    const std::optional<AppInfo>& frontApp() const { return launchers_.frontApp(); }
     // The application found in front as the engine starts. Only the state changes: no launcher
     // fires, and start() evaluates the contexts afterwards.
-    void setFrontApp(std::optional<AppInfo> app) { frontApp_ = std::move(app); }
+    void setFrontApp(std::optional<AppInfo> app) { launchers_.setFrontApp(std::move(app)); }
     const ActivityLog& executionLog() const { return executionLog_; }
-    const std::vector<std::string>& recentAppBundleIDs() const { return recentAppBundleIDs_; }
+    const std::vector<std::string>& recentAppBundleIDs() const {
+        return launchers_.recentAppBundleIDs();
+    }
     const std::optional<std::string>& pendingCoachPrompt() const { return pendingCoachPrompt_; }
     // The host calls this once it has handed the prompt to the coach.
     void clearPendingCoachPrompt() { pendingCoachPrompt_.reset(); }
 
-    // Observers, set by the host on the main thread.
+    // Subscriptions of the host, each called on the main loop until it is cancelled or dropped.
     // Every failed shortcut: its identifier, its name and the error message.
-    std::function<void(EntityID shortcutID, const std::string& name, const std::string& message)>
-        onShortcutExecutionError;
+    [[nodiscard]] Subscription observeShortcutErrors(
+        std::function<void(EntityID shortcutID, const std::string& name,
+                           const std::string& message)>
+            observer);
     // Every entry once it is in the activity log.
-    std::function<void(const LogEntry& entry)> onLogEntryAppended;
+    [[nodiscard]] Subscription observeLogEntries(
+        std::function<void(const LogEntry& entry)> observer);
     // Every shortcut run the executor starts, and its outcome when it ends, whatever asked for
     // it (a launcher, a run request, a link, a palette); for hosts that show runs as they happen.
-    std::function<void(const Shortcut& shortcut, const RunOrigin& origin)> onShortcutRunStarted;
-    std::function<void(const Shortcut& shortcut, const ExecutionOutcome& outcome)>
-        onShortcutRunFinished;
-    // Fired before the document is saved after an edit, so that views commit what they hold.
-    std::function<void()> onWillChange;
+    [[nodiscard]] Subscription observeRunsStarted(
+        std::function<void(const Shortcut& shortcut, const RunOrigin& origin)> observer);
+    [[nodiscard]] Subscription observeRunsFinished(
+        std::function<void(const Shortcut& shortcut, const ExecutionOutcome& outcome)> observer);
+    // Before the document is saved after an edit, so that views commit what they hold.
+    [[nodiscard]] Subscription observeWillChange(std::function<void()> observer);
+    // Every failed save.
+    [[nodiscard]] Subscription observePersistFailures(
+        std::function<void(const std::exception& error)> observer);
 
     // Components and state the other parts of the system read.
-    const std::set<EntityID>& activeContextIDs() const { return activeContextIDs_; }
-    const ContextHotkeyPolicy& hotkeyPolicy() const { return hotkeyPolicy_; }
-    const ShortcutRunHistory& runHistory() const { return runHistory_; }
+    const std::set<EntityID>& activeContextIDs() const { return launchers_.activeContextIDs(); }
+    const ContextHotkeyPolicy& hotkeyPolicy() const { return launchers_.hotkeyPolicy(); }
+    const ShortcutRunHistory& runHistory() const { return runs_->history(); }
     const std::optional<EntityID>& editedShortcutID() const { return editedShortcutID_; }
     void setEditedShortcutID(std::optional<EntityID> id) { editedShortcutID_ = id; }
     const std::shared_ptr<PluginRunner>& pluginRunner() const { return pluginRunner_; }
     // Created on first use, with the engine's reactions installed.
-    const std::shared_ptr<ShortcutExecutor>& executor();
+    const std::shared_ptr<ShortcutExecutor>& executor() { return runs_->executor(); }
     HotkeyManager& hotkeyManager() const { return *hotkeyManager_; }
     const HotkeyHandler& hotkeyHandler() const { return hotkeyHandler_; }
     // The palette windows: made on the turn of the main loop after start(), gone on the turn
     // after stop(); null otherwise.
-    const PaletteManager* paletteManager() const { return paletteManager_.get(); }
+    const PaletteManager* paletteManager() const {
+        return palettes_ ? palettes_->manager() : nullptr;
+    }
     const DebugLog& debugLog() const { return debugLog_; }
     RunLoop& loop() const { return loop_; }
     const Platform& platform() const { return platform_; }
@@ -202,14 +220,26 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     void addEventSource(std::shared_ptr<EngineEventSource> source);
 
     // Launcher dispatch.
-    void handleFrontAppChanged(const std::optional<AppInfo>& previous, const AppInfo& current);
-    void handleAppLaunched(const AppInfo& app);
-    void handleAppTerminated(const AppInfo& app);
-    void fireApplicationLaunchers(ApplicationEvent kind, const AppInfo& app);
-    void handleSystemEvent(SystemEvent event);
-    void updateActiveContexts();
-    void fireShortcutsForLauncher(EntityID launcherID);
-    bool isShortcutEligible(const Shortcut& shortcut, EntityID launcherID);
+    void handleFrontAppChanged(const std::optional<AppInfo>& previous, const AppInfo& current) {
+        launchers_.handleFrontAppChanged(previous, current);
+    }
+    void handleAppLaunched(const AppInfo& app) {
+        launchers_.fireApplicationLaunchers(ApplicationEvent::launched, app);
+    }
+    void handleAppTerminated(const AppInfo& app) {
+        launchers_.fireApplicationLaunchers(ApplicationEvent::quit, app);
+    }
+    void fireApplicationLaunchers(ApplicationEvent kind, const AppInfo& app) {
+        launchers_.fireApplicationLaunchers(kind, app);
+    }
+    void handleSystemEvent(SystemEvent event) { launchers_.handleSystemEvent(event); }
+    void updateActiveContexts() { launchers_.updateActiveContexts(); }
+    void fireShortcutsForLauncher(EntityID launcherID) {
+        launchers_.fireShortcutsForLauncher(launcherID);
+    }
+    bool isShortcutEligible(const Shortcut& shortcut, EntityID launcherID) {
+        return launchers_.isShortcutEligible(shortcut, launcherID);
+    }
     // Key events from the keyboard tap; true swallows the event.
     bool handleHotkey(int64_t keycode, uint64_t flags, bool isKeyUp, bool isAutorepeat);
     // Tell the keyboard tap which strokes hotkeys may swallow: after a new document or policy
@@ -222,7 +252,9 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Why hotkeys cannot fire now (the engine stopped, the keyboard session gone, no permission),
     // or nothing while they can.
     std::optional<std::string> hotkeysOffReason() const;
-    void noteRecentApp(const std::optional<std::string>& bundleID);
+    void noteRecentApp(const std::optional<std::string>& bundleID) {
+        launchers_.noteRecentApp(bundleID);
+    }
     // Adds an entry to the activity log on the main loop. Safe from any thread; the entry is
     // dated when this is called.
     void appendLog(std::string shortcutName, std::string message, bool isError);
@@ -230,16 +262,20 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Run requests and control commands.
     // True when a run was scheduled; `completion` gets the outcome on the main loop, or the
     // refusal when the shortcut needs Accessibility and the permission is missing.
-    bool runShortcut(EntityID shortcutID, Completion completion = {});
+    bool runShortcut(EntityID shortcutID, Completion completion = {}) {
+        return runs_->runShortcut(shortcutID, std::move(completion));
+    }
     // The first shortcut whose name equals `name`, ignoring case; nothing when none does.
-    void runShortcut(const std::string& name);
+    void runShortcut(const std::string& name) { runs_->runShortcut(name); }
     // Single actions start on the calling thread and log their result when they complete: at
     // once for actions that have nothing to wait for, else later on the main loop.
-    void runAction(EntityID actionID);
+    void runAction(EntityID actionID) { runs_->runAction(actionID); }
     // `completion` gets the result after the log entry is made, on the thread that completed
     // the action.
     void testSingleAction(const Action& action,
-                          std::function<void(const PluginResult&)> completion = {});
+                          std::function<void(const PluginResult&)> completion = {}) {
+        runs_->testSingleAction(action, std::move(completion));
+    }
     // `requester` is the shortcut or action whose step sent the command, when one did: a replay
     // never replays it, and its own run is taken back out of the history, as its command turned
     // out to be a replay once its placeholders were filled. Returns false when the command
@@ -250,26 +286,32 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     // Stops every shortcut run in flight, and every run request still waiting to start, and
     // leaves the engine running; each run reports itself stopped. Returns how many runs were
     // told to stop.
-    size_t stopAllRuns();
+    size_t stopAllRuns() { return runs_->stopAllRuns(); }
     // Stops the runs of one shortcut, and its requests still waiting to start; the others go on.
     // Returns how many runs were told to stop.
-    size_t stopShortcutRuns(EntityID shortcutID);
+    size_t stopShortcutRuns(EntityID shortcutID) { return runs_->stopShortcutRuns(shortcutID); }
     // Stops the runs of the shortcuts whose name equals `name` ignoring case, as
     // runShortcut(name) compares names, and the runs in flight that started under that name
     // (their shortcut since renamed or removed); false when neither exists.
-    bool stopShortcutRuns(const std::string& name);
+    bool stopShortcutRuns(const std::string& name) { return runs_->stopShortcutRuns(name); }
     // Why a run of `shortcut` cannot start on this desktop now: the services its enabled steps
     // need that are missing, and what to do about each; nothing when it can start.
-    std::optional<std::string> missingDesktopServices(const Shortcut& shortcut) const;
+    std::optional<std::string> missingDesktopServices(const Shortcut& shortcut) const {
+        return runs_->missingDesktopServices(shortcut);
+    }
     // The link handler's requests: the first shortcut whose name contains `name` ignoring case,
     // and a shortcut by identifier; both run at once, without the run-request delay, log the run
     // in the activity log, and answer the name of the shortcut started, or nothing when none
     // matches.
-    std::optional<std::string> handleLinkRunByName(const std::string& name);
-    std::optional<std::string> handleLinkRunByID(EntityID shortcutID);
+    std::optional<std::string> handleLinkRunByName(const std::string& name) {
+        return runs_->handleLinkRunByName(name);
+    }
+    std::optional<std::string> handleLinkRunByID(EntityID shortcutID) {
+        return runs_->handleLinkRunByID(shortcutID);
+    }
     // The link handler's stop requests, matching shortcuts the way its run requests do; false
     // when none matches.
-    bool handleLinkStopByName(const std::string& name);
+    bool handleLinkStopByName(const std::string& name) { return runs_->handleLinkStopByName(name); }
     // Asks the user whether an external link may do what `description` says; the answer goes to
     // the activity log.
     void confirmExternalRun(const std::string& description, std::function<void(bool)> reply);
@@ -280,62 +322,17 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     OXEngine(RunLoop& loop, Platform platform, Paths paths, OXEngineConfiguration configuration);
 
     void construct();
-    // Makes `store` the engine's document and takes its hotkey launchers.
-    void publishDataStore(DataStore store);
-    // The palette side of the lifecycle: each queues its work on the main loop, after what the
-    // caller has queued before.
-    void createPaletteManager();
-    void dropPaletteManager();
-    void queuePaletteContextsChange();
-    void queuePaletteToggle(EntityID launcherID);
+    // Brings everything that follows the document in step with the one just published: the
+    // hotkey launchers, the palettes, the contexts and the document's observers.
+    void documentPublished();
     // Closes the palettes the document no longer has and shows or hides the rest for the
     // active contexts.
     void refreshPalettes();
     // Makes sure the keychain holds the token that links must carry to run shortcuts.
     void ensureURLRunToken();
     void debug(const std::string& line) const;
-    // Tells the user, in the activity log, what the storage reported about their files, and
-    // returns it.
-    std::vector<std::string> reportStorageNotices();
-    // Keeps `other` as a conflict copy and says so, and why; false when it could not be kept.
-    bool keepConflictCopy(const DataStore& other, std::string_view why);
-    // Makes a version read from the stored file the document, and the last one persisted.
-    void adoptStoredDocument(DataStore stored);
     void publishLogEntry(LogEntry entry);
-    void installExecutorCallbacks(ShortcutExecutor& executor);
-    void fireLaunchersWhere(const std::function<bool(const TriggerType&)>& matches);
-    // Says in the activity log, once for each, which launchers of the document can never fire
-    // on this system (USB devices, calendars).
-    void reportLaunchersThatNeverFire();
-    void fireStartupLaunchers();
-    void fireContextLaunchers();
-    bool isApplicationRunning(const std::string& name) const;
     Executor& worker() const;
-
-    void runActionValue(const Action& action, const ActionContext& context);
-    // What a single action run by the engine sees: no previous result, no stop from outside, the
-    // document as it is now. On the main loop.
-    ActionContext singleActionContext() const;
-    // The document as it is now, shared read-only with the runs that start before it changes,
-    // so that a run in a large document costs no copy of it. On the main loop.
-    std::shared_ptr<const DataStore> documentSnapshot() const;
-    // Hands `shortcut` to the executor over the current document, saying what asked for it.
-    void startRun(const Shortcut& shortcut, RunOrigin origin,
-                  ShortcutExecutor::Completion completion = {});
-    void recordActionRun(const Action& action);
-    void recordShortcutRun(const Shortcut& shortcut);
-    // Starts the run request `token` unless a stop has taken it out of the pending ones.
-    void startPendingRun(uint64_t token, const Shortcut& shortcut);
-    // Takes the pending run requests (of one shortcut, or all) out before they start, each
-    // logged and completed as a stopped run; returns how many there were.
-    size_t stopPendingRunRequests(std::optional<EntityID> shortcutID);
-    // Replays the item at `index` of the history without `requester`.
-    void runFromHistory(std::ptrdiff_t index, std::optional<ShortcutRunHistory::Item> requester);
-    void recordRun(ShortcutRunHistory::Item item);
-    void executorFailed(EntityID shortcutID, const std::string& message);
-    const Shortcut* shortcutNamed(const std::string& name) const;
-    std::string shortcutName(EntityID shortcutID) const;
-    void debugDescribeAction(const std::string& prefix, const Action& action) const;
 
     RunLoop& loop_;
     Platform platform_;
@@ -344,53 +341,28 @@ class OXEngine : public std::enable_shared_from_this<OXEngine> {
     DebugLog debugLog_;
 
     std::atomic<bool> isRunning_{false};
-    DataStore dataStore_{};
-    // A copy of dataStore_ made on first use; every write of dataStore_ drops it.
-    mutable std::shared_ptr<const DataStore> documentSnapshot_{};
-    std::optional<AppInfo> frontApp_{};
+    DocumentService document_;
+    LauncherRouter launchers_;
     ActivityLog executionLog_{};
-    std::vector<std::string> recentAppBundleIDs_{};
     std::optional<std::string> pendingCoachPrompt_{};
-    // The origin of the run being handed to the executor, read by its will-run callback, which
-    // the executor calls from inside execute().
-    RunOrigin startingRunOrigin_{};
 
     std::shared_ptr<HotkeyManager> hotkeyManager_;
     std::vector<std::shared_ptr<EngineEventSource>> eventSources_{};
     std::shared_ptr<PluginRunner> pluginRunner_;
-    std::shared_ptr<ShortcutExecutor> executor_{};
-    std::set<EntityID> activeContextIDs_{};
-    std::set<EntityID> previouslyActiveContextIDs_{};
-    std::set<EntityID> launchersReportedNeverFiring_{};
-    ContextHotkeyPolicy hotkeyPolicy_{};
     std::shared_ptr<const std::vector<KeyStroke>> liveFirstStrokes_ =
         std::make_shared<const std::vector<KeyStroke>>();
     // The hotkey launchers of the published document with the hold and repeat timers and the
     // state of the held key; reset by stop().
     HotkeyHandler hotkeyHandler_;
-    WallTime lastLocalEditTime_{};
-    // The document as last read from or written to the stored file: what "changed elsewhere"
-    // is measured against. Clocks of different machines are never compared.
-    std::optional<DataStore> lastPersisted_{};
-    bool hasUnsavedEdits_ = false;
-    std::optional<TimerHandle> persistWorkItem_{};
-    // Run requests waiting out runRequestDelay before they start.
-    struct PendingRunRequest {
-        uint64_t token = 0;
-        EntityID shortcutID = 0;
-        std::string shortcutName;
-        TimerHandle timer;
-        Completion completion;
-    };
-    std::vector<PendingRunRequest> pendingRunRequests_{};
-    uint64_t lastRunRequestToken_ = 0;
-    ShortcutRunHistory runHistory_{runHistoryLimit};
-    // The history as it was before the latest recording, and the item that recording added, so
-    // that a run whose command turns out to be a replay can be taken back out.
-    std::optional<std::pair<ShortcutRunHistory::Item, ShortcutRunHistory>> beforeLastRecord_{};
     std::optional<EntityID> editedShortcutID_{};
     EventChannel<DataStore> dataStoreChanged_{};
-    std::unique_ptr<PaletteManager> paletteManager_{};
+    EventChannel<EntityID, std::string, std::string> shortcutFailed_{};
+    EventChannel<LogEntry> logEntryAppended_{};
+    EventChannel<Shortcut, RunOrigin> runStarted_{};
+    EventChannel<Shortcut, ExecutionOutcome> runFinished_{};
+    // Made in construct(), where the engine can hand out weak links to itself.
+    std::unique_ptr<PaletteHost> palettes_{};
+    std::unique_ptr<RunService> runs_{};
 };
 
 }  // namespace orvex

@@ -11,19 +11,19 @@ bool OXEngine::handleHotkey(int64_t keycode, uint64_t flags, bool isKeyUp, bool 
         debug(*line);
     }
     const bool swallow =
-        hotkeyHandler_.handleHotkey(hotkeyPolicy_, keycode, flags, isKeyUp, isAutorepeat);
+        hotkeyHandler_.handleHotkey(hotkeyPolicy(), keycode, flags, isKeyUp, isAutorepeat);
     publishSwallowableStrokes();
     return swallow;
 }
 
 void OXEngine::publishFirstStrokes() {
-    liveFirstStrokes_ = hotkeyHandler_.firstStrokes(hotkeyPolicy_);
+    liveFirstStrokes_ = hotkeyHandler_.firstStrokes(hotkeyPolicy());
     publishSwallowableStrokes();
 }
 
 void OXEngine::publishSwallowableStrokes() {
     hotkeyManager_->publishSwallowableStrokes(
-        hotkeyHandler_.swallowableStrokes(liveFirstStrokes_, hotkeyPolicy_));
+        hotkeyHandler_.swallowableStrokes(liveFirstStrokes_, hotkeyPolicy()));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/PersistedDocumentStorage.h"
 
-#include "engine/OXEngine.h"
+#include "engine/DocumentSecrets.h"
 
 namespace orvex {
 
@@ -19,10 +19,10 @@ DocumentStorage persistedDocumentStorage(std::shared_ptr<DataPersistence> persis
     return storage;
 }
 
-SecretMigration engineSecretMigration() {
-    return [](DataStore& store) {
-        OXEngine::migrateSecretsToKeychain(store);
-        return OXEngine::plaintextSecretCount(store);
+SecretMigration engineSecretMigration(std::shared_ptr<SecretBackend> secrets) {
+    return [secrets = std::move(secrets)](DataStore& store) {
+        migrateDocumentSecrets(store, secrets ? *secrets : *SecretBackend::shared());
+        return countPlaintextSecrets(store);
     };
 }
 

@@ -5,6 +5,7 @@
 #include "engine/DocumentStorage.h"
 #include "persistence/DataPersistence.h"
 #include "persistence/SecretMigration.h"
+#include "secrets/SecretBackend.h"
 
 namespace orvex {
 
@@ -13,7 +14,8 @@ namespace orvex {
 DocumentStorage persistedDocumentStorage(std::shared_ptr<DataPersistence> persistence);
 
 // The engine's credential migration, as persistence and the synced folder's first copy use it:
-// moves plaintext action credentials into the secret store and counts those it refused.
-SecretMigration engineSecretMigration();
+// moves plaintext action credentials into `secrets` (absent: the process-wide back end) and
+// counts those it refused.
+SecretMigration engineSecretMigration(std::shared_ptr<SecretBackend> secrets = nullptr);
 
 }  // namespace orvex

@@ -42,7 +42,7 @@ class ShortcutExecutor : public std::enable_shared_from_this<ShortcutExecutor> {
     // and does nothing once it is gone.
     static std::shared_ptr<ShortcutExecutor> create(std::shared_ptr<PluginRunner> pluginRunner,
                                                     const Platform& platform, RunLoop& mainLoop,
-                                                    Executor& worker = ConcurrentPool::shared());
+                                                    Executor& worker);
 
     ShortcutExecutor(const ShortcutExecutor&) = delete;
     ShortcutExecutor& operator=(const ShortcutExecutor&) = delete;

@@ -1,7 +1,6 @@
 #include "persistence/CloudSyncManager.h"
 
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -14,9 +13,6 @@
 namespace orvex {
 
 namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<CloudSyncManager> sharedInstance;
 
 bool fileExists(const std::filesystem::path& path) {
     std::error_code error;
@@ -52,20 +48,6 @@ std::shared_ptr<CloudSyncManager> CloudSyncManager::create(
         paths.documentFolder(), std::move(container), mainLoop, std::move(migrateSecrets)));
     manager->ensureDirectoriesExist();
     return manager;
-}
-
-std::shared_ptr<CloudSyncManager> CloudSyncManager::shared() {
-    std::lock_guard lock(sharedMutex);
-    return sharedInstance;
-}
-
-void CloudSyncManager::setShared(std::shared_ptr<CloudSyncManager> manager) {
-    std::lock_guard lock(sharedMutex);
-    sharedInstance = std::move(manager);
-}
-
-void CloudSyncManager::resetShared() {
-    setShared(nullptr);
 }
 
 bool CloudSyncManager::iCloudAvailable() const {

@@ -46,12 +46,6 @@ class CloudSyncManager : public std::enable_shared_from_this<CloudSyncManager> {
     CloudSyncManager(const CloudSyncManager&) = delete;
     CloudSyncManager& operator=(const CloudSyncManager&) = delete;
 
-    // The instance the host installed with setShared(), or none.
-    static std::shared_ptr<CloudSyncManager> shared();
-    static void setShared(std::shared_ptr<CloudSyncManager> manager);
-    // Forgets the shared instance, for tests that construct several.
-    static void resetShared();
-
     // True when a synced folder is configured and exists: the user is "signed in".
     bool iCloudAvailable() const;
     // The synced folder, when it exists as a folder.

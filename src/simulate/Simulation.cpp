@@ -92,21 +92,24 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
                                                             const nlohmann::ordered_json& details) {
         report_.outsideAction(pluginClass, details);
     });
-    engine_->onLogEntryAppended = [this](const OXEngine::LogEntry& entry) {
-        report_.logEntry(entry);
-    };
-    engine_->onShortcutRunStarted = [this](const Shortcut& shortcut, const RunOrigin& origin) {
-        report_.runStarted(shortcut, origin);
-    };
-    engine_->onShortcutRunFinished = [this](const Shortcut& shortcut,
-                                            const ExecutionOutcome& outcome) {
-        report_.runFinished(shortcut, outcome);
-    };
-    engine_->onShortcutExecutionError = [this](EntityID, const std::string&, const std::string&) {
-        if (const auto& prompt = engine_->pendingCoachPrompt()) {
-            report_.coachPrompt(*prompt);
-        }
-    };
+    observing_.push_back(engine_->observeLogEntries(
+        [this](const OXEngine::LogEntry& entry) { report_.logEntry(entry); }));
+    observing_.push_back(
+        engine_->observeRunsStarted([this](const Shortcut& shortcut, const RunOrigin& origin) {
+            report_.runStarted(shortcut, origin);
+        }));
+    observing_.push_back(engine_->observeRunsFinished(
+        [this](const Shortcut& shortcut, const ExecutionOutcome& outcome) {
+            report_.runFinished(shortcut, outcome);
+        }));
+    observing_.push_back(
+        engine_->observeShortcutErrors([this](EntityID, const std::string&, const std::string&) {
+            if (const auto& prompt = engine_->pendingCoachPrompt()) {
+                report_.coachPrompt(*prompt);
+            }
+        }));
+    observing_.push_back(engine_->observePersistFailures(
+        [this](const std::exception& error) { report_.saveFailed(error.what()); }));
 
     // The sources the daemon attaches, in its order. The reachability probe runs on the main
     // loop and answers from the script: a simulation never reaches out to the network.
@@ -122,19 +125,14 @@ Simulation::Simulation(DataStore document, const std::filesystem::path& scratchH
     engine_->addEventSource(std::make_shared<URLSchemeEventSource>(links_));
 
     driver_.setBusyLimit(settings_.busyLimit);
-    // Set last, once nothing here can throw any more: the destructor, which clears it, runs
-    // only for a simulation that was built whole.
-    OXEngine::onPersistFailure = [this](const std::exception& error) {
-        report_.saveFailed(error.what());
-    };
 }
 
 Simulation::~Simulation() {
     // What is still queued is dropped with the loop; the engine's closures hold it weakly.
     desktop_->journal().setObserver({});
+    observing_.clear();
     engine_.reset();
     OXEngine::resetShared();
-    OXEngine::onPersistFailure = nullptr;
 }
 
 void Simulation::play(const SimulationScript& script) {

@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Clock.h"
 #include "base/LoopDriver.h"
 #include "base/Paths.h"
 #include "base/RunLoop.h"
 #include "model/DataStore.h"
+#include "platform/EventChannel.h"
 #include "platform/Platform.h"
 #include "simulate/SimulationReport.h"
 #include "simulate/SimulationScript.h"
@@ -111,6 +113,8 @@ class Simulation {
     std::optional<bool> probeAnswer_;
     std::shared_ptr<URLSchemeHandler> links_;
     std::shared_ptr<OXEngine> engine_;
+    // What the report hears from the engine.
+    std::vector<Subscription> observing_;
 
     std::deque<QueuedAnswer> queuedAnswers_;
     // A queued answer that did not fit the alert it met; raised once the step is over.

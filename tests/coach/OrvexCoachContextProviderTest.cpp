@@ -20,6 +20,7 @@
 #include "model/KeyCodeMap.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/linux/FileUserDefaults.h"
+#include "support/FakeEngineHome.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
@@ -317,38 +318,18 @@ TEST_F(CoachStoredDocumentTest, WithoutAnyDocumentTheShortcutStartsOne) {
 
 // The provider's own closures over a real engine on the simulated desktop: the document it reads
 // and saves is the engine's.
-class CoachProviderEngineTest : public ::testing::Test {
+class CoachProviderEngineTest : public ::testing::Test, protected testing::FakeEngineHome {
   protected:
-    testing::TemporaryHome home;
-    ManualClock clock;
-    RunLoop loop{clock};
-    LoopDriver driver{loop, clock};
-    std::shared_ptr<fake::FakeDesktop> desktop;
-    Platform platform = fake::makeFakePlatform(loop, &desktop);
-    std::vector<DataStore> saved;
-    bool failSaves = false;
-    std::shared_ptr<OXEngine> engine;
     EditorObservationCenter editorObservation;
     PointerHelpCenter pointerHelp;
     CoachManualLibrary manuals{home.paths()};
 
     void SetUp() override {
-        OXEngineConfiguration config;
-        config.worker = &loop;
+        OXEngineConfiguration config = configuration();
         config.debugLogWritesFile = false;
-        config.storage.save = [this](const DataStore& document) {
-            if (failSaves) {
-                throw std::runtime_error("disk full");
-            }
-            saved.push_back(document);
-        };
-        engine = OXEngine::create(loop, platform, home.paths(), std::move(config));
-        driver.runUntilIdle();
+        startEngine(std::move(config));
     }
-    void TearDown() override {
-        engine.reset();
-        OXEngine::resetShared();
-    }
+    void TearDown() override { dropEngine(); }
 
     OrvexCoachContextProvider provider() {
         CoachProviderConfiguration config;

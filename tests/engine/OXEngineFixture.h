@@ -6,14 +6,11 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "base/LoopDriver.h"
 #include "engine/OXEngine.h"
-#include "platform/fake/FakeDesktop.h"
-#include "support/TemporaryHome.h"
+#include "support/FakeEngineHome.h"
 
 namespace orvex::engine_test {
 
@@ -51,50 +48,20 @@ class RecordingPlugin final : public InstantActionPlugin {
     std::vector<std::string>& journal_;
 };
 
-// An engine on the simulated desktop and a manual clock, with the main loop as the executor's
-// worker, so that every run happens on the test's thread when the loop is driven. The document is
-// built in `store` before makeEngine(); saves land in `saved`.
-class OXEngineFixture : public ::testing::Test {
+// The fake engine with the recording plug-in: the document is built in `store` before
+// makeEngine(), saves land in `saved`, and every run happens on the test's thread.
+class OXEngineFixture : public ::testing::Test, protected orvex::testing::FakeEngineHome {
   protected:
     static constexpr const char* kRecord = "Record";
 
-    orvex::testing::TemporaryHome home;
-    ManualClock clock;
-    RunLoop loop{clock};
-    LoopDriver driver{loop, clock};
-    std::shared_ptr<fake::FakeDesktop> desktop;
-    Platform platform = fake::makeFakePlatform(loop, &desktop);
-
-    DataStore store;
-    std::vector<DataStore> saved;
-    bool failSaves = false;
     std::vector<std::string> ran;
-    std::shared_ptr<OXEngine> engine;
 
-    void TearDown() override {
-        engine.reset();
-        OXEngine::resetShared();
-        OXEngine::onPersistFailure = nullptr;
-    }
-
-    OXEngineConfiguration configuration() {
-        OXEngineConfiguration config;
-        config.worker = &loop;
-        config.storage.loadAtStart = [this] { return store; };
-        config.storage.save = [this](const DataStore& document) {
-            if (failSaves) {
-                throw std::runtime_error("disk full");
-            }
-            saved.push_back(document);
-        };
-        return config;
-    }
+    void TearDown() override { dropEngine(); }
 
     // Builds the engine and lets it start itself.
     void makeEngine(std::optional<OXEngineConfiguration> config = std::nullopt,
                     bool runLoop = true) {
-        engine = OXEngine::create(loop, platform, home.paths(),
-                                  config ? std::move(*config) : configuration());
+        startEngine(std::move(config), /*runLoop=*/false);
         engine->pluginRunner()->registerPlugin(std::make_shared<RecordingPlugin>(ran), kRecord);
         if (runLoop) {
             driver.runUntilIdle();

@@ -241,10 +241,10 @@ TEST_F(OXEngineRunRequestsTest, FailingStepLogsAnErrorAndPreparesTheCoachQuestio
     const EntityID id = addShortcut("Backup", {addFailingAction("copy", "disk full")});
     makeEngine();
     std::vector<std::string> told;
-    engine->onShortcutExecutionError = [&told](EntityID shortcut, const std::string& name,
-                                               const std::string& message) {
-        told.push_back(std::to_string(shortcut) + " " + name + " " + message);
-    };
+    const Subscription observing = engine->observeShortcutErrors(
+        [&told](EntityID shortcut, const std::string& name, const std::string& message) {
+            told.push_back(std::to_string(shortcut) + " " + name + " " + message);
+        });
     engine->runShortcut(id);
     driver.advance(std::chrono::seconds(1));
 

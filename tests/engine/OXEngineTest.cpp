@@ -380,9 +380,8 @@ TEST_F(OXEngineTest, EventSourcesStartBeforeTheEngineRunsAndStopWithIt) {
 TEST_F(OXEngineTest, ThousandAndOneAppendsLeaveTheNewestFiveHundred) {
     makeEngine();
     std::vector<OXEngine::LogEntry> observed;
-    engine->onLogEntryAppended = [&observed](const OXEngine::LogEntry& entry) {
-        observed.push_back(entry);
-    };
+    const Subscription observing = engine->observeLogEntries(
+        [&observed](const OXEngine::LogEntry& entry) { observed.push_back(entry); });
     for (int i = 0; i < 999; ++i) {
         engine->appendLog("S", std::to_string(i), false);
     }
@@ -420,10 +419,9 @@ TEST_F(OXEngineTest, FailedSaveIsReportedAndSwallowed) {
     std::vector<std::string> systemLines;
     SystemLog::setSink([&systemLines](std::string_view line) { systemLines.emplace_back(line); });
     std::vector<std::string> failures;
-    OXEngine::onPersistFailure = [&failures](const std::exception& error) {
-        failures.emplace_back(error.what());
-    };
     makeEngine();
+    const Subscription observing = engine->observePersistFailures(
+        [&failures](const std::exception& error) { failures.emplace_back(error.what()); });
     failSaves = true;
 
     EXPECT_THROW(engine->save(), std::runtime_error);
@@ -439,7 +437,7 @@ TEST_F(OXEngineTest, SharedStoreOperationsReachTheSharedEngineOnly) {
     OXEngine::persistSharedStore();  // no engine: nothing happens
     makeEngine();
     int willChange = 0;
-    engine->onWillChange = [&willChange] { ++willChange; };
+    const Subscription observing = engine->observeWillChange([&willChange] { ++willChange; });
     OXEngine::persistSharedStore();
     OXEngine::noteSharedStoreEdited();
     OXEngine::commitSharedStore();

@@ -15,6 +15,7 @@
 #include "mcp/bridge/MCPPolicyStore.h"
 #include "mcp/protocol/MCPSocketEndpoint.h"
 #include "platform/fake/FakeDesktop.h"
+#include "support/FakeEngineHome.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex::mcp {
@@ -24,25 +25,18 @@ using nlohmann::json;
 
 // The engine on the simulated desktop with a manual clock, its main loop driven by the test's
 // thread, and the bridge and broker in-process. The document holds one shortcut, "Greet".
-class MCPBridgeServiceTest : public ::testing::Test {
+class MCPBridgeServiceTest : public ::testing::Test, protected orvex::testing::FakeEngineHome {
   protected:
     void SetUp() override {
-        DataStore store;
         store.shortcuts.push_back(
             Shortcut{.id = store.takeNextID(EntityKind::shortcut), .name = "Greet"});
-        OXEngineConfiguration configuration;
-        configuration.worker = &loop;
-        configuration.storage.loadAtStart = [store] { return store; };
-        configuration.storage.save = [](const DataStore&) {};
-        engine = OXEngine::create(loop, platform, home.paths(), configuration);
-        driver.runUntilIdle();
+        startEngine();
         bridge = std::make_shared<MCPBridge>(engine, clock);
     }
 
     void TearDown() override {
         bridge.reset();
-        engine.reset();
-        OXEngine::resetShared();
+        dropEngine();
     }
 
     std::filesystem::path support() const { return home.paths().supportFolder(); }
@@ -55,13 +49,6 @@ class MCPBridgeServiceTest : public ::testing::Test {
         return json::parse(answered);
     }
 
-    orvex::testing::TemporaryHome home;
-    ManualClock clock;
-    RunLoop loop{clock};
-    LoopDriver driver{loop, clock};
-    std::shared_ptr<fake::FakeDesktop> desktop;
-    Platform platform = fake::makeFakePlatform(loop, &desktop);
-    std::shared_ptr<OXEngine> engine;
     std::shared_ptr<MCPBridge> bridge;
 };
 

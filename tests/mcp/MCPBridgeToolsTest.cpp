@@ -9,6 +9,7 @@
 #include "mcp/bridge/MCPBridge.h"
 #include "platform/fake/FakeDesktop.h"
 #include "plugins/ActionPlugin.h"
+#include "support/FakeEngineHome.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex::mcp {
@@ -30,14 +31,11 @@ class Fails final : public InstantActionPlugin {
 
 // The bridge tools over an engine on the simulated desktop, its main loop (also the executor's
 // worker) driven by the test's thread.
-class MCPBridgeToolsTest : public ::testing::Test {
+class MCPBridgeToolsTest : public ::testing::Test, protected orvex::testing::FakeEngineHome {
   protected:
-    void makeEngine(DataStore store) {
-        OXEngineConfiguration configuration;
-        configuration.worker = &loop;
-        configuration.storage.loadAtStart = [store] { return store; };
-        configuration.storage.save = [](const DataStore&) {};
-        engine = OXEngine::create(loop, platform, home.paths(), configuration);
+    void makeEngine(DataStore document) {
+        store = std::move(document);
+        startEngine(std::nullopt, /*runLoop=*/false);
         engine->pluginRunner()->registerPlugin(std::make_shared<Succeeds>(), "Succeeds");
         engine->pluginRunner()->registerPlugin(std::make_shared<Fails>(), "Fails");
         driver.runUntilIdle();
@@ -46,17 +44,9 @@ class MCPBridgeToolsTest : public ::testing::Test {
 
     void TearDown() override {
         bridge.reset();
-        engine.reset();
-        OXEngine::resetShared();
+        dropEngine();
     }
 
-    orvex::testing::TemporaryHome home;
-    ManualClock clock;
-    RunLoop loop{clock};
-    LoopDriver driver{loop, clock};
-    std::shared_ptr<fake::FakeDesktop> desktop;
-    Platform platform = fake::makeFakePlatform(loop, &desktop);
-    std::shared_ptr<OXEngine> engine;
     std::shared_ptr<MCPBridge> bridge;
 };
 

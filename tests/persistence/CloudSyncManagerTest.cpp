@@ -379,13 +379,5 @@ TEST_F(CloudSyncManagerTest, PersistenceFollowsTheSyncedFolderAsItComesAndGoes) 
     EXPECT_FALSE(fs::exists(cloud()));
 }
 
-TEST_F(CloudSyncManagerTest, SharedInstanceIsTheInstalledOne) {
-    const auto manager = makeManager();
-    CloudSyncManager::setShared(manager);
-    EXPECT_EQ(CloudSyncManager::shared(), manager);
-    CloudSyncManager::resetShared();
-    EXPECT_EQ(CloudSyncManager::shared(), nullptr);
-}
-
 }  // namespace
 }  // namespace orvex

@@ -18,6 +18,7 @@
 #include "platform/linux/x11/X11InputSynthesizer.h"
 #include "platform/linux/x11/X11KeyboardTap.h"
 #include "platform/x11/X11KeyRecorder.h"
+#include "support/FakeEngineHome.h"
 #include "support/LoopWait.h"
 #include "support/TemporaryHome.h"
 #include "support/XvfbServer.h"
@@ -90,7 +91,7 @@ class TypingPlugin final : public InstantActionPlugin {
     std::shared_ptr<InputSynthesizer> synthesizer_;
 };
 
-class X11HotkeysTest : public ::testing::Test {
+class X11HotkeysTest : public ::testing::Test, protected orvex::testing::FakeEngineHome {
   protected:
     static constexpr const char* kPlugin = "TestTyping";
 
@@ -102,8 +103,7 @@ class X11HotkeysTest : public ::testing::Test {
         connectDesktop();
     }
     void TearDown() override {
-        engine.reset();
-        OXEngine::resetShared();
+        dropEngine();
         disconnectDesktop();
     }
 
@@ -146,11 +146,7 @@ class X11HotkeysTest : public ::testing::Test {
     }
 
     void startEngine() {
-        OXEngineConfiguration config;
-        config.worker = &loop;
-        config.storage.loadAtStart = [this] { return store; };
-        config.storage.save = [](const DataStore&) {};
-        engine = OXEngine::create(loop, platform, home.paths(), config);
+        FakeEngineHome::startEngine(std::nullopt, /*runLoop=*/false);
         engine->pluginRunner()->registerPlugin(std::make_shared<TypingPlugin>(ran, synthesizer),
                                                kPlugin);
         driver.runUntilIdle();
@@ -212,21 +208,13 @@ class X11HotkeysTest : public ::testing::Test {
         });
     }
 
-    orvex::testing::TemporaryHome home;
-    ManualClock clock;
-    RunLoop loop{clock};
-    LoopDriver driver{loop, clock};
-    std::shared_ptr<fake::FakeDesktop> desktop;
-    Platform platform = fake::makeFakePlatform(loop, &desktop);
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<X11KeyRecorder> recorder;
     Display* user = nullptr;
     std::shared_ptr<x11::X11InputSynthesizer> synthesizer;
     std::shared_ptr<x11::X11KeyboardTap> x11Tap;
     std::shared_ptr<WatchedTap> tap;
-    DataStore store;
     std::vector<std::string> ran;
-    std::shared_ptr<OXEngine> engine;
 };
 
 const uint64_t kControlOption = KeyFlags::control | KeyFlags::option;

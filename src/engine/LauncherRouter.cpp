@@ -1,12 +1,12 @@
-// The engine's launcher dispatch: which launchers an application, system or context event fires,
-// which contexts are active, and which shortcuts of a fired launcher run.
+#include "engine/LauncherRouter.h"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
 
-#include "engine/OXEngine.h"
 #include "platform/Workspace.h"
+#include "triggers/TriggerRuntime.h"
 
 namespace orvex {
 namespace {
@@ -17,8 +17,15 @@ const char* boolText(bool value) {
 
 }  // namespace
 
-void OXEngine::handleFrontAppChanged(const std::optional<AppInfo>& previous,
-                                     const AppInfo& current) {
+LauncherRouter::LauncherRouter(RunLoop& loop, std::shared_ptr<Workspace> workspace,
+                               std::string hostBundleIdentifier, Hooks hooks)
+    : loop_(loop),
+      workspace_(std::move(workspace)),
+      hostBundleIdentifier_(std::move(hostBundleIdentifier)),
+      hooks_(std::move(hooks)) {}
+
+void LauncherRouter::handleFrontAppChanged(const std::optional<AppInfo>& previous,
+                                           const AppInfo& current) {
     frontApp_ = current;
     noteRecentApp(current.bundleIdentifier);
     updateActiveContexts();
@@ -30,15 +37,7 @@ void OXEngine::handleFrontAppChanged(const std::optional<AppInfo>& previous,
     }
 }
 
-void OXEngine::handleAppLaunched(const AppInfo& app) {
-    fireApplicationLaunchers(ApplicationEvent::launched, app);
-}
-
-void OXEngine::handleAppTerminated(const AppInfo& app) {
-    fireApplicationLaunchers(ApplicationEvent::quit, app);
-}
-
-void OXEngine::fireApplicationLaunchers(ApplicationEvent kind, const AppInfo& app) {
+void LauncherRouter::fireApplicationLaunchers(ApplicationEvent kind, const AppInfo& app) {
     if (!app.bundleURL) {
         return;
     }
@@ -50,7 +49,7 @@ void OXEngine::fireApplicationLaunchers(ApplicationEvent kind, const AppInfo& ap
     });
 }
 
-void OXEngine::handleSystemEvent(SystemEvent event) {
+void LauncherRouter::handleSystemEvent(SystemEvent event) {
     auto fireSystem = [this](SystemEventKind kind) {
         fireLaunchersWhere([kind](const TriggerType& trigger) {
             const auto* system = std::get_if<SystemTrigger>(&trigger);
@@ -84,23 +83,23 @@ void OXEngine::handleSystemEvent(SystemEvent event) {
     }
 }
 
-void OXEngine::fireStartupLaunchers() {
+void LauncherRouter::fireStartupLaunchers() {
     fireLaunchersWhere([](const TriggerType& trigger) {
         const auto* system = std::get_if<SystemTrigger>(&trigger);
         return system && system->event == SystemEventKind::atLogin;
     });
 }
 
-void OXEngine::fireContextLaunchers() {
+void LauncherRouter::fireContextLaunchers() {
     fireLaunchersWhere(
         [](const TriggerType& trigger) { return std::holds_alternative<ContextTrigger>(trigger); });
 }
 
-void OXEngine::fireLaunchersWhere(const std::function<bool(const TriggerType&)>& matches) {
+void LauncherRouter::fireLaunchersWhere(const std::function<bool(const TriggerType&)>& matches) {
     // The identifiers are collected first: a fired shortcut may not change the document, but the
     // walk must not depend on that.
     std::vector<EntityID> fired;
-    for (const Launcher& launcher : dataStore_.launchers) {
+    for (const Launcher& launcher : hooks_.document().launchers) {
         if (matches(launcher.trigger)) {
             fired.push_back(launcher.id);
         }
@@ -110,8 +109,8 @@ void OXEngine::fireLaunchersWhere(const std::function<bool(const TriggerType&)>&
     }
 }
 
-bool OXEngine::isApplicationRunning(const std::string& name) const {
-    for (const RunningApplication& application : platform_.workspace->runningApplications()) {
+bool LauncherRouter::isApplicationRunning(const std::string& name) const {
+    for (const RunningApplication& application : workspace_->runningApplications()) {
         if (namesApplication(name, application.identity())) {
             return true;
         }
@@ -119,7 +118,7 @@ bool OXEngine::isApplicationRunning(const std::string& name) const {
     return false;
 }
 
-void OXEngine::updateActiveContexts() {
+void LauncherRouter::updateActiveContexts() {
     // An application in front without a known place counts as none, as for its launchers.
     std::optional<ApplicationIdentity> front;
     if (frontApp_ && frontApp_->bundleURL) {
@@ -128,7 +127,7 @@ void OXEngine::updateActiveContexts() {
 
     std::set<EntityID> active;
     std::vector<Context> activeContexts;
-    for (const Context& context : dataStore_.contexts) {
+    for (const Context& context : hooks_.document().contexts) {
         std::optional<std::string> app;
         if (!context.applicationPath.empty()) {
             app = context.applicationPath;
@@ -169,40 +168,40 @@ void OXEngine::updateActiveContexts() {
     if (ContextHotkeyPolicy policy = ContextHotkeyPolicy::compute(activeContexts);
         policy != hotkeyPolicy_) {
         hotkeyPolicy_ = std::move(policy);
-        publishFirstStrokes();
+        hooks_.hotkeyPolicyChanged();
     }
 
-    queuePaletteContextsChange();
+    hooks_.contextsEvaluated(activeContextIDs_);
 
     if (anyNewlyActive) {
         fireContextLaunchers();
     }
 }
 
-void OXEngine::fireShortcutsForLauncher(EntityID launcherID) {
-    debug(fmt::format("fireShortcutsForLauncher: launcher={}, total shortcuts={}", launcherID,
-                      dataStore_.shortcuts.size()));
-    queuePaletteToggle(launcherID);
+void LauncherRouter::fireShortcutsForLauncher(EntityID launcherID) {
+    hooks_.debug(fmt::format("fireShortcutsForLauncher: launcher={}, total shortcuts={}",
+                             launcherID, hooks_.document().shortcuts.size()));
+    hooks_.launcherFired(launcherID);
 
     std::vector<Shortcut> eligible;
-    for (const Shortcut& shortcut : dataStore_.shortcuts) {
+    for (const Shortcut& shortcut : hooks_.document().shortcuts) {
         if (isShortcutEligible(shortcut, launcherID)) {
             eligible.push_back(shortcut);
         }
     }
-    debug(fmt::format("eligible shortcuts: {}", eligible.size()));
+    hooks_.debug(fmt::format("eligible shortcuts: {}", eligible.size()));
 
-    const Launcher* launcher = dataStore_.launcher(launcherID);
+    const Launcher* launcher = hooks_.document().launcher(launcherID);
     const RunOrigin origin = RunOrigin::fromLauncher(launcherID, launcher ? launcher->name : "");
     for (const Shortcut& shortcut : eligible) {
-        debug(fmt::format("  executing: '{}' (active={}, actions={})", shortcut.name,
-                          boolText(shortcut.isActive), shortcut.actions.size()));
-        appendLog(shortcut.name, "Triggered", false);
-        startRun(shortcut, origin);
+        hooks_.debug(fmt::format("  executing: '{}' (active={}, actions={})", shortcut.name,
+                                 boolText(shortcut.isActive), shortcut.actions.size()));
+        hooks_.log(shortcut.name, "Triggered", false);
+        hooks_.run(shortcut, origin);
     }
 }
 
-bool OXEngine::isShortcutEligible(const Shortcut& shortcut, EntityID launcherID) {
+bool LauncherRouter::isShortcutEligible(const Shortcut& shortcut, EntityID launcherID) {
     const bool usesLauncher =
         std::any_of(shortcut.launchers.begin(), shortcut.launchers.end(),
                     [launcherID](const LauncherReference& reference) {
@@ -212,16 +211,16 @@ bool OXEngine::isShortcutEligible(const Shortcut& shortcut, EntityID launcherID)
         return false;
     }
     if (!shortcut.isActive) {
-        debug("  shortcut '" + shortcut.name + "' — SKIPPED (not active)");
-        appendLog(shortcut.name, "Skipped — shortcut is inactive", false);
+        hooks_.debug("  shortcut '" + shortcut.name + "' — SKIPPED (not active)");
+        hooks_.log(shortcut.name, "Skipped — shortcut is inactive", false);
         return false;
     }
     if (shortcut.contexts.empty()) {
-        debug("  shortcut '" + shortcut.name + "' — eligible (no context restrictions)");
+        hooks_.debug("  shortcut '" + shortcut.name + "' — eligible (no context restrictions)");
         return true;
     }
 
-    debug(fmt::format("  activeContextIDs: [{}]", fmt::join(activeContextIDs_, ", ")));
+    hooks_.debug(fmt::format("  activeContextIDs: [{}]", fmt::join(activeContextIDs_, ", ")));
     const bool eligible =
         std::any_of(shortcut.contexts.begin(), shortcut.contexts.end(),
                     [this](const ContextReference& reference) {
@@ -229,17 +228,45 @@ bool OXEngine::isShortcutEligible(const Shortcut& shortcut, EntityID launcherID)
                     });
     if (!eligible) {
         for (const ContextReference& reference : shortcut.contexts) {
-            debug(fmt::format("  context {}: reference enabled={}, exists={}, active={}",
-                              reference.id, boolText(reference.isEnabled),
-                              boolText(dataStore_.context(reference.id) != nullptr),
-                              boolText(activeContextIDs_.contains(reference.id))));
+            hooks_.debug(fmt::format("  context {}: reference enabled={}, exists={}, active={}",
+                                     reference.id, boolText(reference.isEnabled),
+                                     boolText(hooks_.document().context(reference.id) != nullptr),
+                                     boolText(activeContextIDs_.contains(reference.id))));
         }
     }
-    debug(fmt::format("  context check result: {}", boolText(eligible)));
+    hooks_.debug(fmt::format("  context check result: {}", boolText(eligible)));
     if (!eligible) {
-        appendLog(shortcut.name, "Skipped — required context is not active", false);
+        hooks_.log(shortcut.name, "Skipped — required context is not active", false);
     }
     return eligible;
+}
+
+void LauncherRouter::reportLaunchersThatNeverFire() {
+    for (const Launcher& launcher : hooks_.document().launchers) {
+        const auto reason = TriggerRuntime::unavailableReason(launcher.trigger);
+        if (reason && launchersReportedNeverFiring_.insert(launcher.id).second) {
+            hooks_.reportError("The launcher “" + launcher.name +
+                               "” can never fire on this system: " + *reason);
+        }
+    }
+}
+
+void LauncherRouter::noteRecentApp(const std::optional<std::string>& bundleID) {
+    if (!bundleID || bundleID->empty() || *bundleID == hostBundleIdentifier_) {
+        return;
+    }
+    loop_.post(
+        [weak = std::weak_ptr<std::vector<std::string>>(recentAppBundleIDs_), id = *bundleID] {
+            auto recent = weak.lock();
+            if (!recent) {
+                return;
+            }
+            std::erase(*recent, id);
+            recent->insert(recent->begin(), id);
+            if (recent->size() > maxRecentApps) {
+                recent->resize(maxRecentApps);
+            }
+        });
 }
 
 }  // namespace orvex
