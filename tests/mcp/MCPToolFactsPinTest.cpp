@@ -57,12 +57,17 @@ nlohmann::json treatment() {
         }
         tools[name] = facts;
     }
-    // Names no table holds are treated as unknown everywhere.
-    for (const char* stranger : {"sleep", "shortcuts_delete", "orvex_unknown"}) {
+    // Names no table holds as a tool: a pause step, the protocol's ping, and names shaped like
+    // the application's.
+    for (const char* stranger : {"sleep", "ping", "shortcuts_delete", "orvex_unknown"}) {
         tools[stranger] = {
             {"local", MCPToolNames::isLocal(stranger)},
             {"bridgeName", MCPToolNames::isBridgeName(stranger)},
             {"batchable", MCPToolNames::batchable().contains(stranger)},
+            {"defaultAlways", MCPToolNames::defaultAlways().contains(stranger)},
+            {"actuating", MCPToolNames::actuating().contains(stranger)},
+            {"actuationQueue", MCPToolNames::actuationQueue().contains(stranger)},
+            {"neverWaiting", MCPToolNames::neverWaiting().contains(stranger)},
             {"applicationBridgeTool", MCPToolDescriptors::isApplicationBridgeTool(stranger)}};
     }
     return tools;
