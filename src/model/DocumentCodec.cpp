@@ -1,5 +1,6 @@
 #include "model/DocumentCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -293,20 +295,6 @@ void forEachElement(Value array, Visit visit) {
     }
 }
 
-template <class Read>
-auto arrayOf(Read read) {
-    return [read](Value value, const Path& path) {
-        if (value.kind() != Kind::array) {
-            wrongType(value, path, "an array");
-        }
-        std::vector<decltype(read(value, path))> items;
-        forEachElement(value, [&](Value item, size_t index) {
-            items.push_back(read(item, path.element(index)));
-        });
-        return items;
-    };
-}
-
 // ---------------------------------------------------------------------------------------------
 // AnyCodable
 
@@ -383,428 +371,15 @@ Parameters readParameters(Value value, const Path& path) {
     return std::move(*readAny(value, path).mapValue());
 }
 
-// ---------------------------------------------------------------------------------------------
-// References and shortcuts
-
-template <class Reference>
-Reference readReference(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    Reference reference;
-    reference.id = object.required("id", readEntityID);
-    object.optional("isEnabled", reference.isEnabled, readBool);
-    return reference;
-}
-
-ActionReference readActionReference(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    ActionReference reference;
-    reference.id = object.required("id", readEntityID);
-    object.optional("isEnabled", reference.isEnabled, readBool);
-    object.optional("repeat", reference.repeat, [](Value v, const Path& p) {
-        ObjectReader repeat(v, p);
-        StepRepeat result;
-        repeat.optional("count", result.count, readInt64);
-        repeat.optional("delay", result.delay, readFloat);
-        return result;
-    });
-    object.optional("completion", reference.completion, [](Value v, const Path& p) {
-        ObjectReader completion(v, p);
-        StepCompletion result;
-        completion.optional("onSuccess", result.onSuccess, readRawEnum<StepPolicy>);
-        completion.optional("onFailure", result.onFailure, readRawEnum<StepPolicy>);
-        completion.optional("delay", result.delay, readFloat);
-        return result;
-    });
-    return reference;
-}
-
-Shortcut readShortcut(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    Shortcut shortcut;
-    shortcut.id = object.required("id", readEntityID);
-    object.optional("name", shortcut.name, readString);
-    object.optional("isActive", shortcut.isActive, readBool);
-    object.optional("iconData", shortcut.iconData, readBase64);
-    object.optional("actions", shortcut.actions, arrayOf(readActionReference));
-    object.optional("launchers", shortcut.launchers, arrayOf(readReference<LauncherReference>));
-    object.optional("contexts", shortcut.contexts, arrayOf(readReference<ContextReference>));
-    object.optional("editorRect", shortcut.editorRect, readString);
-    object.optional("repeatCount", shortcut.repeatCount, readInt64);
-    object.optional("repeatPause", shortcut.repeatPause, readFloat);
-    object.optional("creatorNote", shortcut.creatorNote, [](Value v, const Path& p) {
-        ObjectReader note(v, p);
-        ShortcutCreatorNote result;
-        note.optional("text", result.text, readString);
-        note.optional("author", result.author, readString);
-        note.optional("source", result.source, readString);
-        return result;
-    });
-    return shortcut;
+Preferences readPreferences(Value value, const Path& path) {
+    return Preferences{readParameters(value, path)};
 }
 
 // ---------------------------------------------------------------------------------------------
-// Actions
-
-Action readAction(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    Action action;
-    action.id = object.required("id", readEntityID);
-    object.optional("name", action.name, readString);
-    object.optional("pluginClass", action.pluginClass, readString);
-    object.optional("params", action.params, readParameters);
-    object.optional("editorRect", action.editorRect, readString);
-    return action;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Launchers and their triggers
-
-HotkeyStroke readStroke(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    HotkeyStroke stroke;
-    stroke.keycode = object.required("keycode", readKeyCode);
-    object.optional("modifiers", stroke.modifiers, readUInt64);
-    return stroke;
-}
-
-void readTriggerMembers(const ObjectReader& object, HotkeyTrigger& trigger) {
-    trigger.keycode = object.required("keycode", readKeyCode);
-    object.optional("modifiers", trigger.modifiers, readUInt64);
-    object.optional("secondKeycode", trigger.secondKeycode, readKeyCode);
-    object.optional("secondModifiers", trigger.secondModifiers, readUInt64);
-    object.optional("sequenceStrokes", trigger.sequenceStrokes, arrayOf(readStroke));
-    object.optional("sequenceTimeout", trigger.sequenceTimeout, readDouble);
-    object.optional("holdDuration", trigger.holdDuration, readFloat);
-    object.optional("releaseOnly", trigger.releaseOnly, readBool);
-    object.optional("repeatEnabled", trigger.repeatEnabled, readBool);
-    object.optional("repeatDelay", trigger.repeatDelay, readFloat);
-}
-
-void readTriggerMembers(const ObjectReader& object, DateTrigger& trigger) {
-    object.optional("kind", trigger.kind, readRawEnum<DateTriggerKind>);
-    object.optional("time", trigger.time, readString);
-    object.optional("days", trigger.days, arrayOf(readInt64));
-    object.optional("overduePolicy", trigger.overduePolicy, readRawEnum<DateOverduePolicy>);
-    object.optional("repeatMode", trigger.repeatMode, readRawEnum<DateRepeatMode>);
-    object.optional("repeatCount", trigger.repeatCount, readInt64);
-    object.optional("repeatInterval", trigger.repeatInterval, readString);
-}
-
-void readTriggerMembers(const ObjectReader& object, ApplicationTrigger& trigger) {
-    object.optional("event", trigger.event, readRawEnum<ApplicationEvent>);
-    object.optional("applicationPath", trigger.applicationPath, readString);
-}
-
-void readTriggerMembers(const ObjectReader& object, SystemTrigger& trigger) {
-    object.optional("event", trigger.event, readRawEnum<SystemEventKind>);
-}
-
-void readTriggerMembers(const ObjectReader& object, ContextTrigger& trigger) {
-    object.optional("kind", trigger.kind, readRawEnum<ContextTriggerKind>);
-}
-
-void readTriggerMembers(const ObjectReader& object, UsbTrigger& trigger) {
-    object.optional("event", trigger.event, readInt32);
-    object.optional("vendorID", trigger.vendorID, readInt64);
-    object.optional("productID", trigger.productID, readInt64);
-    object.optional("productName", trigger.productName, readString);
-    object.optional("cookie", trigger.cookie, readInt64);
-    object.optional("modifiers", trigger.modifiers, readUInt64);
-    object.optional("params", trigger.params, readParameters);
-}
-
-void readTriggerMembers(const ObjectReader& object, CalendarTrigger& trigger) {
-    object.optional("kind", trigger.kind, readInt32);
-}
-
-void readTriggerMembers(const ObjectReader& object, NetworkTrigger& trigger) {
-    object.optional("event", trigger.event, readRawEnum<NetworkEventKind>);
-}
-
-// Builds the alternative at `index` of TriggerType and reads its members.
-template <size_t Index = 0>
-TriggerType readTriggerPayload(size_t index, const ObjectReader& object) {
-    if constexpr (Index < std::variant_size_v<TriggerType>) {
-        if (index == Index) {
-            std::variant_alternative_t<Index, TriggerType> payload;
-            readTriggerMembers(object, payload);
-            return payload;
-        }
-        return readTriggerPayload<Index + 1>(index, object);
-    } else {
-        return HotkeyTrigger{};
-    }
-}
-
-TriggerType readTrigger(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    std::string type = object.required("type", readString);
-    for (size_t index = 0; index < std::variant_size_v<TriggerType>; ++index) {
-        if (triggerKindName(static_cast<TriggerKind>(index)) == type) {
-            return readTriggerPayload(index, object);
-        }
-    }
-    fail(path.member("type"), "unknown trigger type");
-}
-
-Launcher readLauncher(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    Launcher launcher;
-    launcher.id = object.required("id", readEntityID);
-    object.optional("name", launcher.name, readString);
-    launcher.trigger = object.required("trigger", readTrigger);
-    object.optional("editorRect", launcher.editorRect, readString);
-    return launcher;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Contexts, menus, palettes
-
-ContextRule readContextRule(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    ContextRule rule;
-    object.optional("kind", rule.kind, readRawEnum<ContextRuleKind>);
-    object.optional("isEnabled", rule.isEnabled, readBool);
-    object.optional("keySpecific", rule.keySpecific, readBool);
-    object.optional("params", rule.params, readParameters);
-    return rule;
-}
-
-Context readContext(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    Context context;
-    context.id = object.required("id", readEntityID);
-    object.optional("name", context.name, readString);
-    object.optional("condition", context.condition, readRawEnum<ContextCondition>);
-    object.optional("applicationPath", context.applicationPath, readString);
-    object.optional("rules", context.rules, arrayOf(readContextRule));
-    object.optional("editorRect", context.editorRect, readString);
-    return context;
-}
-
-MenuItem readMenuItem(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    MenuItem item;
-    object.optional("kind", item.kind, readRawEnum<MenuItemKind>);
-    object.optional("isShown", item.isShown, readBool);
-    object.optional("targetID", item.targetID, readEntityID);
-    object.optional("separatorLabel", item.separatorLabel, readString);
-    object.optional("params", item.params, readParameters);
-    return item;
-}
-
-OXMenu readMenu(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    OXMenu menu;
-    menu.id = object.required("id", readEntityID);
-    object.optional("name", menu.name, readString);
-    object.optional("showsName", menu.showsName, readBool);
-    object.optional("imageIsTemplate", menu.imageIsTemplate, readBool);
-    object.optional("iconData", menu.iconData, readBase64);
-    object.optional("items", menu.items, arrayOf(readMenuItem));
-    object.optional("contexts", menu.contexts, arrayOf(readReference<ContextReference>));
-    object.optional("launchers", menu.launchers, arrayOf(readReference<LauncherReference>));
-    object.optional("editorRect", menu.editorRect, readString);
-    object.optional("isMainMenu", menu.isMainMenu, readBool);
-    return menu;
-}
-
-PaletteItem readPaletteItem(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    PaletteItem item;
-    object.optional("kind", item.kind, readRawEnum<PaletteItemKind>);
-    object.optional("isShown", item.isShown, readBool);
-    object.optional("targetID", item.targetID, readEntityID);
-    object.optional("params", item.params, readParameters);
-    return item;
-}
-
-Palette readPalette(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    Palette palette;
-    palette.id = object.required("id", readEntityID);
-    object.optional("name", palette.name, readString);
-    object.optional("showOnActivate", palette.showOnActivate, readBool);
-    object.optional("locationOrigin", palette.locationOrigin, readRawEnum<PaletteOrigin>);
-    object.optional("location", palette.location, readString);
-    object.optional("itemsInWidth", palette.itemsInWidth, readInt64);
-    object.optional("itemsImageSize", palette.itemsImageSize, readInt64);
-    object.optional("itemsFontSize", palette.itemsFontSize, readInt64);
-    object.optional("items", palette.items, arrayOf(readPaletteItem));
-    object.optional("contexts", palette.contexts, arrayOf(readReference<ContextReference>));
-    object.optional("launchers", palette.launchers, arrayOf(readReference<LauncherReference>));
-    object.optional("titleOutside", palette.titleOutside, readBool);
-    object.optional("outsideTransparency", palette.outsideTransparency, readDouble);
-    object.optional("editorRect", palette.editorRect, readString);
-    return palette;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The document
-
-DataStore readDataStore(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    DataStore store;
-    object.optional("formatVersion", std::ignore, readInt64);
-    object.optional("actions", store.actions, arrayOf(readAction));
-    object.optional("shortcuts", store.shortcuts, arrayOf(readShortcut));
-    object.optional("launchers", store.launchers, arrayOf(readLauncher));
-    object.optional("contexts", store.contexts, arrayOf(readContext));
-    object.optional("menus", store.menus, arrayOf(readMenu));
-    object.optional("palettes", store.palettes, arrayOf(readPalette));
-    object.optional("nextIDs", store.nextIDs, [](Value v, const Path& p) {
-        ObjectReader counters(v, p);
-        NextIdentifiers ids;
-        counters.optional("actions", ids.actions, readEntityID);
-        counters.optional("shortcuts", ids.shortcuts, readEntityID);
-        counters.optional("launchers", ids.launchers, readEntityID);
-        counters.optional("contexts", ids.contexts, readEntityID);
-        counters.optional("menus", ids.menus, readEntityID);
-        counters.optional("palettes", ids.palettes, readEntityID);
-        return ids;
-    });
-    object.optional("preferences", store.preferences.values, readParameters);
-    return store;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Channels
-
-ChannelType readChannelType(Value value, const Path& path) {
-    auto type = channelTypeFromRawWord(readString(value, path));
-    if (!type) {
-        fail(path, "unknown channel type");
-    }
-    return *type;
-}
-
-ChannelConfig readChannelConfig(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    ChannelConfig config;
-    config.type = object.required("type", readChannelType);
-    object.optional("isEnabled", config.isEnabled, readBool);
-    object.optional("allowedSenders", config.allowedSenders, arrayOf(readString));
-    object.optional("commandPrefix", config.commandPrefix, readString);
-    object.optional("outgoingWebhookURL", config.outgoingWebhookURL, readString);
-    object.optional("apiToken", config.apiToken, readString);
-    return config;
-}
-
-ChannelStore readChannelStore(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    ChannelStore store;
-    object.optional("channels", store.channels, arrayOf(readChannelConfig));
-    object.optional("webhookPort", store.webhookPort, readPort);
-    object.optional("isGloballyEnabled", store.isGloballyEnabled, readBool);
-    object.optional("webhookAuthToken", store.webhookAuthToken, readString);
-    object.optional("webhookLoopbackOnly", store.webhookLoopbackOnly, readBool);
-    object.optional("telegramAPIBaseURL", store.telegramAPIBaseURL, readString);
-    return store;
-}
-
-Uuid readUuid(Value value, const Path& path) {
-    auto uuid = Uuid::parse(readString(value, path));
-    if (!uuid) {
-        fail(path, "expected a UUID");
-    }
-    return *uuid;
-}
-
-WallTime readReferenceDate(Value value, const Path& path) {
-    auto time = checkedFromReferenceSeconds(readDouble(value, path));
-    if (!time) {
-        fail(path, "expected a date, found one out of range");
-    }
-    return *time;
-}
-
-ChannelMessage readChannelMessage(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    ChannelMessage message;
-    object.optional("id", message.id, readUuid);
-    message.channelType = object.required("channelType", readChannelType);
-    object.optional("sender", message.sender, readString);
-    object.optional("senderDisplayName", message.senderDisplayName, readString);
-    object.optional("text", message.text, readString);
-    object.optional("receivedAt", message.receivedAt, readReferenceDate);
-    object.optional("isWebhook", message.isWebhook, readBool);
-    return message;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Skills
-
-SkillCategory readCategory(Value value, const Path& path) {
-    return categoryFromName(readString(value, path));
-}
-
-WallTime readISODate(Value value, const Path& path) {
-    auto date = parseISO8601(readString(value, path));
-    if (!date) {
-        fail(path, "expected an ISO 8601 date-time");
-    }
-    return *date;
-}
-
-Skill readSkill(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    Skill skill;
-    skill.id = object.required("id", readString);
-    object.optional("name", skill.name, readString);
-    object.optional("description", skill.description, readString);
-    object.optional("version", skill.version, readString);
-    object.optional("author", skill.author, readString);
-    object.optional("authorURL", skill.authorURL, readString);
-    object.optional("category", skill.category, readCategory);
-    object.optional("tags", skill.tags, arrayOf(readString));
-    object.optional("iconName", skill.iconName, readString);
-    object.optional("minOrvexVersion", skill.minOrvexVersion, readString);
-    object.optional("shortcuts", skill.shortcuts, arrayOf(readShortcut));
-    object.optional("actions", skill.actions, arrayOf(readAction));
-    object.optional("launchers", skill.launchers, arrayOf(readLauncher));
-    object.optional("contexts", skill.contexts, arrayOf(readContext));
-    object.optional("installDate", skill.installDate, readISODate);
-    object.optional("sourceURL", skill.sourceURL, readString);
-    object.optional("readme", skill.readme, readString);
-    return skill;
-}
-
-SkillManifest readSkillManifest(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    SkillManifest manifest;
-    manifest.id = object.required("id", readString);
-    object.optional("name", manifest.name, readString);
-    object.optional("description", manifest.description, readString);
-    object.optional("version", manifest.version, readString);
-    object.optional("author", manifest.author, readString);
-    object.optional("category", manifest.category, readCategory);
-    object.optional("tags", manifest.tags, arrayOf(readString));
-    object.optional("downloadURL", manifest.downloadURL, readString);
-    object.optional("iconName", manifest.iconName, readString);
-    object.optional("stars", manifest.stars, readInt64);
-    object.optional("downloads", manifest.downloads, readInt64);
-    object.optional("sha256", manifest.sha256, readString);
-    return manifest;
-}
-
-InstalledSkillRecord readInstalledSkillRecord(Value value, const Path& path) {
-    ObjectReader object(value, path);
-    InstalledSkillRecord record;
-    record.skillID = object.required("skillID", readString);
-    object.optional("shortcuts", record.shortcutIDs, arrayOf(readEntityID));
-    object.optional("actions", record.actionIDs, arrayOf(readEntityID));
-    object.optional("launchers", record.launcherIDs, arrayOf(readEntityID));
-    object.optional("contexts", record.contextIDs, arrayOf(readEntityID));
-    return record;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Writing
+// Writing values
 //
 // Each writer takes an output with JsonTextWriter's calls: the text writer for files, the tree
-// writer for callers that embed a value in a larger structure. Members are written in ascending
-// key order, the order of the sorted tree, so the text comes out byte for byte as the tree's
-// pretty-printed dump would.
+// writer for callers that embed a value in a larger structure.
 
 // A 32-bit float written as the shortest decimal that reads back as the same float, so that a
 // stored 0.1 looks like 0.1 in the file rather than 0.10000000149011612.
@@ -819,6 +394,15 @@ template <class Enum>
 int64_t rawEnum(Enum value) {
     return static_cast<int64_t>(static_cast<std::underlying_type_t<Enum>>(value));
 }
+
+template <class T>
+struct Layout;
+
+// The entities, whose members a Layout lists.
+template <class T>
+concept Entity = requires {
+    Layout<T>::members;
+};
 
 template <class Out>
 void write(Out& out, bool value) {
@@ -854,34 +438,8 @@ template <class Out>
 void write(Out& out, const AnyCodable& value);
 template <class Out>
 void write(Out& out, const Parameters& params);
-template <class Out>
-void write(Out& out, const ActionReference& reference);
-template <class Out>
-void write(Out& out, const LauncherReference& reference);
-template <class Out>
-void write(Out& out, const ContextReference& reference);
-template <class Out>
-void write(Out& out, const Shortcut& shortcut);
-template <class Out>
-void write(Out& out, const Action& action);
-template <class Out>
-void write(Out& out, const HotkeyStroke& stroke);
-template <class Out>
-void write(Out& out, const Launcher& launcher);
-template <class Out>
-void write(Out& out, const ContextRule& rule);
-template <class Out>
-void write(Out& out, const Context& context);
-template <class Out>
-void write(Out& out, const MenuItem& item);
-template <class Out>
-void write(Out& out, const OXMenu& menu);
-template <class Out>
-void write(Out& out, const PaletteItem& item);
-template <class Out>
-void write(Out& out, const Palette& palette);
-template <class Out>
-void write(Out& out, const ChannelConfig& config);
+template <class Out, Entity T>
+void write(Out& out, const T& entity);
 
 template <class Out, class T>
 void write(Out& out, const std::vector<T>& items) {
@@ -892,33 +450,12 @@ void write(Out& out, const std::vector<T>& items) {
     out.endArray();
 }
 
-template <class Out, class T>
-void member(Out& out, std::string_view key, const T& value) {
-    out.key(key);
-    write(out, value);
-}
-
-template <class Out, class T>
-void optionalMember(Out& out, std::string_view key, const std::optional<T>& value) {
-    if (value) {
-        member(out, key, *value);
-    }
-}
-
-template <class Out>
-void base64Member(Out& out, std::string_view key,
-                  const std::optional<std::vector<uint8_t>>& bytes) {
-    if (bytes) {
-        out.key(key);
-        out.string(encodeBase64(*bytes));
-    }
-}
-
 template <class Out>
 void write(Out& out, const Parameters& params) {
     out.beginObject();
     for (const auto& [key, item] : params) {
-        member(out, key, item);
+        out.key(key);
+        write(out, item);
     }
     out.endObject();
 }
@@ -952,376 +489,737 @@ void write(Out& out, const AnyCodable& value) {
 }
 
 template <class Out>
-void write(Out& out, const ActionReference& reference) {
-    out.beginObject();
-    if (reference.completion) {
-        out.key("completion");
-        out.beginObject();
-        member(out, "delay", reference.completion->delay);
-        member(out, "onFailure", rawEnum(reference.completion->onFailure));
-        member(out, "onSuccess", rawEnum(reference.completion->onSuccess));
-        out.endObject();
-    }
-    member(out, "id", reference.id);
-    member(out, "isEnabled", reference.isEnabled);
-    if (reference.repeat) {
-        out.key("repeat");
-        out.beginObject();
-        member(out, "count", reference.repeat->count);
-        member(out, "delay", reference.repeat->delay);
-        out.endObject();
-    }
-    out.endObject();
-}
-
-template <class Out, class Reference>
-void writeReference(Out& out, const Reference& reference) {
-    out.beginObject();
-    member(out, "id", reference.id);
-    member(out, "isEnabled", reference.isEnabled);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const LauncherReference& reference) {
-    writeReference(out, reference);
-}
-
-template <class Out>
-void write(Out& out, const ContextReference& reference) {
-    writeReference(out, reference);
-}
-
-template <class Out>
-void write(Out& out, const Shortcut& shortcut) {
-    out.beginObject();
-    member(out, "actions", shortcut.actions);
-    member(out, "contexts", shortcut.contexts);
-    out.key("creatorNote");
-    out.beginObject();
-    member(out, "author", shortcut.creatorNote.author);
-    member(out, "source", shortcut.creatorNote.source);
-    member(out, "text", shortcut.creatorNote.text);
-    out.endObject();
-    member(out, "editorRect", shortcut.editorRect);
-    base64Member(out, "iconData", shortcut.iconData);
-    member(out, "id", shortcut.id);
-    member(out, "isActive", shortcut.isActive);
-    member(out, "launchers", shortcut.launchers);
-    member(out, "name", shortcut.name);
-    member(out, "repeatCount", shortcut.repeatCount);
-    member(out, "repeatPause", shortcut.repeatPause);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const Action& action) {
-    out.beginObject();
-    member(out, "editorRect", action.editorRect);
-    member(out, "id", action.id);
-    member(out, "name", action.name);
-    member(out, "params", action.params);
-    member(out, "pluginClass", action.pluginClass);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const HotkeyStroke& stroke) {
-    out.beginObject();
-    member(out, "keycode", stroke.keycode);
-    member(out, "modifiers", stroke.modifiers);
-    out.endObject();
-}
-
-// A trigger's members and its "type", which sorts among them at a different place per kind.
-template <class Out>
-void writeTriggerMembers(Out& out, const HotkeyTrigger& trigger, std::string_view type) {
-    optionalMember(out, "holdDuration", trigger.holdDuration);
-    member(out, "keycode", trigger.keycode);
-    member(out, "modifiers", trigger.modifiers);
-    member(out, "releaseOnly", trigger.releaseOnly);
-    optionalMember(out, "repeatDelay", trigger.repeatDelay);
-    member(out, "repeatEnabled", trigger.repeatEnabled);
-    optionalMember(out, "secondKeycode", trigger.secondKeycode);
-    optionalMember(out, "secondModifiers", trigger.secondModifiers);
-    member(out, "sequenceStrokes", trigger.sequenceStrokes);
-    member(out, "sequenceTimeout", trigger.sequenceTimeout);
-    out.key("type");
-    out.string(type);
-}
-
-template <class Out>
-void writeTriggerMembers(Out& out, const DateTrigger& trigger, std::string_view type) {
-    optionalMember(out, "days", trigger.days);
-    member(out, "kind", rawEnum(trigger.kind));
-    member(out, "overduePolicy", rawEnum(trigger.overduePolicy));
-    optionalMember(out, "repeatCount", trigger.repeatCount);
-    optionalMember(out, "repeatInterval", trigger.repeatInterval);
-    member(out, "repeatMode", rawEnum(trigger.repeatMode));
-    member(out, "time", trigger.time);
-    out.key("type");
-    out.string(type);
-}
-
-template <class Out>
-void writeTriggerMembers(Out& out, const ApplicationTrigger& trigger, std::string_view type) {
-    member(out, "applicationPath", trigger.applicationPath);
-    member(out, "event", rawEnum(trigger.event));
-    out.key("type");
-    out.string(type);
-}
-
-template <class Out>
-void writeTriggerMembers(Out& out, const SystemTrigger& trigger, std::string_view type) {
-    member(out, "event", rawEnum(trigger.event));
-    out.key("type");
-    out.string(type);
-}
-
-template <class Out>
-void writeTriggerMembers(Out& out, const ContextTrigger& trigger, std::string_view type) {
-    member(out, "kind", rawEnum(trigger.kind));
-    out.key("type");
-    out.string(type);
-}
-
-template <class Out>
-void writeTriggerMembers(Out& out, const UsbTrigger& trigger, std::string_view type) {
-    member(out, "cookie", trigger.cookie);
-    member(out, "event", trigger.event);
-    member(out, "modifiers", trigger.modifiers);
-    member(out, "params", trigger.params);
-    member(out, "productID", trigger.productID);
-    member(out, "productName", trigger.productName);
-    out.key("type");
-    out.string(type);
-    member(out, "vendorID", trigger.vendorID);
-}
-
-template <class Out>
-void writeTriggerMembers(Out& out, const CalendarTrigger& trigger, std::string_view type) {
-    member(out, "kind", trigger.kind);
-    out.key("type");
-    out.string(type);
-}
-
-template <class Out>
-void writeTriggerMembers(Out& out, const NetworkTrigger& trigger, std::string_view type) {
-    member(out, "event", rawEnum(trigger.event));
-    out.key("type");
-    out.string(type);
-}
-
-template <class Out>
-void write(Out& out, const Launcher& launcher) {
-    out.beginObject();
-    member(out, "editorRect", launcher.editorRect);
-    member(out, "id", launcher.id);
-    member(out, "name", launcher.name);
-    out.key("trigger");
-    out.beginObject();
-    const std::string_view type = triggerKindName(triggerKind(launcher.trigger));
-    std::visit([&](const auto& payload) { writeTriggerMembers(out, payload, type); },
-               launcher.trigger);
-    out.endObject();
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const ContextRule& rule) {
-    out.beginObject();
-    member(out, "isEnabled", rule.isEnabled);
-    member(out, "keySpecific", rule.keySpecific);
-    member(out, "kind", rawEnum(rule.kind));
-    optionalMember(out, "params", rule.params);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const Context& context) {
-    out.beginObject();
-    member(out, "applicationPath", context.applicationPath);
-    member(out, "condition", rawEnum(context.condition));
-    member(out, "editorRect", context.editorRect);
-    member(out, "id", context.id);
-    member(out, "name", context.name);
-    member(out, "rules", context.rules);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const MenuItem& item) {
-    out.beginObject();
-    member(out, "isShown", item.isShown);
-    member(out, "kind", rawEnum(item.kind));
-    member(out, "params", item.params);
-    member(out, "separatorLabel", item.separatorLabel);
-    member(out, "targetID", item.targetID);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const OXMenu& menu) {
-    out.beginObject();
-    member(out, "contexts", menu.contexts);
-    member(out, "editorRect", menu.editorRect);
-    base64Member(out, "iconData", menu.iconData);
-    member(out, "id", menu.id);
-    member(out, "imageIsTemplate", menu.imageIsTemplate);
-    member(out, "isMainMenu", menu.isMainMenu);
-    member(out, "items", menu.items);
-    member(out, "launchers", menu.launchers);
-    member(out, "name", menu.name);
-    member(out, "showsName", menu.showsName);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const PaletteItem& item) {
-    out.beginObject();
-    member(out, "isShown", item.isShown);
-    member(out, "kind", rawEnum(item.kind));
-    member(out, "params", item.params);
-    member(out, "targetID", item.targetID);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const Palette& palette) {
-    out.beginObject();
-    member(out, "contexts", palette.contexts);
-    member(out, "editorRect", palette.editorRect);
-    member(out, "id", palette.id);
-    member(out, "items", palette.items);
-    member(out, "itemsFontSize", palette.itemsFontSize);
-    member(out, "itemsImageSize", palette.itemsImageSize);
-    member(out, "itemsInWidth", palette.itemsInWidth);
-    member(out, "launchers", palette.launchers);
-    optionalMember(out, "location", palette.location);
-    member(out, "locationOrigin", rawEnum(palette.locationOrigin));
-    member(out, "name", palette.name);
-    member(out, "outsideTransparency", palette.outsideTransparency);
-    member(out, "showOnActivate", palette.showOnActivate);
-    member(out, "titleOutside", palette.titleOutside);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const DataStore& store) {
-    out.beginObject();
-    member(out, "actions", store.actions);
-    member(out, "contexts", store.contexts);
-    member(out, "formatVersion", kFormatVersion);
-    member(out, "launchers", store.launchers);
-    member(out, "menus", store.menus);
-    out.key("nextIDs");
-    out.beginObject();
-    member(out, "actions", store.nextIDs.actions);
-    member(out, "contexts", store.nextIDs.contexts);
-    member(out, "launchers", store.nextIDs.launchers);
-    member(out, "menus", store.nextIDs.menus);
-    member(out, "palettes", store.nextIDs.palettes);
-    member(out, "shortcuts", store.nextIDs.shortcuts);
-    out.endObject();
-    member(out, "palettes", store.palettes);
-    member(out, "preferences", store.preferences.values);
-    member(out, "shortcuts", store.shortcuts);
-    out.endObject();
-}
-
-template <class Out>
 void write(Out& out, const Preferences& preferences) {
     write(out, preferences.values);
 }
 
-template <class Out>
-void write(Out& out, const ChannelConfig& config) {
-    out.beginObject();
-    member(out, "allowedSenders", config.allowedSenders);
-    optionalMember(out, "apiToken", config.apiToken);
-    member(out, "commandPrefix", config.commandPrefix);
-    member(out, "isEnabled", config.isEnabled);
-    optionalMember(out, "outgoingWebhookURL", config.outgoingWebhookURL);
-    member(out, "type", std::string(rawWord(config.type)));
-    out.endObject();
-}
+// ---------------------------------------------------------------------------------------------
+// Forms (`as::...`): how a member's value is read from a tape and written to an output. Most
+// values are written as their type says and differ only in the range their reader accepts.
 
-template <class Out>
-void write(Out& out, const ChannelStore& store) {
-    out.beginObject();
-    member(out, "channels", store.channels);
-    member(out, "isGloballyEnabled", store.isGloballyEnabled);
-    member(out, "telegramAPIBaseURL", store.telegramAPIBaseURL);
-    optionalMember(out, "webhookAuthToken", store.webhookAuthToken);
-    member(out, "webhookLoopbackOnly", store.webhookLoopbackOnly);
-    member(out, "webhookPort", store.webhookPort);
-    out.endObject();
-}
+namespace as {
 
-template <class Out>
-void write(Out& out, const ChannelMessage& message) {
-    out.beginObject();
-    member(out, "channelType", std::string(rawWord(message.channelType)));
-    member(out, "id", message.id.string());
-    member(out, "isWebhook", message.isWebhook);
-    member(out, "receivedAt", referenceSeconds(message.receivedAt));
-    member(out, "sender", message.sender);
-    optionalMember(out, "senderDisplayName", message.senderDisplayName);
-    member(out, "text", message.text);
-    out.endObject();
-}
-
-template <class Out>
-void write(Out& out, const Skill& skill) {
-    out.beginObject();
-    member(out, "actions", skill.actions);
-    member(out, "author", skill.author);
-    optionalMember(out, "authorURL", skill.authorURL);
-    member(out, "category", std::string(categoryName(skill.category)));
-    member(out, "contexts", skill.contexts);
-    member(out, "description", skill.description);
-    optionalMember(out, "iconName", skill.iconName);
-    member(out, "id", skill.id);
-    if (skill.installDate) {
-        member(out, "installDate", formatISO8601(*skill.installDate));
+template <auto Read>
+struct Checked {
+    static auto read(Value value, const Path& path) { return Read(value, path); }
+    template <class Out, class T>
+    static void write(Out& out, const T& value) {
+        orvex::write(out, value);
     }
-    member(out, "launchers", skill.launchers);
-    optionalMember(out, "minOrvexVersion", skill.minOrvexVersion);
-    member(out, "name", skill.name);
-    optionalMember(out, "readme", skill.readme);
-    member(out, "shortcuts", skill.shortcuts);
-    optionalMember(out, "sourceURL", skill.sourceURL);
-    member(out, "tags", skill.tags);
-    member(out, "version", skill.version);
-    out.endObject();
+};
+
+inline constexpr Checked<readString> text{};
+inline constexpr Checked<readBool> flag{};
+inline constexpr Checked<readInt64> integer{};
+inline constexpr Checked<readUInt64> unsignedInteger{};
+inline constexpr Checked<readInt32> integer32{};
+inline constexpr Checked<readEntityID> identifier{};
+inline constexpr Checked<readKeyCode> keyCode{};
+inline constexpr Checked<readPort> port{};
+inline constexpr Checked<readDouble> number{};
+inline constexpr Checked<readFloat> number32{};
+inline constexpr Checked<readParameters> parameters{};
+inline constexpr Checked<readPreferences> preferences{};
+
+// Image bytes, as base64 text.
+struct Base64Bytes {
+    static std::vector<uint8_t> read(Value value, const Path& path) {
+        return readBase64(value, path);
+    }
+    template <class Out>
+    static void write(Out& out, const std::vector<uint8_t>& bytes) {
+        out.string(encodeBase64(bytes));
+    }
+};
+inline constexpr Base64Bytes base64{};
+
+// An enumeration, as its raw integer.
+template <class Enum>
+struct RawEnum {
+    static Enum read(Value value, const Path& path) { return readRawEnum<Enum>(value, path); }
+    template <class Out>
+    static void write(Out& out, Enum value) {
+        out.integer(orvex::rawEnum(value));
+    }
+};
+template <class Enum>
+inline constexpr RawEnum<Enum> rawEnum{};
+
+struct ChannelTypeWord {
+    static ChannelType read(Value value, const Path& path) {
+        auto type = channelTypeFromRawWord(readString(value, path));
+        if (!type) {
+            fail(path, "unknown channel type");
+        }
+        return *type;
+    }
+    template <class Out>
+    static void write(Out& out, ChannelType type) {
+        out.string(rawWord(type));
+    }
+};
+inline constexpr ChannelTypeWord channelType{};
+
+struct UuidText {
+    static Uuid read(Value value, const Path& path) {
+        auto uuid = Uuid::parse(readString(value, path));
+        if (!uuid) {
+            fail(path, "expected a UUID");
+        }
+        return *uuid;
+    }
+    template <class Out>
+    static void write(Out& out, const Uuid& uuid) {
+        out.string(uuid.string());
+    }
+};
+inline constexpr UuidText uuid{};
+
+// A moment as seconds since 2001-01-01.
+struct ReferenceDate {
+    static WallTime read(Value value, const Path& path) {
+        auto time = checkedFromReferenceSeconds(readDouble(value, path));
+        if (!time) {
+            fail(path, "expected a date, found one out of range");
+        }
+        return *time;
+    }
+    template <class Out>
+    static void write(Out& out, WallTime time) {
+        out.number(referenceSeconds(time));
+    }
+};
+inline constexpr ReferenceDate referenceDate{};
+
+struct ISODate {
+    static WallTime read(Value value, const Path& path) {
+        auto date = parseISO8601(readString(value, path));
+        if (!date) {
+            fail(path, "expected an ISO 8601 date-time");
+        }
+        return *date;
+    }
+    template <class Out>
+    static void write(Out& out, WallTime time) {
+        out.string(formatISO8601(time));
+    }
+};
+inline constexpr ISODate isoDate{};
+
+struct CategoryName {
+    static SkillCategory read(Value value, const Path& path) {
+        return categoryFromName(readString(value, path));
+    }
+    template <class Out>
+    static void write(Out& out, SkillCategory category) {
+        out.string(categoryName(category));
+    }
+};
+inline constexpr CategoryName category{};
+
+// An object with a layout of its own.
+template <Entity T>
+struct Object {
+    static T read(Value value, const Path& path);
+    template <class Out>
+    static void write(Out& out, const T& entity) {
+        orvex::write(out, entity);
+    }
+};
+template <Entity T>
+inline constexpr Object<T> object{};
+
+template <class Element>
+struct ArrayOf {
+    static auto read(Value value, const Path& path) {
+        if (value.kind() != Kind::array) {
+            wrongType(value, path, "an array");
+        }
+        std::vector<decltype(Element::read(value, path))> items;
+        forEachElement(value, [&](Value item, size_t index) {
+            items.push_back(Element::read(item, path.element(index)));
+        });
+        return items;
+    }
+    template <class Out, class T>
+    static void write(Out& out, const std::vector<T>& items) {
+        out.beginArray();
+        for (const auto& item : items) {
+            Element::write(out, item);
+        }
+        out.endArray();
+    }
+};
+template <class Element>
+constexpr ArrayOf<Element> arrayOf(Element) {
+    return {};
 }
 
-template <class Out>
-void write(Out& out, const SkillManifest& manifest) {
-    out.beginObject();
-    member(out, "author", manifest.author);
-    member(out, "category", std::string(categoryName(manifest.category)));
-    member(out, "description", manifest.description);
-    member(out, "downloadURL", manifest.downloadURL);
-    member(out, "downloads", manifest.downloads);
-    member(out, "iconName", manifest.iconName);
-    member(out, "id", manifest.id);
-    member(out, "name", manifest.name);
-    optionalMember(out, "sha256", manifest.sha256);
-    member(out, "stars", manifest.stars);
-    member(out, "tags", manifest.tags);
-    member(out, "version", manifest.version);
-    out.endObject();
+}  // namespace as
+
+// ---------------------------------------------------------------------------------------------
+// Members
+
+template <class T>
+inline constexpr bool isOptional = false;
+template <class T>
+inline constexpr bool isOptional<std::optional<T>> = true;
+
+// One member of an entity: its key, the field that holds it and how its value is read and
+// written (its form, one of `as`). A required member must be present and not null; an optional one,
+// when absent or null, leaves the field at the model's default. A field that is a std::optional is
+// written only when it holds a value; every other field is always written.
+template <class Owner, class Field, class Form, bool Required>
+struct Member {
+    std::string_view key;
+    Field Owner::*field;
+
+    void read(const ObjectReader& object, Owner& owner) const {
+        if constexpr (Required) {
+            owner.*field = object.required(key, Form::read);
+        } else {
+            object.optional(key, owner.*field, Form::read);
+        }
+    }
+
+    template <class Out>
+    void write(Out& out, const Owner& owner) const {
+        const Field& value = owner.*field;
+        if constexpr (isOptional<Field>) {
+            if (value) {
+                out.key(key);
+                Form::write(out, *value);
+            }
+        } else {
+            out.key(key);
+            Form::write(out, value);
+        }
+    }
+};
+
+template <class Owner, class Field, class Form>
+constexpr Member<Owner, Field, Form, false> member(std::string_view key, Field Owner::*field,
+                                                   Form) {
+    return {key, field};
 }
 
-template <class Out>
-void write(Out& out, const InstalledSkillRecord& record) {
+template <class Owner, class Field, class Form>
+constexpr Member<Owner, Field, Form, true> required(std::string_view key, Field Owner::*field,
+                                                    Form) {
+    return {key, field};
+}
+
+// The version a document was written with: read only to check it is an integer, since readers
+// accept any version and rely on the absent-member defaults for older files; written as this
+// one.
+template <class Owner>
+struct FormatVersion {
+    std::string_view key = "formatVersion";
+
+    void read(const ObjectReader& object, Owner&) const {
+        object.optional(key, std::ignore, readInt64);
+    }
+    template <class Out>
+    void write(Out& out, const Owner&) const {
+        out.key(key);
+        orvex::write(out, kFormatVersion);
+    }
+};
+
+// The "type" of a trigger, read before its members to choose them, and written among them.
+template <class Payload>
+struct TriggerTypeName {
+    std::string_view key = "type";
+
+    void read(const ObjectReader&, Payload&) const {}
+    template <class Out>
+    void write(Out& out, const Payload&) const {
+        out.key(key);
+        out.string(triggerKindName(static_cast<TriggerKind>(alternativeIndex())));
+    }
+
+  private:
+    template <size_t Index = 0>
+    static constexpr size_t alternativeIndex() {
+        if constexpr (std::is_same_v<std::variant_alternative_t<Index, TriggerType>, Payload>) {
+            return Index;
+        } else {
+            return alternativeIndex<Index + 1>();
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The layouts: each entity's members, in the order they are read (which decides the fault that
+// is reported first); they are written in ascending key order, the order of the sorted tree, so
+// the text comes out byte for byte as the tree's pretty-printed dump would.
+
+template <class Reference>
+struct ReferenceLayout {
+    static constexpr auto members = std::tuple{
+        required("id", &Reference::id, as::identifier),
+        member("isEnabled", &Reference::isEnabled, as::flag),
+    };
+};
+template <>
+struct Layout<LauncherReference> : ReferenceLayout<LauncherReference> {};
+template <>
+struct Layout<ContextReference> : ReferenceLayout<ContextReference> {};
+
+template <>
+struct Layout<StepRepeat> {
+    static constexpr auto members = std::tuple{
+        member("count", &StepRepeat::count, as::integer),
+        member("delay", &StepRepeat::delay, as::number32),
+    };
+};
+
+template <>
+struct Layout<StepCompletion> {
+    static constexpr auto members = std::tuple{
+        member("onSuccess", &StepCompletion::onSuccess, as::rawEnum<StepPolicy>),
+        member("onFailure", &StepCompletion::onFailure, as::rawEnum<StepPolicy>),
+        member("delay", &StepCompletion::delay, as::number32),
+    };
+};
+
+template <>
+struct Layout<ActionReference> {
+    static constexpr auto members = std::tuple{
+        required("id", &ActionReference::id, as::identifier),
+        member("isEnabled", &ActionReference::isEnabled, as::flag),
+        member("repeat", &ActionReference::repeat, as::object<StepRepeat>),
+        member("completion", &ActionReference::completion, as::object<StepCompletion>),
+    };
+};
+
+template <>
+struct Layout<ShortcutCreatorNote> {
+    static constexpr auto members = std::tuple{
+        member("text", &ShortcutCreatorNote::text, as::text),
+        member("author", &ShortcutCreatorNote::author, as::text),
+        member("source", &ShortcutCreatorNote::source, as::text),
+    };
+};
+
+template <>
+struct Layout<Shortcut> {
+    static constexpr auto members = std::tuple{
+        required("id", &Shortcut::id, as::identifier),
+        member("name", &Shortcut::name, as::text),
+        member("isActive", &Shortcut::isActive, as::flag),
+        member("iconData", &Shortcut::iconData, as::base64),
+        member("actions", &Shortcut::actions, as::arrayOf(as::object<ActionReference>)),
+        member("launchers", &Shortcut::launchers, as::arrayOf(as::object<LauncherReference>)),
+        member("contexts", &Shortcut::contexts, as::arrayOf(as::object<ContextReference>)),
+        member("editorRect", &Shortcut::editorRect, as::text),
+        member("repeatCount", &Shortcut::repeatCount, as::integer),
+        member("repeatPause", &Shortcut::repeatPause, as::number32),
+        member("creatorNote", &Shortcut::creatorNote, as::object<ShortcutCreatorNote>),
+    };
+};
+
+template <>
+struct Layout<Action> {
+    static constexpr auto members = std::tuple{
+        required("id", &Action::id, as::identifier),
+        member("name", &Action::name, as::text),
+        member("pluginClass", &Action::pluginClass, as::text),
+        member("params", &Action::params, as::parameters),
+        member("editorRect", &Action::editorRect, as::text),
+    };
+};
+
+template <>
+struct Layout<HotkeyStroke> {
+    static constexpr auto members = std::tuple{
+        required("keycode", &HotkeyStroke::keycode, as::keyCode),
+        member("modifiers", &HotkeyStroke::modifiers, as::unsignedInteger),
+    };
+};
+
+template <>
+struct Layout<HotkeyTrigger> {
+    static constexpr auto members = std::tuple{
+        TriggerTypeName<HotkeyTrigger>{},
+        required("keycode", &HotkeyTrigger::keycode, as::keyCode),
+        member("modifiers", &HotkeyTrigger::modifiers, as::unsignedInteger),
+        member("secondKeycode", &HotkeyTrigger::secondKeycode, as::keyCode),
+        member("secondModifiers", &HotkeyTrigger::secondModifiers, as::unsignedInteger),
+        member("sequenceStrokes", &HotkeyTrigger::sequenceStrokes,
+               as::arrayOf(as::object<HotkeyStroke>)),
+        member("sequenceTimeout", &HotkeyTrigger::sequenceTimeout, as::number),
+        member("holdDuration", &HotkeyTrigger::holdDuration, as::number32),
+        member("releaseOnly", &HotkeyTrigger::releaseOnly, as::flag),
+        member("repeatEnabled", &HotkeyTrigger::repeatEnabled, as::flag),
+        member("repeatDelay", &HotkeyTrigger::repeatDelay, as::number32),
+    };
+};
+
+template <>
+struct Layout<DateTrigger> {
+    static constexpr auto members = std::tuple{
+        TriggerTypeName<DateTrigger>{},
+        member("kind", &DateTrigger::kind, as::rawEnum<DateTriggerKind>),
+        member("time", &DateTrigger::time, as::text),
+        member("days", &DateTrigger::days, as::arrayOf(as::integer)),
+        member("overduePolicy", &DateTrigger::overduePolicy, as::rawEnum<DateOverduePolicy>),
+        member("repeatMode", &DateTrigger::repeatMode, as::rawEnum<DateRepeatMode>),
+        member("repeatCount", &DateTrigger::repeatCount, as::integer),
+        member("repeatInterval", &DateTrigger::repeatInterval, as::text),
+    };
+};
+
+template <>
+struct Layout<ApplicationTrigger> {
+    static constexpr auto members = std::tuple{
+        TriggerTypeName<ApplicationTrigger>{},
+        member("event", &ApplicationTrigger::event, as::rawEnum<ApplicationEvent>),
+        member("applicationPath", &ApplicationTrigger::applicationPath, as::text),
+    };
+};
+
+template <>
+struct Layout<SystemTrigger> {
+    static constexpr auto members = std::tuple{
+        TriggerTypeName<SystemTrigger>{},
+        member("event", &SystemTrigger::event, as::rawEnum<SystemEventKind>),
+    };
+};
+
+template <>
+struct Layout<ContextTrigger> {
+    static constexpr auto members = std::tuple{
+        TriggerTypeName<ContextTrigger>{},
+        member("kind", &ContextTrigger::kind, as::rawEnum<ContextTriggerKind>),
+    };
+};
+
+template <>
+struct Layout<UsbTrigger> {
+    static constexpr auto members = std::tuple{
+        TriggerTypeName<UsbTrigger>{},
+        member("event", &UsbTrigger::event, as::integer32),
+        member("vendorID", &UsbTrigger::vendorID, as::integer),
+        member("productID", &UsbTrigger::productID, as::integer),
+        member("productName", &UsbTrigger::productName, as::text),
+        member("cookie", &UsbTrigger::cookie, as::integer),
+        member("modifiers", &UsbTrigger::modifiers, as::unsignedInteger),
+        member("params", &UsbTrigger::params, as::parameters),
+    };
+};
+
+template <>
+struct Layout<CalendarTrigger> {
+    static constexpr auto members = std::tuple{
+        TriggerTypeName<CalendarTrigger>{},
+        member("kind", &CalendarTrigger::kind, as::integer32),
+    };
+};
+
+template <>
+struct Layout<NetworkTrigger> {
+    static constexpr auto members = std::tuple{
+        TriggerTypeName<NetworkTrigger>{},
+        member("event", &NetworkTrigger::event, as::rawEnum<NetworkEventKind>),
+    };
+};
+
+namespace as {
+
+// A trigger: an object whose "type" names the alternative of TriggerType its members belong to.
+struct Trigger {
+    static TriggerType read(Value value, const Path& path);
+    template <class Out>
+    static void write(Out& out, const TriggerType& trigger) {
+        std::visit([&out](const auto& payload) { orvex::write(out, payload); }, trigger);
+    }
+};
+inline constexpr Trigger trigger{};
+
+}  // namespace as
+
+template <>
+struct Layout<Launcher> {
+    static constexpr auto members = std::tuple{
+        required("id", &Launcher::id, as::identifier),
+        member("name", &Launcher::name, as::text),
+        required("trigger", &Launcher::trigger, as::trigger),
+        member("editorRect", &Launcher::editorRect, as::text),
+    };
+};
+
+template <>
+struct Layout<ContextRule> {
+    static constexpr auto members = std::tuple{
+        member("kind", &ContextRule::kind, as::rawEnum<ContextRuleKind>),
+        member("isEnabled", &ContextRule::isEnabled, as::flag),
+        member("keySpecific", &ContextRule::keySpecific, as::flag),
+        member("params", &ContextRule::params, as::parameters),
+    };
+};
+
+template <>
+struct Layout<Context> {
+    static constexpr auto members = std::tuple{
+        required("id", &Context::id, as::identifier),
+        member("name", &Context::name, as::text),
+        member("condition", &Context::condition, as::rawEnum<ContextCondition>),
+        member("applicationPath", &Context::applicationPath, as::text),
+        member("rules", &Context::rules, as::arrayOf(as::object<ContextRule>)),
+        member("editorRect", &Context::editorRect, as::text),
+    };
+};
+
+template <>
+struct Layout<MenuItem> {
+    static constexpr auto members = std::tuple{
+        member("kind", &MenuItem::kind, as::rawEnum<MenuItemKind>),
+        member("isShown", &MenuItem::isShown, as::flag),
+        member("targetID", &MenuItem::targetID, as::identifier),
+        member("separatorLabel", &MenuItem::separatorLabel, as::text),
+        member("params", &MenuItem::params, as::parameters),
+    };
+};
+
+template <>
+struct Layout<OXMenu> {
+    static constexpr auto members = std::tuple{
+        required("id", &OXMenu::id, as::identifier),
+        member("name", &OXMenu::name, as::text),
+        member("showsName", &OXMenu::showsName, as::flag),
+        member("imageIsTemplate", &OXMenu::imageIsTemplate, as::flag),
+        member("iconData", &OXMenu::iconData, as::base64),
+        member("items", &OXMenu::items, as::arrayOf(as::object<MenuItem>)),
+        member("contexts", &OXMenu::contexts, as::arrayOf(as::object<ContextReference>)),
+        member("launchers", &OXMenu::launchers, as::arrayOf(as::object<LauncherReference>)),
+        member("editorRect", &OXMenu::editorRect, as::text),
+        member("isMainMenu", &OXMenu::isMainMenu, as::flag),
+    };
+};
+
+template <>
+struct Layout<PaletteItem> {
+    static constexpr auto members = std::tuple{
+        member("kind", &PaletteItem::kind, as::rawEnum<PaletteItemKind>),
+        member("isShown", &PaletteItem::isShown, as::flag),
+        member("targetID", &PaletteItem::targetID, as::identifier),
+        member("params", &PaletteItem::params, as::parameters),
+    };
+};
+
+template <>
+struct Layout<Palette> {
+    static constexpr auto members = std::tuple{
+        required("id", &Palette::id, as::identifier),
+        member("name", &Palette::name, as::text),
+        member("showOnActivate", &Palette::showOnActivate, as::flag),
+        member("locationOrigin", &Palette::locationOrigin, as::rawEnum<PaletteOrigin>),
+        member("location", &Palette::location, as::text),
+        member("itemsInWidth", &Palette::itemsInWidth, as::integer),
+        member("itemsImageSize", &Palette::itemsImageSize, as::integer),
+        member("itemsFontSize", &Palette::itemsFontSize, as::integer),
+        member("items", &Palette::items, as::arrayOf(as::object<PaletteItem>)),
+        member("contexts", &Palette::contexts, as::arrayOf(as::object<ContextReference>)),
+        member("launchers", &Palette::launchers, as::arrayOf(as::object<LauncherReference>)),
+        member("titleOutside", &Palette::titleOutside, as::flag),
+        member("outsideTransparency", &Palette::outsideTransparency, as::number),
+        member("editorRect", &Palette::editorRect, as::text),
+    };
+};
+
+template <>
+struct Layout<NextIdentifiers> {
+    static constexpr auto members = std::tuple{
+        member("actions", &NextIdentifiers::actions, as::identifier),
+        member("shortcuts", &NextIdentifiers::shortcuts, as::identifier),
+        member("launchers", &NextIdentifiers::launchers, as::identifier),
+        member("contexts", &NextIdentifiers::contexts, as::identifier),
+        member("menus", &NextIdentifiers::menus, as::identifier),
+        member("palettes", &NextIdentifiers::palettes, as::identifier),
+    };
+};
+
+template <>
+struct Layout<DataStore> {
+    static constexpr auto members = std::tuple{
+        FormatVersion<DataStore>{},
+        member("actions", &DataStore::actions, as::arrayOf(as::object<Action>)),
+        member("shortcuts", &DataStore::shortcuts, as::arrayOf(as::object<Shortcut>)),
+        member("launchers", &DataStore::launchers, as::arrayOf(as::object<Launcher>)),
+        member("contexts", &DataStore::contexts, as::arrayOf(as::object<Context>)),
+        member("menus", &DataStore::menus, as::arrayOf(as::object<OXMenu>)),
+        member("palettes", &DataStore::palettes, as::arrayOf(as::object<Palette>)),
+        member("nextIDs", &DataStore::nextIDs, as::object<NextIdentifiers>),
+        member("preferences", &DataStore::preferences, as::preferences),
+    };
+};
+
+template <>
+struct Layout<ChannelConfig> {
+    static constexpr auto members = std::tuple{
+        required("type", &ChannelConfig::type, as::channelType),
+        member("isEnabled", &ChannelConfig::isEnabled, as::flag),
+        member("allowedSenders", &ChannelConfig::allowedSenders, as::arrayOf(as::text)),
+        member("commandPrefix", &ChannelConfig::commandPrefix, as::text),
+        member("outgoingWebhookURL", &ChannelConfig::outgoingWebhookURL, as::text),
+        member("apiToken", &ChannelConfig::apiToken, as::text),
+    };
+};
+
+template <>
+struct Layout<ChannelStore> {
+    static constexpr auto members = std::tuple{
+        member("channels", &ChannelStore::channels, as::arrayOf(as::object<ChannelConfig>)),
+        member("webhookPort", &ChannelStore::webhookPort, as::port),
+        member("isGloballyEnabled", &ChannelStore::isGloballyEnabled, as::flag),
+        member("webhookAuthToken", &ChannelStore::webhookAuthToken, as::text),
+        member("webhookLoopbackOnly", &ChannelStore::webhookLoopbackOnly, as::flag),
+        member("telegramAPIBaseURL", &ChannelStore::telegramAPIBaseURL, as::text),
+    };
+};
+
+template <>
+struct Layout<ChannelMessage> {
+    static constexpr auto members = std::tuple{
+        member("id", &ChannelMessage::id, as::uuid),
+        required("channelType", &ChannelMessage::channelType, as::channelType),
+        member("sender", &ChannelMessage::sender, as::text),
+        member("senderDisplayName", &ChannelMessage::senderDisplayName, as::text),
+        member("text", &ChannelMessage::text, as::text),
+        member("receivedAt", &ChannelMessage::receivedAt, as::referenceDate),
+        member("isWebhook", &ChannelMessage::isWebhook, as::flag),
+    };
+};
+
+template <>
+struct Layout<Skill> {
+    static constexpr auto members = std::tuple{
+        required("id", &Skill::id, as::text),
+        member("name", &Skill::name, as::text),
+        member("description", &Skill::description, as::text),
+        member("version", &Skill::version, as::text),
+        member("author", &Skill::author, as::text),
+        member("authorURL", &Skill::authorURL, as::text),
+        member("category", &Skill::category, as::category),
+        member("tags", &Skill::tags, as::arrayOf(as::text)),
+        member("iconName", &Skill::iconName, as::text),
+        member("minOrvexVersion", &Skill::minOrvexVersion, as::text),
+        member("shortcuts", &Skill::shortcuts, as::arrayOf(as::object<Shortcut>)),
+        member("actions", &Skill::actions, as::arrayOf(as::object<Action>)),
+        member("launchers", &Skill::launchers, as::arrayOf(as::object<Launcher>)),
+        member("contexts", &Skill::contexts, as::arrayOf(as::object<Context>)),
+        member("installDate", &Skill::installDate, as::isoDate),
+        member("sourceURL", &Skill::sourceURL, as::text),
+        member("readme", &Skill::readme, as::text),
+    };
+};
+
+template <>
+struct Layout<SkillManifest> {
+    static constexpr auto members = std::tuple{
+        required("id", &SkillManifest::id, as::text),
+        member("name", &SkillManifest::name, as::text),
+        member("description", &SkillManifest::description, as::text),
+        member("version", &SkillManifest::version, as::text),
+        member("author", &SkillManifest::author, as::text),
+        member("category", &SkillManifest::category, as::category),
+        member("tags", &SkillManifest::tags, as::arrayOf(as::text)),
+        member("downloadURL", &SkillManifest::downloadURL, as::text),
+        member("iconName", &SkillManifest::iconName, as::text),
+        member("stars", &SkillManifest::stars, as::integer),
+        member("downloads", &SkillManifest::downloads, as::integer),
+        member("sha256", &SkillManifest::sha256, as::text),
+    };
+};
+
+template <>
+struct Layout<InstalledSkillRecord> {
+    static constexpr auto members = std::tuple{
+        required("skillID", &InstalledSkillRecord::skillID, as::text),
+        member("shortcuts", &InstalledSkillRecord::shortcutIDs, as::arrayOf(as::identifier)),
+        member("actions", &InstalledSkillRecord::actionIDs, as::arrayOf(as::identifier)),
+        member("launchers", &InstalledSkillRecord::launcherIDs, as::arrayOf(as::identifier)),
+        member("contexts", &InstalledSkillRecord::contextIDs, as::arrayOf(as::identifier)),
+    };
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading and writing by layout
+
+template <Entity T>
+void readMembers(const ObjectReader& object, T& entity) {
+    std::apply([&](const auto&... members) { (members.read(object, entity), ...); },
+               Layout<T>::members);
+}
+
+template <Entity T>
+T readEntity(Value value, const Path& path) {
+    ObjectReader object(value, path);
+    T entity;
+    readMembers(object, entity);
+    return entity;
+}
+
+template <Entity T>
+T as::Object<T>::read(Value value, const Path& path) {
+    return readEntity<T>(value, path);
+}
+
+// Builds the alternative at `index` of TriggerType and reads its members.
+template <size_t Index = 0>
+TriggerType readTriggerPayload(size_t index, const ObjectReader& object) {
+    if constexpr (Index < std::variant_size_v<TriggerType>) {
+        if (index == Index) {
+            std::variant_alternative_t<Index, TriggerType> payload;
+            readMembers(object, payload);
+            return payload;
+        }
+        return readTriggerPayload<Index + 1>(index, object);
+    } else {
+        return HotkeyTrigger{};
+    }
+}
+
+TriggerType as::Trigger::read(Value value, const Path& path) {
+    ObjectReader object(value, path);
+    std::string type = object.required("type", readString);
+    for (size_t index = 0; index < std::variant_size_v<TriggerType>; ++index) {
+        if (triggerKindName(static_cast<TriggerKind>(index)) == type) {
+            return readTriggerPayload(index, object);
+        }
+    }
+    fail(path.member("type"), "unknown trigger type");
+}
+
+// The positions of T's members in ascending key order.
+template <Entity T>
+constexpr auto keyOrder() {
+    constexpr auto keys = std::apply(
+        [](const auto&... members) {
+            return std::array<std::string_view, sizeof...(members)>{members.key...};
+        },
+        Layout<T>::members);
+    std::array<size_t, keys.size()> order{};
+    for (size_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
+    }
+    std::sort(order.begin(), order.end(),
+              [&keys](size_t left, size_t right) { return keys[left] < keys[right]; });
+    return order;
+}
+
+template <class Out, Entity T, size_t... Index>
+void writeMembers(Out& out, const T& entity, std::index_sequence<Index...>) {
+    static constexpr auto order = keyOrder<T>();
+    (std::get<order[Index]>(Layout<T>::members).write(out, entity), ...);
+}
+
+template <class Out, Entity T>
+void write(Out& out, const T& entity) {
     out.beginObject();
-    member(out, "actions", record.actionIDs);
-    member(out, "contexts", record.contextIDs);
-    member(out, "launchers", record.launcherIDs);
-    member(out, "shortcuts", record.shortcutIDs);
-    member(out, "skillID", record.skillID);
+    writeMembers(out, entity,
+                 std::make_index_sequence<std::tuple_size_v<decltype(Layout<T>::members)>>());
     out.endObject();
 }
 
@@ -1470,7 +1368,7 @@ class DataStoreStream {
         if (error_) {
             std::rethrow_exception(error_);
         }
-        DataStore store = readDataStore(Value{&rest_, 0}, Path(""));
+        DataStore store = readEntity<DataStore>(Value{&rest_, 0}, Path(""));
         for (size_t index = 1; index < kCollections.size(); ++index) {
             if (streamed_[index]) {
                 moveCollection(static_cast<Collection>(index), store);
@@ -1618,22 +1516,22 @@ class DataStoreStream {
         const Value value{&element_, 0};
         switch (streaming_) {
             case Collection::actions:
-                collected_.actions.push_back(readAction(value, path));
+                collected_.actions.push_back(readEntity<Action>(value, path));
                 return;
             case Collection::shortcuts:
-                collected_.shortcuts.push_back(readShortcut(value, path));
+                collected_.shortcuts.push_back(readEntity<Shortcut>(value, path));
                 return;
             case Collection::launchers:
-                collected_.launchers.push_back(readLauncher(value, path));
+                collected_.launchers.push_back(readEntity<Launcher>(value, path));
                 return;
             case Collection::contexts:
-                collected_.contexts.push_back(readContext(value, path));
+                collected_.contexts.push_back(readEntity<Context>(value, path));
                 return;
             case Collection::menus:
-                collected_.menus.push_back(readMenu(value, path));
+                collected_.menus.push_back(readEntity<OXMenu>(value, path));
                 return;
             case Collection::palettes:
-                collected_.palettes.push_back(readPalette(value, path));
+                collected_.palettes.push_back(readEntity<Palette>(value, path));
                 return;
             case Collection::none:
                 return;
@@ -1724,29 +1622,22 @@ T decodeTree(const json& value, const std::string& basePath, Read read) {
         return decodeText<Type>(text, read);                              \
     }
 
-ORVEX_JSON_CODEC(DataStore, readDataStore)
-ORVEX_JSON_CODEC(Action, readAction)
-ORVEX_JSON_CODEC(Shortcut, readShortcut)
-ORVEX_JSON_CODEC(Launcher, readLauncher)
-ORVEX_JSON_CODEC(Context, readContext)
-ORVEX_JSON_CODEC(OXMenu, readMenu)
-ORVEX_JSON_CODEC(Palette, readPalette)
+ORVEX_JSON_CODEC(DataStore, readEntity<DataStore>)
+ORVEX_JSON_CODEC(Action, readEntity<Action>)
+ORVEX_JSON_CODEC(Shortcut, readEntity<Shortcut>)
+ORVEX_JSON_CODEC(Launcher, readEntity<Launcher>)
+ORVEX_JSON_CODEC(Context, readEntity<Context>)
+ORVEX_JSON_CODEC(OXMenu, readEntity<OXMenu>)
+ORVEX_JSON_CODEC(Palette, readEntity<Palette>)
 ORVEX_JSON_CODEC(AnyCodable, readAny)
 ORVEX_JSON_CODEC(Parameters, readParameters)
-ORVEX_JSON_CODEC(ChannelStore, readChannelStore)
-ORVEX_JSON_CODEC(ChannelConfig, readChannelConfig)
-ORVEX_JSON_CODEC(ChannelMessage, readChannelMessage)
-ORVEX_JSON_CODEC(Skill, readSkill)
-ORVEX_JSON_CODEC(SkillManifest, readSkillManifest)
-ORVEX_JSON_CODEC(InstalledSkillRecord, readInstalledSkillRecord)
-
-namespace {
-Preferences readPreferences(Value value, const Path& path) {
-    return Preferences{readParameters(value, path)};
-}
-}  // namespace
-
 ORVEX_JSON_CODEC(Preferences, readPreferences)
+ORVEX_JSON_CODEC(ChannelStore, readEntity<ChannelStore>)
+ORVEX_JSON_CODEC(ChannelConfig, readEntity<ChannelConfig>)
+ORVEX_JSON_CODEC(ChannelMessage, readEntity<ChannelMessage>)
+ORVEX_JSON_CODEC(Skill, readEntity<Skill>)
+ORVEX_JSON_CODEC(SkillManifest, readEntity<SkillManifest>)
+ORVEX_JSON_CODEC(InstalledSkillRecord, readEntity<InstalledSkillRecord>)
 
 #undef ORVEX_JSON_CODEC
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "base/DateFormats.h"
 #include "model/ChannelMessage.h"
@@ -414,6 +416,70 @@ TEST(DocumentCodecTest, SkillRecordsRoundTripWithIsoDates) {
                                 .launcherIDs = {},
                                 .contextIDs = {4}};
     EXPECT_EQ(decodeJsonText<InstalledSkillRecord>(encodeJsonText(record)), record);
+}
+
+// FNV-1a: a fingerprint of a text that is the same on every machine.
+uint64_t fingerprint(std::string_view text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char byte : text) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string readSourceFile(const std::string& relative) {
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every stored document of the repository, read and written again, comes out as the codec has
+// always written it (or fails with the same message); so does the document of every kind.
+TEST(DocumentCodecTest, EveryFixtureSavesAgainByteForByteAsBefore) {
+    struct Case {
+        std::string file;
+        std::string expected;  // "<length> <fingerprint>" of the text written, or the error
+    };
+    const std::vector<Case> cases = {
+        {"docs/example-document.json", "4404 4944029868115607562"},
+        {"tests/simulate/scenarios/accessibility-granted-later/DataStore.json",
+         "1228 13904919143799625087"},
+        {"tests/simulate/scenarios/app-switch-order/DataStore.json", "3842 17333245177267705335"},
+        {"tests/simulate/scenarios/application-names/DataStore.json", "1486 14388995866108401433"},
+        {"tests/simulate/scenarios/context-blocks-hotkey/DataStore.json",
+         "1531 7237661770091307099"},
+        {"tests/simulate/scenarios/daily-launcher/DataStore.json", "1173 18110298058601471312"},
+        {"tests/simulate/scenarios/desktop-actions/DataStore.json", "2350 8161084639126861738"},
+        {"tests/simulate/scenarios/failing-step-coach-prompt/DataStore.json",
+         "1767 12527720420756780353"},
+        {"tests/simulate/scenarios/key-sequence/DataStore.json", "1292 13119768667344231076"},
+        {"tests/simulate/scenarios/link-confirmation/DataStore.json", "861 8056543928937110600"},
+        {"tests/simulate/scenarios/outside-actions/DataStore.json", "3223 9260828482560138062"},
+        {"tests/simulate/scenarios/palette-click/DataStore.json", "1829 16763616549876529418"},
+        {"tests/simulate/scenarios/power-and-network/DataStore.json", "2927 13716900064651621185"},
+        {"tests/simulate/scenarios/sleep-and-travel/DataStore.json", "1888 571715040844692089"},
+        {"tests/simulate/scenarios/system-actions/DataStore.json", "2282 242410814927855841"},
+        {"tests/fuzz/corpus/document/daily-launcher.json", "1173 18110298058601471312"},
+        {"tests/fuzz/corpus/document/key-sequence.json", "1292 13119768667344231076"},
+        {"tests/fuzz/corpus/document/link-confirmation.json", "861 8056543928937110600"},
+    };
+    for (const auto& [file, expected] : cases) {
+        const std::string text = readSourceFile(file);
+        ASSERT_FALSE(text.empty()) << file;
+        std::string outcome;
+        try {
+            const std::string saved = encodeJsonText(decodeJsonText<DataStore>(text));
+            EXPECT_EQ(encodeJsonText(decodeJsonText<DataStore>(saved)), saved) << file;
+            outcome = std::to_string(saved.size()) + " " + std::to_string(fingerprint(saved));
+        } catch (const DocumentDecodingError& error) {
+            outcome = error.what();
+        }
+        EXPECT_EQ(outcome, expected) << file;
+    }
+    const std::string everyKind = encodeJsonText(everyKindDocument());
+    EXPECT_EQ(std::to_string(everyKind.size()) + " " + std::to_string(fingerprint(everyKind)),
+              "7269 13430975736391909864");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "coach/agent/CoachMCPClient.h"
 
 #include "coach/agent/CoachAgentTraceRecorder.h"
+#include "mcp/protocol/MCPToolTable.h"
 
 namespace orvex {
 
@@ -22,14 +23,14 @@ CoachMCPClient::ClientError CoachMCPClient::ClientError::toolFailed(
 }
 
 const std::set<std::string>& CoachMCPClient::readOnlyTools() {
-    static const std::set<std::string> tools{"read_screen", "find_element", "get_windows",
-                                             "list_apps", "get_frontmost_blocker"};
+    static const std::set<std::string> tools =
+        mcp::MCPToolTable::namesWith<std::set<std::string>>(mcp::MCPToolTable::coachLooks);
     return tools;
 }
 
 const std::set<std::string>& CoachMCPClient::actuationTools() {
-    static const std::set<std::string> tools{"click_element", "activate_app", "type_text",
-                                             "click_menu"};
+    static const std::set<std::string> tools =
+        mcp::MCPToolTable::namesWith<std::set<std::string>>(mcp::MCPToolTable::coachActs);
     return tools;
 }
 

@@ -11,6 +11,7 @@
 #include "mcp/bridge/MCPShortcutsCommand.h"
 #include "mcp/protocol/MCPBridgeToolTable.h"
 #include "mcp/protocol/MCPToolArguments.h"
+#include "mcp/protocol/MCPToolTable.h"
 #include "model/DocumentCodec.h"
 #include "model/KeyCodeMap.h"
 #include "secrets/SecretMarker.h"
@@ -119,9 +120,8 @@ const nlohmann::json& MCPBridge::toolDefinitions() const {
 }
 
 const std::set<std::string>& MCPBridge::mutatingTools() {
-    static const std::set<std::string> names = {
-        "orvex_create_shortcut", "orvex_create_action", "orvex_update_shortcut_note",
-        "orvex_add_action_to_shortcut", "orvex_create_hotkey_trigger"};
+    static const std::set<std::string> names =
+        MCPToolTable::namesWith<std::set<std::string>>(MCPToolTable::changesDocument);
     return names;
 }
 

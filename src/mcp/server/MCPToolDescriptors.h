@@ -7,9 +7,10 @@
 
 namespace orvex::mcp {
 
-// The descriptors tools/list returns: {"name", "description", "inputSchema": {"type":
-// "object", "properties", "required"}}. Clients show the descriptions to the model, so they
-// name this system's mechanisms; the names and schemas are the interface and stay as they are.
+// The descriptors tools/list returns, made from MCPToolTable: {"name", "description",
+// "inputSchema": {"type": "object", "properties", "required"}}. Clients show the descriptions to
+// the model, so they name this system's mechanisms; the names and schemas are the interface and
+// stay as they are.
 namespace MCPToolDescriptors {
 
 // The 43 tools of this process, in list order.

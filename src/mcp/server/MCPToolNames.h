@@ -7,8 +7,9 @@
 
 namespace orvex::mcp {
 
-// The fixed tables of tool names that decide how a call is treated: where it runs, whether it
-// is rate-limited and audited, what its level is without a policy, and what may be batched.
+// The names of the tools with each trait of MCPToolTable that decides how a call is treated:
+// where it runs, whether it is rate-limited and audited, what its level is without a policy,
+// and what may be batched.
 namespace MCPToolNames {
 
 // Tools that run strictly one at a time, in arrival order, on the actuation queue.

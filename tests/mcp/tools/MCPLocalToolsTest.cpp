@@ -1,5 +1,9 @@
+#include <functional>
+#include <map>
+
 #include "mcp/server/MCPServer.h"
 #include "mcp/server/MCPToolNames.h"
+#include "mcp/server/MCPToolRegistry.h"
 #include "mcp/server/tools/MCPLocalTools.h"
 #include "mcp/tools/FakeDesktopToolTest.h"
 #include "mcp/tools/ToolTestSupport.h"
@@ -116,6 +120,64 @@ TEST_F(MCPLocalToolsTest, ADesktopThatCannotConnectFailsThatCallWithTheReasonAnd
     desktop->writePasteboard("copied");
     EXPECT_EQ(failureOf(server->dispatch("get_clipboard", json::object())), "(success) copied");
     EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(MCPLocalToolsTest, EachToolIsOfferedOnlyWhereEveryServiceItStandsOnIsThere) {
+    using Services = MCPLocalToolServices;
+    // Which tools say they are not available when the desktop lacks one service.
+    const std::vector<std::pair<std::string, std::function<void(Services&)>>> cases = {
+        {"workspace", [](Services& s) { s.workspace = nullptr; }},
+        {"speechSynthesizer", [](Services& s) { s.speechSynthesizer = nullptr; }},
+        {"speechRecognizer", [](Services& s) { s.speechRecognizer = nullptr; }},
+        {"logStore", [](Services& s) { s.logStore = nullptr; }},
+        {"accessibility", [](Services& s) { s.accessibility = nullptr; }},
+        {"screenCapture", [](Services& s) { s.screenCapture = nullptr; }},
+        {"inputSynthesizer", [](Services& s) { s.inputSynthesizer = nullptr; }},
+        {"pasteboard", [](Services& s) { s.pasteboard = nullptr; }},
+        {"windowServer", [](Services& s) { s.windowServer = nullptr; }},
+    };
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"workspace",
+         {"read_screen", "find_element", "click_element", "get_windows", "move_window",
+          "tile_window", "focus_window", "activate_app", "list_apps", "launch_app",
+          "list_app_instances", "kill_app", "get_frontmost_blocker", "dismiss_dialog", "open_url",
+          "click_menu", "wait_until"}},
+        {"speechSynthesizer", {"speak", "stop_speaking", "list_voices"}},
+        {"speechRecognizer", {"listen", "list_input_devices"}},
+        {"logStore", {"query_log"}},
+        {"accessibility",
+         {"read_screen", "find_element", "click_element", "get_frontmost_blocker", "dismiss_dialog",
+          "click_menu", "wait_until"}},
+        {"screenCapture", {"screenshot", "compare_screenshots"}},
+        {"inputSynthesizer",
+         {"click", "type_text", "press_key", "mouse_move", "mouse_drag", "mouse_scroll"}},
+        {"pasteboard", {"type_text", "press_key", "get_clipboard", "set_clipboard"}},
+        {"windowServer",
+         {"get_windows", "move_window", "tile_window", "focus_window", "activate_app", "list_apps",
+          "get_frontmost_blocker", "dismiss_dialog", "wait_until"}},
+    };
+    for (const auto& [service, drop] : cases) {
+        MCPLocalToolOptions options;
+        options.clock = &clock;
+        options.supportFolder = home / "OrvexPro";
+        options.services = MCPLocalToolServices::from(platform);
+        drop(options.services);
+        MCPLocalTools tools(std::move(options));
+        MCPToolRegistry registry;
+        tools.registerInto(registry);
+        std::vector<std::string> unavailable;
+        for (const std::string& name : MCPToolNames::localTools()) {
+            if (!registry.find(name)) {
+                unavailable.push_back(name);
+            }
+        }
+        // The server answers these four itself, from its own state.
+        std::erase_if(unavailable, [](const std::string& name) {
+            return name == "check_policy" || name == "boost_rate_limit" ||
+                   name == "set_agent_identity" || name == "perform_actions";
+        });
+        EXPECT_EQ(unavailable, expected.at(service)) << service;
+    }
 }
 
 }  // namespace

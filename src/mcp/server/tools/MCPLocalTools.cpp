@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
+#include <utility>
 
+#include "mcp/protocol/MCPToolTable.h"
 #include "mcp/server/MCPToolNames.h"
 #include "mcp/server/MCPToolRegistry.h"
 #include "mcp/server/MCPToolResult.h"
@@ -31,10 +34,50 @@ namespace {
 // The tool objects live as long as the MCPLocalTools that made them, which the server's owner
 // keeps for the life of the process.
 template <typename Tool, typename Method>
-void addTool(MCPToolRegistry& registry, const char* name, Tool* tool, Method method) {
-    registry.add(name, [tool, method](const nlohmann::json& arguments) {
+MCPToolRegistry::Handler bound(const std::unique_ptr<Tool>& tool, Method method) {
+    return [tool = tool.get(), method](const nlohmann::json& arguments) {
         return (tool->*method)(arguments);
-    });
+    };
+}
+
+bool provides(const MCPLocalToolServices& services, std::uint32_t needs) {
+    using namespace MCPToolTable;
+    const std::pair<Service, bool> present[] = {
+        {workspace, services.workspace != nullptr},
+        {speechSynthesizer, services.speechSynthesizer != nullptr},
+        {speechRecognizer, services.speechRecognizer != nullptr},
+        {logStore, services.logStore != nullptr},
+        {pasteboard, services.pasteboard != nullptr},
+        {inputSynthesizer, services.inputSynthesizer != nullptr},
+        {screenCapture, services.screenCapture != nullptr},
+        {accessibility, services.accessibility != nullptr},
+        {windowServer, services.windowServer != nullptr},
+    };
+    for (const auto& [service, there] : present) {
+        if ((needs & service) != 0 && !there) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <size_t Count>
+constexpr bool bindsEveryToolClassTool(const MCPLocalTools::Binding (&bindings)[Count]) {
+    size_t matched = 0;
+    for (const auto& tool : MCPToolTable::tools) {
+        size_t found = 0;
+        for (const auto& binding : bindings) {
+            found += binding.name == tool.name ? 1 : 0;
+        }
+        const bool wanted =
+            tool.has(MCPToolTable::local) && !tool.has(MCPToolTable::answeredByServer);
+        if (found != (wanted ? 1 : 0)) {
+            return false;
+        }
+        matched += found;
+    }
+    // No binding names a tool the table lacks.
+    return matched == Count;
 }
 
 }  // namespace
@@ -114,12 +157,9 @@ void MCPLocalTools::shutdown() {
 }
 
 void MCPLocalTools::registerInto(MCPToolRegistry& registry) {
-    addTool(registry, "run_shell", shell_.get(), &ShellTool::runShell);
-    addTool(registry, "shell_session", sessions_.get(), &ShellSessionTool::handle);
-    addTool(registry, "send_agent_message", mail_.get(), &AgentMailTool::send);
-    addTool(registry, "read_agent_messages", mail_.get(), &AgentMailTool::read);
+    registerTools(registry, std::nullopt);
     if (!options_.connectServices) {
-        registerDesktopTools(registry);
+        registerTools(registry, options_.services);
         return;
     }
     // Every other local tool stands on the desktop, which connects on the first such call.
@@ -142,71 +182,90 @@ const MCPToolRegistry& MCPLocalTools::connectedDesktopTools() {
         options_.services = options_.connectServices();
         createDesktopTools(options_.services);
         auto tools = std::make_unique<MCPToolRegistry>();
-        registerDesktopTools(*tools);
+        registerTools(*tools, options_.services);
         desktopTools_ = std::move(tools);
     });
     return *desktopTools_;
 }
 
-void MCPLocalTools::registerDesktopTools(MCPToolRegistry& registry) {
-    const MCPLocalToolServices& services = options_.services;
-    addTool(registry, "check_permissions", permissions_.get(), &PermissionTool::check);
-    addTool(registry, "request_permission", permissions_.get(), &PermissionTool::request);
-    if (services.workspace) {
-        addTool(registry, "open_url", urlOpener_.get(), &ShellTool::openURL);
-        addTool(registry, "launch_app", apps_.get(), &AppLifecycleTool::launch);
-        addTool(registry, "list_app_instances", apps_.get(), &AppLifecycleTool::listInstances);
-        addTool(registry, "kill_app", apps_.get(), &AppLifecycleTool::kill);
-    }
-    if (services.speechSynthesizer) {
-        addTool(registry, "speak", speech_.get(), &SpeechTool::speak);
-        addTool(registry, "stop_speaking", speech_.get(), &SpeechTool::stopSpeaking);
-        addTool(registry, "list_voices", speech_.get(), &SpeechTool::listVoices);
-    }
-    if (services.speechRecognizer) {
-        addTool(registry, "listen", speech_.get(), &SpeechTool::listen);
-        addTool(registry, "list_input_devices", speech_.get(), &SpeechTool::listInputDevices);
-    }
-    if (log_) {
-        addTool(registry, "query_log", log_.get(), &LogQueryTool::query);
-    }
-    if (clipboard_) {
-        addTool(registry, "get_clipboard", clipboard_.get(), &ClipboardTool::get);
-        addTool(registry, "set_clipboard", clipboard_.get(), &ClipboardTool::set);
-    }
-    if (mouse_) {
-        addTool(registry, "click", mouse_.get(), &MouseTool::click);
-        addTool(registry, "mouse_move", mouse_.get(), &MouseTool::move);
-        addTool(registry, "mouse_drag", mouse_.get(), &MouseTool::drag);
-        addTool(registry, "mouse_scroll", mouse_.get(), &MouseTool::scroll);
-    }
-    if (keyboard_) {
-        addTool(registry, "type_text", keyboard_.get(), &KeyboardTool::typeText);
-        addTool(registry, "press_key", keyboard_.get(), &KeyboardTool::pressKey);
-    }
-    if (screenshot_) {
-        addTool(registry, "screenshot", screenshot_.get(), &ScreenshotTool::screenshot);
-        addTool(registry, "compare_screenshots", screenCompare_.get(), &ScreenCompareTool::compare);
-    }
-    if (screenReader_) {
-        addTool(registry, "read_screen", screenReader_.get(), &ScreenReaderTool::readScreen);
-        addTool(registry, "find_element", screenReader_.get(), &ScreenReaderTool::findElement);
-        addTool(registry, "click_element", screenReader_.get(), &ScreenReaderTool::clickElement);
-        addTool(registry, "click_menu", screenReader_.get(), &ScreenReaderTool::clickMenu);
-    }
-    if (windowManager_) {
-        addTool(registry, "get_windows", windowManager_.get(), &WindowManagerTool::getWindows);
-        addTool(registry, "move_window", windowManager_.get(), &WindowManagerTool::moveWindow);
-        addTool(registry, "tile_window", windowManager_.get(), &WindowManagerTool::tileWindow);
-        addTool(registry, "focus_window", windowManager_.get(), &WindowManagerTool::focusWindow);
-        addTool(registry, "activate_app", windowManager_.get(), &WindowManagerTool::activateApp);
-        addTool(registry, "list_apps", windowManager_.get(), &WindowManagerTool::listApps);
-    }
-    if (blockers_) {
-        addTool(registry, "get_frontmost_blocker", blockers_.get(),
-                &BlockerTool::getFrontmostBlocker);
-        addTool(registry, "dismiss_dialog", blockers_.get(), &BlockerTool::dismissDialog);
-        addTool(registry, "wait_until", wait_.get(), &WaitTool::waitUntil);
+void MCPLocalTools::registerTools(MCPToolRegistry& registry,
+                                  const std::optional<MCPLocalToolServices>& desktop) {
+    // The tool-class method that answers each local tool the server does not answer itself.
+    static constexpr Binding bindings[] = {
+        {"screenshot",
+         [](MCPLocalTools& t) { return bound(t.screenshot_, &ScreenshotTool::screenshot); }},
+        {"read_screen",
+         [](MCPLocalTools& t) { return bound(t.screenReader_, &ScreenReaderTool::readScreen); }},
+        {"find_element",
+         [](MCPLocalTools& t) { return bound(t.screenReader_, &ScreenReaderTool::findElement); }},
+        {"click", [](MCPLocalTools& t) { return bound(t.mouse_, &MouseTool::click); }},
+        {"click_element",
+         [](MCPLocalTools& t) { return bound(t.screenReader_, &ScreenReaderTool::clickElement); }},
+        {"type_text", [](MCPLocalTools& t) { return bound(t.keyboard_, &KeyboardTool::typeText); }},
+        {"press_key", [](MCPLocalTools& t) { return bound(t.keyboard_, &KeyboardTool::pressKey); }},
+        {"mouse_move", [](MCPLocalTools& t) { return bound(t.mouse_, &MouseTool::move); }},
+        {"mouse_drag", [](MCPLocalTools& t) { return bound(t.mouse_, &MouseTool::drag); }},
+        {"mouse_scroll", [](MCPLocalTools& t) { return bound(t.mouse_, &MouseTool::scroll); }},
+        {"get_windows",
+         [](MCPLocalTools& t) { return bound(t.windowManager_, &WindowManagerTool::getWindows); }},
+        {"move_window",
+         [](MCPLocalTools& t) { return bound(t.windowManager_, &WindowManagerTool::moveWindow); }},
+        {"tile_window",
+         [](MCPLocalTools& t) { return bound(t.windowManager_, &WindowManagerTool::tileWindow); }},
+        {"focus_window",
+         [](MCPLocalTools& t) { return bound(t.windowManager_, &WindowManagerTool::focusWindow); }},
+        {"activate_app",
+         [](MCPLocalTools& t) { return bound(t.windowManager_, &WindowManagerTool::activateApp); }},
+        {"list_apps",
+         [](MCPLocalTools& t) { return bound(t.windowManager_, &WindowManagerTool::listApps); }},
+        {"launch_app", [](MCPLocalTools& t) { return bound(t.apps_, &AppLifecycleTool::launch); }},
+        {"list_app_instances",
+         [](MCPLocalTools& t) { return bound(t.apps_, &AppLifecycleTool::listInstances); }},
+        {"kill_app", [](MCPLocalTools& t) { return bound(t.apps_, &AppLifecycleTool::kill); }},
+        {"get_frontmost_blocker",
+         [](MCPLocalTools& t) { return bound(t.blockers_, &BlockerTool::getFrontmostBlocker); }},
+        {"dismiss_dialog",
+         [](MCPLocalTools& t) { return bound(t.blockers_, &BlockerTool::dismissDialog); }},
+        {"query_log", [](MCPLocalTools& t) { return bound(t.log_, &LogQueryTool::query); }},
+        {"run_shell", [](MCPLocalTools& t) { return bound(t.shell_, &ShellTool::runShell); }},
+        {"get_clipboard",
+         [](MCPLocalTools& t) { return bound(t.clipboard_, &ClipboardTool::get); }},
+        {"set_clipboard",
+         [](MCPLocalTools& t) { return bound(t.clipboard_, &ClipboardTool::set); }},
+        {"open_url", [](MCPLocalTools& t) { return bound(t.urlOpener_, &ShellTool::openURL); }},
+        {"click_menu",
+         [](MCPLocalTools& t) { return bound(t.screenReader_, &ScreenReaderTool::clickMenu); }},
+        {"speak", [](MCPLocalTools& t) { return bound(t.speech_, &SpeechTool::speak); }},
+        {"stop_speaking",
+         [](MCPLocalTools& t) { return bound(t.speech_, &SpeechTool::stopSpeaking); }},
+        {"listen", [](MCPLocalTools& t) { return bound(t.speech_, &SpeechTool::listen); }},
+        {"list_voices", [](MCPLocalTools& t) { return bound(t.speech_, &SpeechTool::listVoices); }},
+        {"list_input_devices",
+         [](MCPLocalTools& t) { return bound(t.speech_, &SpeechTool::listInputDevices); }},
+        {"check_permissions",
+         [](MCPLocalTools& t) { return bound(t.permissions_, &PermissionTool::check); }},
+        {"request_permission",
+         [](MCPLocalTools& t) { return bound(t.permissions_, &PermissionTool::request); }},
+        {"wait_until", [](MCPLocalTools& t) { return bound(t.wait_, &WaitTool::waitUntil); }},
+        {"compare_screenshots",
+         [](MCPLocalTools& t) { return bound(t.screenCompare_, &ScreenCompareTool::compare); }},
+        {"send_agent_message",
+         [](MCPLocalTools& t) { return bound(t.mail_, &AgentMailTool::send); }},
+        {"read_agent_messages",
+         [](MCPLocalTools& t) { return bound(t.mail_, &AgentMailTool::read); }},
+        {"shell_session",
+         [](MCPLocalTools& t) { return bound(t.sessions_, &ShellSessionTool::handle); }},
+    };
+    static_assert(bindsEveryToolClassTool(bindings),
+                  "each local tool the server does not answer itself needs exactly one binding, "
+                  "and each binding a tool of that name in MCPToolTable");
+    for (const Binding& binding : bindings) {
+        const MCPToolTable::Tool& tool = *MCPToolTable::find(binding.name);
+        // Without a desktop only the tools that stand on none; with one, those whose services
+        // it has.
+        if (desktop ? tool.needs != 0 && provides(*desktop, tool.needs) : tool.needs == 0) {
+            registry.add(std::string(binding.name), binding.bind(*this));
+        }
     }
 }
 

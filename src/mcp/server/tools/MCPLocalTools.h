@@ -4,7 +4,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/Clock.h"
 
@@ -89,9 +92,18 @@ class MCPLocalTools {
     // Ends every shell session's processes; the server calls it before it exits.
     void shutdown();
 
+    // A local tool's name in MCPToolTable and the handler of the tool object that answers it.
+    struct Binding {
+        std::string_view name;
+        std::function<nlohmann::json(const nlohmann::json&)> (*bind)(MCPLocalTools& tools);
+    };
+
   private:
     void createDesktopTools(const MCPLocalToolServices& services);
-    void registerDesktopTools(MCPToolRegistry& registry);
+    // Adds the tools that stand on no desktop service when `desktop` is empty; otherwise those
+    // whose services `desktop` has.
+    void registerTools(MCPToolRegistry& registry,
+                       const std::optional<MCPLocalToolServices>& desktop);
     // The desktop tools of a server that connects its desktop on first use: connects it on the
     // first call and answers from then on.
     const MCPToolRegistry& connectedDesktopTools();
