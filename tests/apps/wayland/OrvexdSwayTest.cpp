@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "apps/ChordDocument.h"
 #include "base/AtomicFile.h"
@@ -122,6 +124,53 @@ TEST(OrvexdSwayTest, AHotkeyTypedInSwayFiresItsShortcut) {
     EXPECT_EQ(daemon.wait(), 0);
     // The daemon took its bindings with it: the chord is the applications' again.
     EXPECT_THAT(sway.swaymsg({"unbindcode Ctrl+Mod1+45"}), HasSubstr("\"success\": false"));
+}
+
+// Control+Option+K, then G (virtual key 5), with a pause long enough that the test never waits
+// for it to run out.
+constexpr const char* kSequenceDocument = R"({
+  "actions": [{"id": 1, "name": "Wait", "pluginClass": "PauseShortcut",
+               "params": {"actionType": 0, "seconds": 0}}],
+  "shortcuts": [{"id": 1, "name": "Sequence", "actions": [{"id": 1}],
+                 "launchers": [{"id": 1, "isEnabled": true}]}],
+  "launchers": [{"id": 1, "name": "Keys",
+                 "trigger": {"type": "hotkey", "keycode": 40, "modifiers": 786432,
+                             "secondKeycode": 5, "secondModifiers": 0, "sequenceTimeout": 60}}],
+  "nextIDs": {"actions": 2, "shortcuts": 2, "launchers": 2}
+})";
+
+TEST(OrvexdSwayTest, AKeySequenceTypedInSwayFiresItsShortcutAndGivesTheKeysBack) {
+    if (const auto missing = SwaySession::missingTool()) {
+        GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
+    }
+    SwaySession sway;
+    TemporaryHome home;
+    std::filesystem::create_directories(home / "data" / "Orvex2");
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kSequenceDocument);
+    PipedProcess daemon(ORVEXD_PATH, {}, sessionEnvironment(home, sway, ""));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+    ASSERT_EQ(sway.runClient({"wtype", "-M", "ctrl", "-M", "alt", "k", "-m", "alt", "-m", "ctrl"}),
+              0);
+    // sway waits for the rest of the sequence in the daemon's mode before G is typed, and is
+    // back in its default mode once the sequence fired.
+    const auto waitForMode = [&sway](const std::string& name) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sway.swaymsg({"-t", "get_binding_state"}).find('"' + name + '"') ==
+               std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitForMode("orvex-sequence"));
+    ASSERT_EQ(sway.runClient({"wtype", "g"}), 0);
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Sequence: Triggered"));
+    EXPECT_TRUE(waitForMode("default"));
+
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
 }
 
 }  // namespace
