@@ -28,8 +28,9 @@ packages=(
   xvfb openbox at-spi2-core x11-utils xdotool xterm espeak-ng zsh tzdata systemd dpkg-dev file dbus systemd-journal-remote iproute2
   # A sound server of the test's own for the volume and speech tests, and its recorder.
   pulseaudio pulseaudio-utils
-  # A headless Wayland compositor for the wayland tests, and the virtual keyboard that types into it.
-  sway wtype
+  # A headless Wayland compositor for the wayland tests, the virtual keyboard that types into it and
+  # a terminal whose windows stand for the user's applications there.
+  sway wtype foot
 )
 
 if [[ "${1:-}" == --list ]]; then

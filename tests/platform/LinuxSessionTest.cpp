@@ -212,6 +212,13 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
         for (const auto& [service, mechanism] : x11Mechanisms) {
             SCOPED_TRACE(service);
             const ServiceStatus& x11 = status(connected, service);
+            if (c.tapMechanism == "sway IPC bindings" &&
+                (service == "workspace" || service == "windows")) {
+                // sway's tree carries them, and says when sway stopped answering.
+                EXPECT_EQ(x11.mechanism, "sway IPC tree and window events");
+                EXPECT_EQ(x11.unavailableReason, c.hotkeys);
+                continue;
+            }
             EXPECT_EQ(x11.mechanism, mechanism);
             EXPECT_THAT(x11.unavailableReason.value_or(""), HasSubstr("XWayland"));
             EXPECT_THAT(x11.remedy.value_or(""), ::testing::StartsWith(c.fix + " to "));

@@ -156,15 +156,21 @@ std::vector<std::string> SwaySession::asSessionUser(const std::vector<std::strin
     return wrapped;
 }
 
-int SwaySession::runClient(const std::vector<std::string>& command) const {
+std::unique_ptr<PipedProcess> SwaySession::startClient(
+    const std::vector<std::string>& command) const {
     std::vector<std::string> resolved = command;
     resolved.front() = programOnPath(resolved.front()).value_or(resolved.front());
     const auto line = asSessionUser(resolved);
-    PipedProcess client(line.front(), std::vector<std::string>(line.begin() + 1, line.end()),
-                        environment());
-    client.closeStdin();
-    drained(client);
-    return client.wait();
+    auto client = std::make_unique<PipedProcess>(
+        line.front(), std::vector<std::string>(line.begin() + 1, line.end()), environment());
+    client->closeStdin();
+    return client;
+}
+
+int SwaySession::runClient(const std::vector<std::string>& command) const {
+    const auto client = startClient(command);
+    drained(*client);
+    return client->wait();
 }
 
 std::string SwaySession::swaymsg(const std::vector<std::string>& arguments) const {

@@ -40,6 +40,9 @@ class SwaySession {
 
     // Runs a Wayland client (`wtype -M ctrl n`) as the session's user until it ends; its status.
     int runClient(const std::vector<std::string>& command) const;
+    // Starts a Wayland client (`foot --app-id alpha`) as the session's user; it ends with the
+    // returned process.
+    std::unique_ptr<PipedProcess> startClient(const std::vector<std::string>& command) const;
     // Runs swaymsg with `arguments` against this sway; its output.
     std::string swaymsg(const std::vector<std::string>& arguments) const;
 

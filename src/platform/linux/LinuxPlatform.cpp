@@ -26,6 +26,8 @@
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
 #include "platform/linux/sway/SwayKeyboardTap.h"
+#include "platform/linux/sway/SwayWindowServer.h"
+#include "platform/linux/sway/SwayWorkspace.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11KeyboardTap.h"
 #include "platform/linux/x11/X11Services.h"
@@ -36,6 +38,7 @@ namespace {
 
 const std::string kNotBuilt = "not built into this version of the Linux backend";
 const std::string kSwayBindings = "sway IPC bindings";
+const std::string kSwayTree = "sway IPC tree and window events";
 
 // Each desktop service says, in the session's own terms, why it cannot work there and what the
 // user can do; the stand-ins keep the general reason their errors carry.
@@ -159,7 +162,27 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         desktop = x11::connectX11Desktop(loop, x11.display.c_str());
     }
     const std::string noDesktop = x11Problem.value_or(desktop.unavailableReason.value_or(""));
-    if (desktop.workspace) {
+    if (session.compositor == Compositor::sway) {
+        // sway's tree carries applications and windows; screen pixels are not read there yet.
+        auto workspace = sway::SwayWorkspace::connect(loop, session.swaySocket);
+        const std::optional<std::string> missing =
+            workspace ? std::nullopt
+                      : std::optional<std::string>("sway's IPC socket " + session.swaySocket +
+                                                   " stopped answering");
+        platform.workspace = workspace ? workspace : unavailableWorkspace(*missing);
+        platform.windowServer =
+            workspace ? std::make_shared<sway::SwayWindowServer>(
+                            session.swaySocket,
+                            [weak = std::weak_ptr(workspace)](int32_t pid) {
+                                auto workspace = weak.lock();
+                                return workspace ? workspace->applicationName(pid) : std::nullopt;
+                            })
+                      : unavailableWindowServer(*missing);
+        services.push_back({"workspace", kSwayTree, missing});
+        services.push_back({"windows", kSwayTree, missing});
+        platform.screenCapture = unavailableScreenCapture(noDesktop);
+        services.push_back({"screen capture", "X11", noDesktop});
+    } else if (desktop.workspace) {
         platform.workspace = desktop.workspace;
         platform.windowServer = desktop.windowServer;
         platform.screenCapture = desktop.screenCapture;

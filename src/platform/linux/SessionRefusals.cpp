@@ -40,6 +40,11 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
     if (service == "keyboard tap" && session.compositor != Compositor::sway) {
         return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
     }
+    // Its tree and commands carry the applications and windows.
+    if ((service == "workspace" || service == "windows") &&
+        session.compositor == Compositor::sway) {
+        return std::nullopt;
+    }
     struct Gap {
         std::string_view service;
         const char* mechanism;

@@ -78,10 +78,16 @@ TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json status = nlohmann::json::parse(json.out);
     EXPECT_EQ(status["session"], "a Wayland session of sway 1.7");
-    // Its hotkeys go through sway's bindings; the rest waits for sway's own protocols.
+    // Its hotkeys go through sway's bindings, applications and windows through its tree; the rest
+    // waits for sway's own protocols.
     EXPECT_EQ(service(status, "keyboard tap")["mechanism"], "sway IPC bindings");
     EXPECT_EQ(service(status, "keyboard tap")["state"], "available");
-    for (const char* name : {"input", "pasteboard", "workspace", "windows", "screen capture"}) {
+    for (const char* name : {"workspace", "windows"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(service(status, name)["mechanism"], "sway IPC tree and window events");
+        EXPECT_EQ(service(status, name)["state"], "available");
+    }
+    for (const char* name : {"input", "pasteboard", "screen capture"}) {
         SCOPED_TRACE(name);
         const nlohmann::json entry = service(status, name);
         ASSERT_TRUE(entry.is_object());

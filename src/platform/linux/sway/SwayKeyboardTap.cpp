@@ -44,15 +44,9 @@ SwayKeyboardTap::~SwayKeyboardTap() {
 bool SwayKeyboardTap::open() {
     try {
         auto commands = std::make_unique<SwayIpcConnection>(socketPath_);
-        auto events = std::make_unique<SwayIpcConnection>(socketPath_);
-        const auto subscribed = nlohmann::json::parse(
-            events->request(SwayMessageType::subscribe, R"(["binding","workspace","shutdown"])"),
-            nullptr, false);
-        if (!subscribed.is_object() || !subscribed.value("success", false)) {
-            return false;
-        }
+        events_ =
+            SwayIpcConnection::subscribedTo(socketPath_, R"(["binding","workspace","shutdown"])");
         commands_ = std::move(commands);
-        events_ = std::move(events);
         readConfiguration();
     } catch (const SwayIpcError&) {
         commands_.reset();
