@@ -19,7 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Real desktop backends.
   libx11-dev libxtst-dev libxi-dev libxfixes-dev libxrandr-dev libxres-dev libxext-dev
-  libglib2.0-dev libatspi2.0-dev libgtk-3-dev libxkbcommon-dev
+  libglib2.0-dev libatspi2.0-dev libgtk-3-dev libxkbcommon-dev libwayland-dev
   libsystemd-dev libsecret-1-dev libturbojpeg0-dev libpng-dev libcups2-dev
   libespeak-ng-dev libpulse-dev libpocketsphinx-dev pocketsphinx-en-us libcanberra-dev
   # Tools the tests drive: the desktop (with a window manager, the accessibility bus and a terminal), the time-zone database, the service manager's unit

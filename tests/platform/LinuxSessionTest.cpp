@@ -219,6 +219,13 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
                 EXPECT_EQ(x11.unavailableReason, c.hotkeys);
                 continue;
             }
+            if (c.tapMechanism == "sway IPC bindings" && service == "input") {
+                // Its virtual keyboard and pointer would, where the compositor answered.
+                EXPECT_EQ(x11.mechanism, "wlroots virtual keyboard and pointer");
+                EXPECT_THAT(x11.unavailableReason.value_or(""),
+                            HasSubstr("no Wayland compositor answers at wayland-1"));
+                continue;
+            }
             EXPECT_EQ(x11.mechanism, mechanism);
             EXPECT_THAT(x11.unavailableReason.value_or(""), HasSubstr("XWayland"));
             EXPECT_THAT(x11.remedy.value_or(""), ::testing::StartsWith(c.fix + " to "));
@@ -231,7 +238,9 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
             ADD_FAILURE() << "typed through X11 in a Wayland session";
         } catch (const std::exception& error) {
             EXPECT_THAT(error.what(),
-                        HasSubstr("X11 reaches only XWayland windows in " + c.session));
+                        c.tapMechanism == "sway IPC bindings"
+                            ? HasSubstr("no Wayland compositor answers")
+                            : HasSubstr("X11 reaches only XWayland windows in " + c.session));
         }
     }
 }

@@ -59,10 +59,12 @@ std::optional<std::string> programOnPath(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<std::string> SwaySession::missingTool() {
-    for (const char* tool : {"sway", "swaymsg", "wtype", "setpriv"}) {
+std::optional<std::string> SwaySession::missingTool(const std::vector<std::string>& clients) {
+    std::vector<std::string> tools = {"sway", "swaymsg", "wtype", "setpriv"};
+    tools.insert(tools.end(), clients.begin(), clients.end());
+    for (const std::string& tool : tools) {
         if (!programOnPath(tool)) {
-            return std::string(tool);
+            return tool;
         }
     }
     return std::nullopt;

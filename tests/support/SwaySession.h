@@ -20,8 +20,9 @@ namespace orvex::testing {
 // object goes.
 class SwaySession {
   public:
-    // What the session needs that is not installed ("sway", "wtype"), or nothing.
-    static std::optional<std::string> missingTool();
+    // What the session needs that is not installed ("sway", "wtype"), with the `clients` the test
+    // starts in it ("foot"), or nothing.
+    static std::optional<std::string> missingTool(const std::vector<std::string>& clients = {});
 
     // Starts sway with one 1280x800 output and the `extraConfig` lines, and waits until its IPC
     // socket answers. Throws when sway does not come up.

@@ -28,6 +28,7 @@
 #include "platform/linux/sway/SwayKeyboardTap.h"
 #include "platform/linux/sway/SwayWindowServer.h"
 #include "platform/linux/sway/SwayWorkspace.h"
+#include "platform/linux/sway/WlrVirtualInput.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11KeyboardTap.h"
 #include "platform/linux/x11/X11Services.h"
@@ -39,6 +40,7 @@ namespace {
 const std::string kNotBuilt = "not built into this version of the Linux backend";
 const std::string kSwayBindings = "sway IPC bindings";
 const std::string kSwayTree = "sway IPC tree and window events";
+const std::string kVirtualInput = "wlroots virtual keyboard and pointer";
 
 // Each desktop service says, in the session's own terms, why it cannot work there and what the
 // user can do; the stand-ins keep the general reason their errors carry.
@@ -115,7 +117,17 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
     }
     const std::string x11Missing =
         x11Problem.value_or(x11.unavailableReason.value_or("the X server lacks an extension"));
-    if (x11.inputSynthesizer) {
+    if (session.compositor == Compositor::sway) {
+        std::string why;
+        if (auto input =
+                sway::WlrVirtualInput::connect(session.waylandDisplay, session.swaySocket, why)) {
+            platform.inputSynthesizer = input;
+            services.push_back({"input", kVirtualInput});
+        } else {
+            platform.inputSynthesizer = unavailableInputSynthesizer(why);
+            services.push_back({"input", kVirtualInput, why});
+        }
+    } else if (x11.inputSynthesizer) {
         platform.inputSynthesizer = x11.inputSynthesizer;
         services.push_back({"input", "XTest", std::nullopt, x11.waitingReason});
     } else {

@@ -40,8 +40,9 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
     if (service == "keyboard tap" && session.compositor != Compositor::sway) {
         return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
     }
-    // Its tree and commands carry the applications and windows.
-    if ((service == "workspace" || service == "windows") &&
+    // Its tree and commands carry the applications and windows, its virtual keyboard and pointer
+    // the input.
+    if ((service == "workspace" || service == "windows" || service == "input") &&
         session.compositor == Compositor::sway) {
         return std::nullopt;
     }

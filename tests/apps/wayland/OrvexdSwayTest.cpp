@@ -67,11 +67,11 @@ TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
 
     const auto first = daemon.waitForStderrContaining("Running on the linux desktop: ");
     ASSERT_TRUE(first);
-    EXPECT_THAT(*first, HasSubstr("input (XTest, unavailable)"));
+    EXPECT_THAT(*first, HasSubstr("input (wlroots virtual keyboard and pointer),"));
     ASSERT_TRUE(daemon.waitForStderrContaining("Session: a Wayland session of sway 1.7"));
-    const auto unavailable = daemon.waitForStderrContaining("Unavailable: input (");
+    const auto unavailable = daemon.waitForStderrContaining("Unavailable: pasteboard (");
     ASSERT_TRUE(unavailable);
-    EXPECT_THAT(*unavailable, HasSubstr("XTest reaches only XWayland windows"));
+    EXPECT_THAT(*unavailable, HasSubstr("XWayland window has the focus"));
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
 
     const testing::CommandResult json = testing::runCommand(ORVEX_PATH, home, {"status", "--json"});
@@ -87,7 +87,9 @@ TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
         EXPECT_EQ(service(status, name)["mechanism"], "sway IPC tree and window events");
         EXPECT_EQ(service(status, name)["state"], "available");
     }
-    for (const char* name : {"input", "pasteboard", "screen capture"}) {
+    EXPECT_EQ(service(status, "input")["mechanism"], "wlroots virtual keyboard and pointer");
+    EXPECT_EQ(service(status, "input")["state"], "available");
+    for (const char* name : {"pasteboard", "screen capture"}) {
         SCOPED_TRACE(name);
         const nlohmann::json entry = service(status, name);
         ASSERT_TRUE(entry.is_object());
@@ -100,8 +102,8 @@ TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
     const testing::CommandResult text = testing::runCommand(ORVEX_PATH, home, {"status"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_THAT(text.out, HasSubstr("Session: a Wayland session of sway 1.7"));
-    EXPECT_THAT(text.out, HasSubstr("XTest reaches only XWayland windows in a Wayland session"));
-    EXPECT_THAT(text.out, HasSubstr("To fix: log in to an X11 session to type and click"));
+    EXPECT_THAT(text.out, HasSubstr("only while an XWayland window has the focus"));
+    EXPECT_THAT(text.out, HasSubstr("To fix: log in to an X11 session to read and write the"));
 
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);

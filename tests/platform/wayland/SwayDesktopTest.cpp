@@ -19,11 +19,8 @@ using testing::SwaySession;
 class SwayDesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (const auto missing = SwaySession::missingTool()) {
+        if (const auto missing = SwaySession::missingTool({"foot"})) {
             GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
-        }
-        if (!testing::programOnPath("foot")) {
-            GTEST_SKIP() << "foot is not installed (scripts/install-deps.sh installs it)";
         }
         // Without borders a window's frame is the one it was given.
         sway = std::make_unique<SwaySession>("default_border none\ndefault_floating_border none");
