@@ -29,8 +29,9 @@ packages=(
   # A sound server of the test's own for the volume and speech tests, and its recorder.
   pulseaudio pulseaudio-utils
   # A headless Wayland compositor for the wayland tests, the virtual keyboard that types into it and
-  # a terminal whose windows stand for the user's applications there.
-  sway wtype foot
+  # a terminal whose windows stand for the user's applications there, and the clipboard tools that
+  # read and write the clipboard beside the engine.
+  sway wtype foot wl-clipboard
 )
 
 if [[ "${1:-}" == --list ]]; then

@@ -219,9 +219,12 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
                 EXPECT_EQ(x11.unavailableReason, c.hotkeys);
                 continue;
             }
-            if (c.tapMechanism == "sway IPC bindings" && service == "input") {
-                // Its virtual keyboard and pointer would, where the compositor answered.
-                EXPECT_EQ(x11.mechanism, "wlroots virtual keyboard and pointer");
+            if (c.tapMechanism == "sway IPC bindings" &&
+                (service == "input" || service == "pasteboard")) {
+                // Its virtual keyboard and pointer and its clipboard control would, where the
+                // compositor answered.
+                EXPECT_EQ(x11.mechanism, service == "input" ? "wlroots virtual keyboard and pointer"
+                                                            : "wlroots data control");
                 EXPECT_THAT(x11.unavailableReason.value_or(""),
                             HasSubstr("no Wayland compositor answers at wayland-1"));
                 continue;

@@ -28,6 +28,7 @@
 #include "platform/linux/sway/SwayKeyboardTap.h"
 #include "platform/linux/sway/SwayWindowServer.h"
 #include "platform/linux/sway/SwayWorkspace.h"
+#include "platform/linux/sway/WlrDataControlPasteboard.h"
 #include "platform/linux/sway/WlrVirtualInput.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11KeyboardTap.h"
@@ -41,6 +42,7 @@ const std::string kNotBuilt = "not built into this version of the Linux backend"
 const std::string kSwayBindings = "sway IPC bindings";
 const std::string kSwayTree = "sway IPC tree and window events";
 const std::string kVirtualInput = "wlroots virtual keyboard and pointer";
+const std::string kDataControl = "wlroots data control";
 
 // Each desktop service says, in the session's own terms, why it cannot work there and what the
 // user can do; the stand-ins keep the general reason their errors carry.
@@ -134,7 +136,17 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         platform.inputSynthesizer = unavailableInputSynthesizer(x11Missing);
         services.push_back({"input", "XTest", x11Missing});
     }
-    if (x11.pasteboard) {
+    if (session.compositor == Compositor::sway) {
+        std::string why;
+        if (auto pasteboard =
+                sway::WlrDataControlPasteboard::connect(session.waylandDisplay, why)) {
+            platform.pasteboard = pasteboard;
+            services.push_back({"pasteboard", kDataControl});
+        } else {
+            platform.pasteboard = unavailablePasteboard(why);
+            services.push_back({"pasteboard", kDataControl, why});
+        }
+    } else if (x11.pasteboard) {
         platform.pasteboard = x11.pasteboard;
         services.push_back({"pasteboard", "X11 CLIPBOARD", std::nullopt, x11.waitingReason});
     } else {

@@ -41,8 +41,9 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
         return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
     }
     // Its tree and commands carry the applications and windows, its virtual keyboard and pointer
-    // the input.
-    if ((service == "workspace" || service == "windows" || service == "input") &&
+    // the input, its clipboard control the pasteboard.
+    if ((service == "workspace" || service == "windows" || service == "input" ||
+         service == "pasteboard") &&
         session.compositor == Compositor::sway) {
         return std::nullopt;
     }

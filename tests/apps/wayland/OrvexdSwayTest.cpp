@@ -69,9 +69,9 @@ TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
     ASSERT_TRUE(first);
     EXPECT_THAT(*first, HasSubstr("input (wlroots virtual keyboard and pointer),"));
     ASSERT_TRUE(daemon.waitForStderrContaining("Session: a Wayland session of sway 1.7"));
-    const auto unavailable = daemon.waitForStderrContaining("Unavailable: pasteboard (");
+    const auto unavailable = daemon.waitForStderrContaining("Unavailable: screen capture (");
     ASSERT_TRUE(unavailable);
-    EXPECT_THAT(*unavailable, HasSubstr("XWayland window has the focus"));
+    EXPECT_THAT(*unavailable, HasSubstr("X11 captures show only XWayland windows"));
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
 
     const testing::CommandResult json = testing::runCommand(ORVEX_PATH, home, {"status", "--json"});
@@ -89,21 +89,20 @@ TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
     }
     EXPECT_EQ(service(status, "input")["mechanism"], "wlroots virtual keyboard and pointer");
     EXPECT_EQ(service(status, "input")["state"], "available");
-    for (const char* name : {"pasteboard", "screen capture"}) {
-        SCOPED_TRACE(name);
-        const nlohmann::json entry = service(status, name);
-        ASSERT_TRUE(entry.is_object());
-        EXPECT_EQ(entry["state"], "unavailable");
-        EXPECT_THAT(entry.value("remedy", ""), HasSubstr("X11 session"));
-    }
+    EXPECT_EQ(service(status, "pasteboard")["mechanism"], "wlroots data control");
+    EXPECT_EQ(service(status, "pasteboard")["state"], "available");
+    const nlohmann::json capture = service(status, "screen capture");
+    ASSERT_TRUE(capture.is_object());
+    EXPECT_EQ(capture["state"], "unavailable");
+    EXPECT_THAT(capture.value("remedy", ""), HasSubstr("X11 session"));
     EXPECT_EQ(service(status, "alerts")["mechanism"], "GTK 3 through XWayland");
     EXPECT_EQ(service(status, "secrets")["state"], "available");
 
     const testing::CommandResult text = testing::runCommand(ORVEX_PATH, home, {"status"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_THAT(text.out, HasSubstr("Session: a Wayland session of sway 1.7"));
-    EXPECT_THAT(text.out, HasSubstr("only while an XWayland window has the focus"));
-    EXPECT_THAT(text.out, HasSubstr("To fix: log in to an X11 session to read and write the"));
+    EXPECT_THAT(text.out, HasSubstr("X11 captures show only XWayland windows"));
+    EXPECT_THAT(text.out, HasSubstr("To fix: log in to an X11 session to capture the screen"));
 
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
