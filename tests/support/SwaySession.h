@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,10 @@ class SwaySession {
     std::optional<uid_t> user_;
     std::unique_ptr<PipedProcess> sway_;
 };
+
+// Waits until `done` holds, looking every 20 ms: a bounded poll on what the session's real clients
+// do. False when it did not come about in 10 s.
+bool pollUntil(const std::function<bool()>& done);
 
 // The full path of a program on the PATH, or nothing.
 std::optional<std::string> programOnPath(const std::string& name);

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "apps/ChordDocument.h"
 #include "base/AtomicFile.h"
@@ -161,15 +159,10 @@ TEST(OrvexdSwayTest, AKeySequenceTypedInSwayFiresItsShortcutAndGivesTheKeysBack)
     // sway waits for the rest of the sequence in the daemon's mode before G is typed, and is
     // back in its default mode once the sequence fired.
     const auto waitForMode = [&sway](const std::string& name) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (sway.swaymsg({"-t", "get_binding_state"}).find('"' + name + '"') ==
-               std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return testing::pollUntil([&] {
+            return sway.swaymsg({"-t", "get_binding_state"}).find('"' + name + '"') !=
+                   std::string::npos;
+        });
     };
     ASSERT_TRUE(waitForMode("orvex-sequence"));
     ASSERT_EQ(sway.runClient({"wtype", "g"}), 0);

@@ -3,10 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/linux/sway/WlrDataControlPasteboard.h"
 #include "support/SwaySession.h"
@@ -14,19 +12,8 @@
 namespace orvex {
 namespace {
 
+using testing::pollUntil;
 using testing::SwaySession;
-
-// A bounded poll on what the real clients did.
-bool pollUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 TEST(WlrDataControlPasteboardTest, TextGoesBothWaysAndEveryChangeIsCounted) {
     if (const auto missing = SwaySession::missingTool({"wl-copy", "wl-paste"})) {

@@ -3,10 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "base/LoopDriver.h"
 #include "platform/KeyEvent.h"
@@ -20,6 +18,7 @@ namespace orvex {
 namespace {
 
 using testing::PipedProcess;
+using testing::pollUntil;
 using testing::SwaySession;
 
 class WlrVirtualInputTest : public ::testing::Test {
@@ -65,18 +64,6 @@ class WlrVirtualInputTest : public ::testing::Test {
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
-    }
-
-    // A bounded poll on what the real clients did.
-    static bool pollUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
     }
 
     std::unique_ptr<SwaySession> sway;

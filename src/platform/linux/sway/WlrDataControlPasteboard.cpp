@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 
+#include "platform/linux/sway/WaylandClient.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace orvex::sway {
@@ -37,19 +38,8 @@ void writeAll(int fd, const std::string& text) {
 }  // namespace
 
 struct WlrDataControlPasteboard::Session {
-    WlrDataControlPasteboard* owner = nullptr;
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    wl_seat* seat = nullptr;
-    zwlr_data_control_manager_v1* manager = nullptr;
-    zwlr_data_control_device_v1* device = nullptr;
-    // The types of each offer introduced, until it is replaced.
-    std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> offers;
-    zwlr_data_control_offer_v1* selection = nullptr;
-    bool selectionSeen = false;
-    // The texts of the sources this process set, until they are replaced.
-    std::map<zwlr_data_control_source_v1*, std::string> sources;
-
+    explicit Session(const std::string& display)
+        : client(display, {&zwlr_data_control_manager_v1_interface}) {}
     ~Session() {
         for (auto& [source, text] : sources) {
             zwlr_data_control_source_v1_destroy(source);
@@ -57,40 +47,27 @@ struct WlrDataControlPasteboard::Session {
         for (auto& [offer, types] : offers) {
             zwlr_data_control_offer_v1_destroy(offer);
         }
-        if (device != nullptr) {
-            zwlr_data_control_device_v1_destroy(device);
-        }
-        if (manager != nullptr) {
-            zwlr_data_control_manager_v1_destroy(manager);
-        }
-        if (seat != nullptr) {
-            wl_seat_destroy(seat);
-        }
-        if (registry != nullptr) {
-            wl_registry_destroy(registry);
-        }
-        if (display != nullptr) {
-            wl_display_disconnect(display);
-        }
+        zwlr_data_control_device_v1_destroy(device);
     }
+
+    WaylandClient client;
+    wl_display* display = client.display();
+    zwlr_data_control_manager_v1* manager =
+        client.global<zwlr_data_control_manager_v1>(zwlr_data_control_manager_v1_interface);
+    zwlr_data_control_device_v1* device =
+        zwlr_data_control_manager_v1_get_data_device(manager, client.seat());
+    WlrDataControlPasteboard* owner = nullptr;
+    // The types of each offer introduced, until it is replaced.
+    std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> offers;
+    zwlr_data_control_offer_v1* selection = nullptr;
+    bool selectionSeen = false;
+    // The texts of the sources this process set, until they are replaced.
+    std::map<zwlr_data_control_source_v1*, std::string> sources;
 };
 
 // The protocol's callbacks, all on the connection's thread.
 struct SessionListeners {
     using Session = WlrDataControlPasteboard::Session;
-
-    static void global(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                       uint32_t) {
-        auto* session = static_cast<Session*>(data);
-        if (std::strcmp(interface, wl_seat_interface.name) == 0 && session->seat == nullptr) {
-            session->seat =
-                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
-            session->manager = static_cast<zwlr_data_control_manager_v1*>(
-                wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
-        }
-    }
-    static void globalRemoved(void*, wl_registry*, uint32_t) {}
 
     static void offerType(void* data, zwlr_data_control_offer_v1* offer, const char* type) {
         static_cast<Session*>(data)->offers[offer].push_back(type);
@@ -136,26 +113,16 @@ struct SessionListeners {
 std::shared_ptr<WlrDataControlPasteboard> WlrDataControlPasteboard::connect(
     const std::string& display, std::string& why) {
     auto pasteboard = std::shared_ptr<WlrDataControlPasteboard>(new WlrDataControlPasteboard());
-    auto session = std::make_unique<Session>();
+    std::unique_ptr<Session> session;
+    try {
+        session = std::make_unique<Session>(display);
+    } catch (const std::runtime_error& error) {
+        why = error.what();
+        return nullptr;
+    }
     session->owner = pasteboard.get();
-    session->display = wl_display_connect(display.empty() ? nullptr : display.c_str());
-    if (session->display == nullptr) {
-        why = "no Wayland compositor answers at " +
-              (display.empty() ? std::string("$WAYLAND_DISPLAY") : display);
-        return nullptr;
-    }
-    static const wl_registry_listener registryListener = {&SessionListeners::global,
-                                                          &SessionListeners::globalRemoved};
-    session->registry = wl_display_get_registry(session->display);
-    wl_registry_add_listener(session->registry, &registryListener, session.get());
-    wl_display_roundtrip(session->display);
-    if (session->seat == nullptr || session->manager == nullptr) {
-        why = "the compositor offers no clipboard control (zwlr_data_control_manager_v1)";
-        return nullptr;
-    }
     static const zwlr_data_control_device_v1_listener deviceListener = {
         &SessionListeners::dataOffer, &SessionListeners::selection, &SessionListeners::finished};
-    session->device = zwlr_data_control_manager_v1_get_data_device(session->manager, session->seat);
     zwlr_data_control_device_v1_add_listener(session->device, &deviceListener, session.get());
     if (wl_display_roundtrip(session->display) < 0) {
         why = "the Wayland compositor went away";

@@ -12,6 +12,7 @@
 
 #include "base/Utf8.h"
 #include "platform/linux/sway/SwayTree.h"
+#include "platform/linux/sway/WaylandClient.h"
 #include "platform/linux/x11/X11KeyMap.h"
 #include "platform/linux/x11/X11Text.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -80,54 +81,22 @@ uint32_t keysymOfCharacter(char32_t character) {
 }  // namespace
 
 struct WlrVirtualInput::Session {
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    wl_seat* seat = nullptr;
-    zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
-    zwlr_virtual_pointer_manager_v1* pointers = nullptr;
-    zwp_virtual_keyboard_v1* keyboard = nullptr;
-    zwlr_virtual_pointer_v1* pointer = nullptr;
-
+    explicit Session(const std::string& display)
+        : client(display, {&zwp_virtual_keyboard_manager_v1_interface,
+                           &zwlr_virtual_pointer_manager_v1_interface}) {}
     ~Session() {
-        if (keyboard != nullptr) {
-            zwp_virtual_keyboard_v1_destroy(keyboard);
-        }
-        if (pointer != nullptr) {
-            zwlr_virtual_pointer_v1_destroy(pointer);
-        }
-        if (keyboards != nullptr) {
-            zwp_virtual_keyboard_manager_v1_destroy(keyboards);
-        }
-        if (pointers != nullptr) {
-            zwlr_virtual_pointer_manager_v1_destroy(pointers);
-        }
-        if (seat != nullptr) {
-            wl_seat_destroy(seat);
-        }
-        if (registry != nullptr) {
-            wl_registry_destroy(registry);
-        }
-        if (display != nullptr) {
-            wl_display_flush(display);
-            wl_display_disconnect(display);
-        }
+        zwp_virtual_keyboard_v1_destroy(keyboard);
+        zwlr_virtual_pointer_v1_destroy(pointer);
     }
 
-    static void global(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                       uint32_t) {
-        auto* session = static_cast<Session*>(data);
-        if (std::strcmp(interface, wl_seat_interface.name) == 0 && session->seat == nullptr) {
-            session->seat =
-                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
-            session->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
-                wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-        } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
-            session->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
-                wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-        }
-    }
-    static void globalRemoved(void*, wl_registry*, uint32_t) {}
+    WaylandClient client;
+    wl_display* display = client.display();
+    zwp_virtual_keyboard_v1* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
+        client.global<zwp_virtual_keyboard_manager_v1>(zwp_virtual_keyboard_manager_v1_interface),
+        client.seat());
+    zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(
+        client.global<zwlr_virtual_pointer_manager_v1>(zwlr_virtual_pointer_manager_v1_interface),
+        client.seat());
 };
 
 std::shared_ptr<WlrVirtualInput> WlrVirtualInput::connect(const std::string& display,
@@ -153,26 +122,12 @@ WlrVirtualInput::Session& WlrVirtualInput::session() {
     if (session_) {
         return *session_;
     }
-    auto session = std::make_unique<Session>();
-    session->display = wl_display_connect(display_.empty() ? nullptr : display_.c_str());
-    if (session->display == nullptr) {
-        throw InputSynthesizerError(
-            "no Wayland compositor answers at " +
-            (display_.empty() ? std::string("$WAYLAND_DISPLAY") : display_));
+    std::unique_ptr<Session> session;
+    try {
+        session = std::make_unique<Session>(display_);
+    } catch (const std::runtime_error& error) {
+        throw InputSynthesizerError(error.what());
     }
-    static const wl_registry_listener listener = {&Session::global, &Session::globalRemoved};
-    session->registry = wl_display_get_registry(session->display);
-    wl_registry_add_listener(session->registry, &listener, session.get());
-    wl_display_roundtrip(session->display);
-    if (session->seat == nullptr || session->keyboards == nullptr || session->pointers == nullptr) {
-        throw InputSynthesizerError(
-            "the compositor offers no virtual keyboard and pointer (zwp_virtual_keyboard_v1, "
-            "zwlr_virtual_pointer_v1)");
-    }
-    session->keyboard =
-        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(session->keyboards, session->seat);
-    session->pointer =
-        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(session->pointers, session->seat);
     // The new keyboard starts with the keymap as it stands; a keyboard without one may send no key.
     keymap_ = VirtualKeymap();
     keymap_.keyFor(XKB_KEY_VoidSymbol);
