@@ -212,21 +212,21 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
         for (const auto& [service, mechanism] : x11Mechanisms) {
             SCOPED_TRACE(service);
             const ServiceStatus& x11 = status(connected, service);
-            if (c.tapMechanism == "sway IPC bindings" &&
-                (service == "workspace" || service == "windows")) {
-                // sway's tree carries them, and says when sway stopped answering.
-                EXPECT_EQ(x11.mechanism, "sway IPC tree and window events");
-                EXPECT_EQ(x11.unavailableReason, c.hotkeys);
-                continue;
-            }
-            if (c.tapMechanism == "sway IPC bindings" &&
-                (service == "input" || service == "pasteboard")) {
-                // Its virtual keyboard and pointer and its clipboard control would, where the
-                // compositor answered.
-                EXPECT_EQ(x11.mechanism, service == "input" ? "wlroots virtual keyboard and pointer"
-                                                            : "wlroots data control");
+            if (c.tapMechanism == "sway IPC bindings") {
+                // sway's own mechanisms carry them, and say why they are down: this sway is gone
+                // since the probe, and its Wayland display does not answer.
+                const std::map<std::string, std::string> swayMechanisms = {
+                    {"input", "wlroots virtual keyboard and pointer"},
+                    {"pasteboard", "wlroots data control"},
+                    {"workspace", "sway IPC tree and window events"},
+                    {"windows", "sway IPC tree and window events"},
+                    {"screen capture", "wlroots screen copy"}};
+                EXPECT_EQ(x11.mechanism, swayMechanisms.at(service));
                 EXPECT_THAT(x11.unavailableReason.value_or(""),
-                            HasSubstr("no Wayland compositor answers at wayland-1"));
+                            x11.mechanism == "sway IPC tree and window events"
+                                ? HasSubstr(c.hotkeys)
+                                : HasSubstr("no Wayland compositor answers at wayland-1"));
+                EXPECT_FALSE(x11.remedy);
                 continue;
             }
             EXPECT_EQ(x11.mechanism, mechanism);

@@ -29,6 +29,7 @@
 #include "platform/linux/sway/SwayWindowServer.h"
 #include "platform/linux/sway/SwayWorkspace.h"
 #include "platform/linux/sway/WlrDataControlPasteboard.h"
+#include "platform/linux/sway/WlrScreenCapture.h"
 #include "platform/linux/sway/WlrVirtualInput.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11KeyboardTap.h"
@@ -43,6 +44,7 @@ const std::string kSwayBindings = "sway IPC bindings";
 const std::string kSwayTree = "sway IPC tree and window events";
 const std::string kVirtualInput = "wlroots virtual keyboard and pointer";
 const std::string kDataControl = "wlroots data control";
+const std::string kScreenCopy = "wlroots screen copy";
 
 // Each desktop service says, in the session's own terms, why it cannot work there and what the
 // user can do; the stand-ins keep the general reason their errors carry.
@@ -187,7 +189,7 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
     }
     const std::string noDesktop = x11Problem.value_or(desktop.unavailableReason.value_or(""));
     if (session.compositor == Compositor::sway) {
-        // sway's tree carries applications and windows; screen pixels are not read there yet.
+        // sway's tree carries applications and windows, wlroots' screen copy the pixels.
         auto workspace = sway::SwayWorkspace::connect(loop, session.swaySocket);
         const std::optional<std::string> missing =
             workspace ? std::nullopt
@@ -204,8 +206,15 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
                       : unavailableWindowServer(*missing);
         services.push_back({"workspace", kSwayTree, missing});
         services.push_back({"windows", kSwayTree, missing});
-        platform.screenCapture = unavailableScreenCapture(noDesktop);
-        services.push_back({"screen capture", "X11", noDesktop});
+        std::string why;
+        if (auto capture =
+                sway::WlrScreenCapture::connect(session.waylandDisplay, session.swaySocket, why)) {
+            platform.screenCapture = capture;
+            services.push_back({"screen capture", kScreenCopy});
+        } else {
+            platform.screenCapture = unavailableScreenCapture(why);
+            services.push_back({"screen capture", kScreenCopy, why});
+        }
     } else if (desktop.workspace) {
         platform.workspace = desktop.workspace;
         platform.windowServer = desktop.windowServer;

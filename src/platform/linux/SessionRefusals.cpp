@@ -36,16 +36,13 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
         return std::nullopt;
     }
     const std::string remedy = x11SessionRemedy(session.compositor);
-    // sway's IPC bindings carry the hotkeys.
-    if (service == "keyboard tap" && session.compositor != Compositor::sway) {
-        return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
-    }
-    // Its tree and commands carry the applications and windows, its virtual keyboard and pointer
-    // the input, its clipboard control the pasteboard.
-    if ((service == "workspace" || service == "windows" || service == "input" ||
-         service == "pasteboard") &&
-        session.compositor == Compositor::sway) {
+    // sway carries every one: hotkeys through its IPC bindings, applications and windows through
+    // its tree, and wlroots' own protocols the input, the clipboard and the screen's pixels.
+    if (session.compositor == Compositor::sway) {
         return std::nullopt;
+    }
+    if (service == "keyboard tap") {
+        return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
     }
     struct Gap {
         std::string_view service;

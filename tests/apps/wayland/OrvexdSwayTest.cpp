@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "apps/ChordDocument.h"
@@ -49,7 +50,7 @@ nlohmann::json service(const nlohmann::json& status, const std::string& name) {
     return nullptr;
 }
 
-TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
+TEST(OrvexdSwayTest, InASwaySessionWithXWaylandEveryServiceGoesThroughSwayAndNoneThroughX11) {
     if (const auto missing = SwaySession::missingTool()) {
         GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
     }
@@ -67,40 +68,33 @@ TEST(OrvexdSwayTest, InASwaySessionWithXWaylandNoX11ServiceClaimsToWork) {
     ASSERT_TRUE(first);
     EXPECT_THAT(*first, HasSubstr("input (wlroots virtual keyboard and pointer),"));
     ASSERT_TRUE(daemon.waitForStderrContaining("Session: a Wayland session of sway 1.7"));
-    const auto unavailable = daemon.waitForStderrContaining("Unavailable: screen capture (");
-    ASSERT_TRUE(unavailable);
-    EXPECT_THAT(*unavailable, HasSubstr("X11 captures show only XWayland windows"));
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
 
     const testing::CommandResult json = testing::runCommand(ORVEX_PATH, home, {"status", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json status = nlohmann::json::parse(json.out);
     EXPECT_EQ(status["session"], "a Wayland session of sway 1.7");
-    // Its hotkeys go through sway's bindings, applications and windows through its tree; the rest
-    // waits for sway's own protocols.
-    EXPECT_EQ(service(status, "keyboard tap")["mechanism"], "sway IPC bindings");
-    EXPECT_EQ(service(status, "keyboard tap")["state"], "available");
-    for (const char* name : {"workspace", "windows"}) {
+    // Every desktop service goes through sway and wlroots' protocols, none through X11.
+    const std::map<std::string, std::string> mechanisms = {
+        {"keyboard tap", "sway IPC bindings"},
+        {"input", "wlroots virtual keyboard and pointer"},
+        {"pasteboard", "wlroots data control"},
+        {"workspace", "sway IPC tree and window events"},
+        {"windows", "sway IPC tree and window events"},
+        {"screen capture", "wlroots screen copy"}};
+    for (const auto& [name, mechanism] : mechanisms) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(service(status, name)["mechanism"], "sway IPC tree and window events");
+        EXPECT_EQ(service(status, name)["mechanism"], mechanism);
         EXPECT_EQ(service(status, name)["state"], "available");
     }
-    EXPECT_EQ(service(status, "input")["mechanism"], "wlroots virtual keyboard and pointer");
-    EXPECT_EQ(service(status, "input")["state"], "available");
-    EXPECT_EQ(service(status, "pasteboard")["mechanism"], "wlroots data control");
-    EXPECT_EQ(service(status, "pasteboard")["state"], "available");
-    const nlohmann::json capture = service(status, "screen capture");
-    ASSERT_TRUE(capture.is_object());
-    EXPECT_EQ(capture["state"], "unavailable");
-    EXPECT_THAT(capture.value("remedy", ""), HasSubstr("X11 session"));
     EXPECT_EQ(service(status, "alerts")["mechanism"], "GTK 3 through XWayland");
     EXPECT_EQ(service(status, "secrets")["state"], "available");
 
     const testing::CommandResult text = testing::runCommand(ORVEX_PATH, home, {"status"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_THAT(text.out, HasSubstr("Session: a Wayland session of sway 1.7"));
-    EXPECT_THAT(text.out, HasSubstr("X11 captures show only XWayland windows"));
-    EXPECT_THAT(text.out, HasSubstr("To fix: log in to an X11 session to capture the screen"));
+    EXPECT_THAT(text.out, HasSubstr("wlroots screen copy"));
+    EXPECT_THAT(text.out, ::testing::Not(HasSubstr("XTest")));
 
     daemon.sendSignal(SIGTERM);
     EXPECT_EQ(daemon.wait(), 0);
