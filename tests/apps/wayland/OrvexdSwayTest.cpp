@@ -167,5 +167,33 @@ TEST(OrvexdSwayTest, AKeySequenceTypedInSwayFiresItsShortcutAndGivesTheKeysBack)
     EXPECT_EQ(daemon.wait(), 0);
 }
 
+// A shortcut fired whenever the terminal foot comes to the front.
+constexpr const char* kFrontDocument = R"({
+  "actions": [{"id": 1, "name": "Wait", "pluginClass": "PauseShortcut",
+               "params": {"actionType": 0, "seconds": 0}}],
+  "shortcuts": [{"id": 1, "name": "Front", "actions": [{"id": 1}],
+                 "launchers": [{"id": 1, "isEnabled": true}]}],
+  "launchers": [{"id": 1, "name": "Terminal in front",
+                 "trigger": {"type": "application", "event": 2, "applicationPath": "foot"}}],
+  "nextIDs": {"actions": 2, "shortcuts": 2, "launchers": 2}
+})";
+
+TEST(OrvexdSwayTest, AnApplicationComingToTheFrontInSwayFiresItsLauncher) {
+    if (const auto missing = SwaySession::missingTool({"foot"})) {
+        GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
+    }
+    SwaySession sway;
+    TemporaryHome home;
+    std::filesystem::create_directories(home / "data" / "Orvex2");
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kFrontDocument);
+    PipedProcess daemon(ORVEXD_PATH, {}, sessionEnvironment(home, sway, ""));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+    const auto terminal = sway.startClient({"foot", "sleep", "60"});
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Front: Triggered"));
+
+    daemon.sendSignal(SIGTERM);
+    EXPECT_EQ(daemon.wait(), 0);
+}
+
 }  // namespace
 }  // namespace orvex
