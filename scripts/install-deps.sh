@@ -19,7 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Real desktop backends.
   libx11-dev libxtst-dev libxi-dev libxfixes-dev libxrandr-dev libxres-dev libxext-dev
-  libglib2.0-dev libatspi2.0-dev libgtk-3-dev libxkbcommon-dev
+  libglib2.0-dev libatspi2.0-dev libgtk-3-dev libxkbcommon-dev libwayland-dev
   libsystemd-dev libsecret-1-dev libturbojpeg0-dev libpng-dev libcups2-dev
   libespeak-ng-dev libpulse-dev libpocketsphinx-dev pocketsphinx-en-us libcanberra-dev
   # Tools the tests drive: the desktop (with a window manager, the accessibility bus and a terminal), the time-zone database, the service manager's unit
@@ -28,8 +28,10 @@ packages=(
   xvfb openbox at-spi2-core x11-utils xdotool xterm espeak-ng zsh tzdata systemd dpkg-dev file dbus systemd-journal-remote iproute2
   # A sound server of the test's own for the volume and speech tests, and its recorder.
   pulseaudio pulseaudio-utils
-  # A headless Wayland compositor for the wayland tests, and the virtual keyboard that types into it.
-  sway wtype
+  # A headless Wayland compositor for the wayland tests, the virtual keyboard that types into it and
+  # a terminal whose windows stand for the user's applications there, and the clipboard tools that
+  # read and write the clipboard beside the engine.
+  sway wtype foot wl-clipboard
 )
 
 if [[ "${1:-}" == --list ]]; then

@@ -212,6 +212,23 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
         for (const auto& [service, mechanism] : x11Mechanisms) {
             SCOPED_TRACE(service);
             const ServiceStatus& x11 = status(connected, service);
+            if (c.tapMechanism == "sway IPC bindings") {
+                // sway's own mechanisms carry them, and say why they are down: this sway is gone
+                // since the probe, and its Wayland display does not answer.
+                const std::map<std::string, std::string> swayMechanisms = {
+                    {"input", "wlroots virtual keyboard and pointer"},
+                    {"pasteboard", "wlroots data control"},
+                    {"workspace", "sway IPC tree and window events"},
+                    {"windows", "sway IPC tree and window events"},
+                    {"screen capture", "wlroots screen copy"}};
+                EXPECT_EQ(x11.mechanism, swayMechanisms.at(service));
+                EXPECT_THAT(x11.unavailableReason.value_or(""),
+                            x11.mechanism == "sway IPC tree and window events"
+                                ? HasSubstr(c.hotkeys)
+                                : HasSubstr("no Wayland compositor answers at wayland-1"));
+                EXPECT_FALSE(x11.remedy);
+                continue;
+            }
             EXPECT_EQ(x11.mechanism, mechanism);
             EXPECT_THAT(x11.unavailableReason.value_or(""), HasSubstr("XWayland"));
             EXPECT_THAT(x11.remedy.value_or(""), ::testing::StartsWith(c.fix + " to "));
@@ -224,7 +241,9 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
             ADD_FAILURE() << "typed through X11 in a Wayland session";
         } catch (const std::exception& error) {
             EXPECT_THAT(error.what(),
-                        HasSubstr("X11 reaches only XWayland windows in " + c.session));
+                        c.tapMechanism == "sway IPC bindings"
+                            ? HasSubstr("no Wayland compositor answers")
+                            : HasSubstr("X11 reaches only XWayland windows in " + c.session));
         }
     }
 }

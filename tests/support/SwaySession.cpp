@@ -47,6 +47,17 @@ std::string drained(PipedProcess& process) {
 
 }  // namespace
 
+bool pollUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 std::optional<std::string> programOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
@@ -59,10 +70,12 @@ std::optional<std::string> programOnPath(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<std::string> SwaySession::missingTool() {
-    for (const char* tool : {"sway", "swaymsg", "wtype", "setpriv"}) {
+std::optional<std::string> SwaySession::missingTool(const std::vector<std::string>& clients) {
+    std::vector<std::string> tools = {"sway", "swaymsg", "wtype", "setpriv"};
+    tools.insert(tools.end(), clients.begin(), clients.end());
+    for (const std::string& tool : tools) {
         if (!programOnPath(tool)) {
-            return std::string(tool);
+            return tool;
         }
     }
     return std::nullopt;
@@ -156,15 +169,21 @@ std::vector<std::string> SwaySession::asSessionUser(const std::vector<std::strin
     return wrapped;
 }
 
-int SwaySession::runClient(const std::vector<std::string>& command) const {
+std::unique_ptr<PipedProcess> SwaySession::startClient(
+    const std::vector<std::string>& command) const {
     std::vector<std::string> resolved = command;
     resolved.front() = programOnPath(resolved.front()).value_or(resolved.front());
     const auto line = asSessionUser(resolved);
-    PipedProcess client(line.front(), std::vector<std::string>(line.begin() + 1, line.end()),
-                        environment());
-    client.closeStdin();
-    drained(client);
-    return client.wait();
+    auto client = std::make_unique<PipedProcess>(
+        line.front(), std::vector<std::string>(line.begin() + 1, line.end()), environment());
+    client->closeStdin();
+    return client;
+}
+
+int SwaySession::runClient(const std::vector<std::string>& command) const {
+    const auto client = startClient(command);
+    drained(*client);
+    return client->wait();
 }
 
 std::string SwaySession::swaymsg(const std::vector<std::string>& arguments) const {

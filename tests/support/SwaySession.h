@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,8 +21,9 @@ namespace orvex::testing {
 // object goes.
 class SwaySession {
   public:
-    // What the session needs that is not installed ("sway", "wtype"), or nothing.
-    static std::optional<std::string> missingTool();
+    // What the session needs that is not installed ("sway", "wtype"), with the `clients` the test
+    // starts in it ("foot"), or nothing.
+    static std::optional<std::string> missingTool(const std::vector<std::string>& clients = {});
 
     // Starts sway with one 1280x800 output and the `extraConfig` lines, and waits until its IPC
     // socket answers. Throws when sway does not come up.
@@ -40,6 +42,9 @@ class SwaySession {
 
     // Runs a Wayland client (`wtype -M ctrl n`) as the session's user until it ends; its status.
     int runClient(const std::vector<std::string>& command) const;
+    // Starts a Wayland client (`foot --app-id alpha`) as the session's user; it ends with the
+    // returned process.
+    std::unique_ptr<PipedProcess> startClient(const std::vector<std::string>& command) const;
     // Runs swaymsg with `arguments` against this sway; its output.
     std::string swaymsg(const std::vector<std::string>& arguments) const;
 
@@ -63,6 +68,10 @@ class SwaySession {
     std::optional<uid_t> user_;
     std::unique_ptr<PipedProcess> sway_;
 };
+
+// Waits until `done` holds, looking every 20 ms: a bounded poll on what the session's real clients
+// do. False when it did not come about in 10 s.
+bool pollUntil(const std::function<bool()>& done);
 
 // The full path of a program on the PATH, or nothing.
 std::optional<std::string> programOnPath(const std::string& name);

@@ -26,6 +26,11 @@
 #include "platform/linux/speech/EspeakSpeechSynthesizer.h"
 #include "platform/linux/speech/PocketsphinxRecognizer.h"
 #include "platform/linux/sway/SwayKeyboardTap.h"
+#include "platform/linux/sway/SwayWindowServer.h"
+#include "platform/linux/sway/SwayWorkspace.h"
+#include "platform/linux/sway/WlrDataControlPasteboard.h"
+#include "platform/linux/sway/WlrScreenCapture.h"
+#include "platform/linux/sway/WlrVirtualInput.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11KeyboardTap.h"
 #include "platform/linux/x11/X11Services.h"
@@ -36,6 +41,10 @@ namespace {
 
 const std::string kNotBuilt = "not built into this version of the Linux backend";
 const std::string kSwayBindings = "sway IPC bindings";
+const std::string kSwayTree = "sway IPC tree and window events";
+const std::string kVirtualInput = "wlroots virtual keyboard and pointer";
+const std::string kDataControl = "wlroots data control";
+const std::string kScreenCopy = "wlroots screen copy";
 
 // Each desktop service says, in the session's own terms, why it cannot work there and what the
 // user can do; the stand-ins keep the general reason their errors carry.
@@ -112,14 +121,34 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
     }
     const std::string x11Missing =
         x11Problem.value_or(x11.unavailableReason.value_or("the X server lacks an extension"));
-    if (x11.inputSynthesizer) {
+    if (session.compositor == Compositor::sway) {
+        std::string why;
+        if (auto input =
+                sway::WlrVirtualInput::connect(session.waylandDisplay, session.swaySocket, why)) {
+            platform.inputSynthesizer = input;
+            services.push_back({"input", kVirtualInput});
+        } else {
+            platform.inputSynthesizer = unavailableInputSynthesizer(why);
+            services.push_back({"input", kVirtualInput, why});
+        }
+    } else if (x11.inputSynthesizer) {
         platform.inputSynthesizer = x11.inputSynthesizer;
         services.push_back({"input", "XTest", std::nullopt, x11.waitingReason});
     } else {
         platform.inputSynthesizer = unavailableInputSynthesizer(x11Missing);
         services.push_back({"input", "XTest", x11Missing});
     }
-    if (x11.pasteboard) {
+    if (session.compositor == Compositor::sway) {
+        std::string why;
+        if (auto pasteboard =
+                sway::WlrDataControlPasteboard::connect(session.waylandDisplay, why)) {
+            platform.pasteboard = pasteboard;
+            services.push_back({"pasteboard", kDataControl});
+        } else {
+            platform.pasteboard = unavailablePasteboard(why);
+            services.push_back({"pasteboard", kDataControl, why});
+        }
+    } else if (x11.pasteboard) {
         platform.pasteboard = x11.pasteboard;
         services.push_back({"pasteboard", "X11 CLIPBOARD", std::nullopt, x11.waitingReason});
     } else {
@@ -159,7 +188,34 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         desktop = x11::connectX11Desktop(loop, x11.display.c_str());
     }
     const std::string noDesktop = x11Problem.value_or(desktop.unavailableReason.value_or(""));
-    if (desktop.workspace) {
+    if (session.compositor == Compositor::sway) {
+        // sway's tree carries applications and windows, wlroots' screen copy the pixels.
+        auto workspace = sway::SwayWorkspace::connect(loop, session.swaySocket);
+        const std::optional<std::string> missing =
+            workspace ? std::nullopt
+                      : std::optional<std::string>("sway's IPC socket " + session.swaySocket +
+                                                   " stopped answering");
+        platform.workspace = workspace ? workspace : unavailableWorkspace(*missing);
+        platform.windowServer =
+            workspace ? std::make_shared<sway::SwayWindowServer>(
+                            session.swaySocket,
+                            [weak = std::weak_ptr(workspace)](int32_t pid) {
+                                auto workspace = weak.lock();
+                                return workspace ? workspace->applicationName(pid) : std::nullopt;
+                            })
+                      : unavailableWindowServer(*missing);
+        services.push_back({"workspace", kSwayTree, missing});
+        services.push_back({"windows", kSwayTree, missing});
+        std::string why;
+        if (auto capture =
+                sway::WlrScreenCapture::connect(session.waylandDisplay, session.swaySocket, why)) {
+            platform.screenCapture = capture;
+            services.push_back({"screen capture", kScreenCopy});
+        } else {
+            platform.screenCapture = unavailableScreenCapture(why);
+            services.push_back({"screen capture", kScreenCopy, why});
+        }
+    } else if (desktop.workspace) {
         platform.workspace = desktop.workspace;
         platform.windowServer = desktop.windowServer;
         platform.screenCapture = desktop.screenCapture;

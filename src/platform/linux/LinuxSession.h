@@ -25,6 +25,8 @@ struct LinuxSession {
     std::string x11Display;
     // In a Wayland session, XWayland's display when $DISPLAY names one (GTK's windows go there).
     std::string xwaylandDisplay;
+    // In a Wayland session, $WAYLAND_DISPLAY: a name in the runtime folder, or a path.
+    std::string waylandDisplay;
 
     // "an X11 session on :1", "a Wayland session of sway 1.7", "a Wayland session of GNOME
     // Shell", "no graphical session".

@@ -36,8 +36,12 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
         return std::nullopt;
     }
     const std::string remedy = x11SessionRemedy(session.compositor);
-    // sway's IPC bindings carry the hotkeys.
-    if (service == "keyboard tap" && session.compositor != Compositor::sway) {
+    // sway carries every one: hotkeys through its IPC bindings, applications and windows through
+    // its tree, and wlroots' own protocols the input, the clipboard and the screen's pixels.
+    if (session.compositor == Compositor::sway) {
+        return std::nullopt;
+    }
+    if (service == "keyboard tap") {
         return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
     }
     struct Gap {

@@ -49,6 +49,17 @@ TEST(SwayStrokeBindingsTest, AStrokeBecomesABindingByItsKeysSymbolWhoseMarkerRea
     }
 }
 
+TEST(SwayStrokeBindingsTest, AModesBindingReadsBackAsATapOfItsStroke) {
+    const KeyStroke stroke{KeyCodes::k, KeyFlags::shift};
+    const std::string command = modeBindCommand("orvex-sequence", stroke, "k");
+    EXPECT_EQ(command,
+              "mode \"orvex-sequence\" bindsym --no-repeat Shift+k nop orvex-key tap 40 131072");
+    EXPECT_EQ(modeUnbindCommand("orvex-sequence", stroke, "k"),
+              "mode \"orvex-sequence\" unbindsym Shift+k");
+    EXPECT_EQ(parseBindingCommand(command.substr(command.find("nop"))),
+              (BoundStroke{stroke, false, true}));
+}
+
 TEST(SwayStrokeBindingsTest, CommandsThatAreNotOursReadAsNoStroke) {
     for (const char* command :
          {"exec foot", "nop orvex-key", "nop orvex-key press 40", "nop orvex-key hold 40 0",

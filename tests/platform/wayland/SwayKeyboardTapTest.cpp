@@ -18,6 +18,8 @@ using testing::SwaySession;
 constexpr uint64_t kControlOption = KeyFlags::control | KeyFlags::option;
 const KeyStroke kChord{KeyCodes::k, kControlOption};  // Control+Option+K
 const KeyStroke kUsersChord{0x26 /* j */, kControlOption};
+constexpr int64_t kG = 5;
+constexpr int64_t kX = 7;
 
 // The user's own sway configuration binds Control+Option+J.
 constexpr const char* kUserConfig = "bindsym Ctrl+Mod1+j exec true";
@@ -34,6 +36,9 @@ class SwayKeyboardTapTest : public ::testing::Test {
         KeyboardTapHandlers handlers;
         handlers.onKeyEvent = [this](const KeyEvent& event) {
             events.push_back(event);
+            if (onKey) {
+                onKey(event);
+            }
             return true;
         };
         handlers.onStrokeUnavailable = [this](const KeyStroke& stroke) {
@@ -42,10 +47,20 @@ class SwayKeyboardTapTest : public ::testing::Test {
         ASSERT_TRUE(tap->install(std::move(handlers)));
     }
 
-    void publish(std::vector<KeyStroke> strokes) {
+    void publish(std::vector<KeyStroke> strokes, std::vector<KeyStroke> continuations = {}) {
         SwallowableStrokes published;
         published.firstStrokes = std::make_shared<const std::vector<KeyStroke>>(std::move(strokes));
+        published.continuations = std::move(continuations);
         tap->publishSwallowableStrokes(published);
+    }
+
+    // The binding mode sway is in.
+    std::string mode() const {
+        const std::string state = sway->swaymsg({"-t", "get_binding_state"});
+        const size_t start = state.find(": \"");
+        return start == std::string::npos
+                   ? state
+                   : state.substr(start + 3, state.find('"', start + 3) - start - 3);
     }
 
     // Control+Option+`key` typed by a virtual keyboard, held for `holdMs`.
@@ -78,6 +93,8 @@ class SwayKeyboardTapTest : public ::testing::Test {
     std::unique_ptr<SwaySession> sway;
     std::shared_ptr<sway::SwayKeyboardTap> tap;
     std::vector<KeyEvent> events;
+    // What the test's engine does with each key event, after recording it.
+    std::function<void(const KeyEvent&)> onKey;
     std::vector<KeyStroke> unavailable;
 };
 
@@ -93,6 +110,80 @@ TEST_F(SwayKeyboardTapTest, APublishedChordArrivesAsItsKeyDownAndKeyUpHeldOrNot)
                   (std::vector<KeyEvent>{{KeyEventType::keyDown, KeyCodes::k, kControlOption},
                                          {KeyEventType::keyUp, KeyCodes::k, kControlOption}}));
     }
+}
+
+// The engine's part in a sequence Control+Option+K, G: the first stroke publishes G as its
+// continuation; any other key completes or breaks the sequence, and so does its time-out (the
+// engine's timer on its clock), which all publish no continuation any more.
+TEST_F(SwayKeyboardTapTest, ASequenceWaitsInAModeThatEndsWhenTheSequenceCompletesBreaksOrTimesOut) {
+    const KeyStroke g{kG, 0};
+    publish({kChord});
+    onKey = [&](const KeyEvent& event) {
+        if (event.type != KeyEventType::keyDown) {
+            return;
+        }
+        publish({kChord}, event.keyCode == KeyCodes::k ? std::vector<KeyStroke>{g}
+                                                       : std::vector<KeyStroke>{});
+    };
+    using Events = std::vector<KeyEvent>;
+    const KeyEvent chordDown{KeyEventType::keyDown, KeyCodes::k, kControlOption};
+    const KeyEvent chordUp{KeyEventType::keyUp, KeyCodes::k, kControlOption};
+    struct Case {
+        const char* name;
+        // Typed after the first stroke (wtype's arguments); nothing to time out.
+        std::vector<std::string> next;
+        Events expected;
+    };
+    const Case cases[] = {
+        {"completes",
+         {"g"},
+         Events{chordDown, chordUp, {KeyEventType::keyDown, kG, 0}, {KeyEventType::keyUp, kG, 0}}},
+        // A key that continues nothing reaches the engine, Shift or not, and breaks the sequence.
+        {"breaks",
+         {"-M", "shift", "x", "-m", "shift"},
+         Events{chordDown,
+                chordUp,
+                {KeyEventType::keyDown, kX, KeyFlags::shift},
+                {KeyEventType::keyUp, kX, KeyFlags::shift}}},
+        {"times out", {}, Events{chordDown, chordUp}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        type("k");
+        // The first stroke's release arrives although sway waits in the mode by then.
+        ASSERT_TRUE(pollUntil([this] { return events.size() >= 2; })) << events.size();
+        EXPECT_EQ(mode(), "orvex-sequence");
+        if (!c.next.empty()) {
+            std::vector<std::string> command = {"wtype"};
+            command.insert(command.end(), c.next.begin(), c.next.end());
+            ASSERT_EQ(sway->runClient(command), 0);
+            ASSERT_TRUE(pollUntil([&] { return events.size() >= c.expected.size(); }));
+        } else {
+            publish({kChord});
+        }
+        EXPECT_EQ(events, c.expected);
+        EXPECT_EQ(mode(), "default");
+    }
+    // Out of the mode, G is the applications' again.
+    events.clear();
+    ASSERT_EQ(sway->runClient({"wtype", "g"}), 0);
+    type("k");
+    ASSERT_TRUE(pollUntil([this] { return events.size() >= 2; }));
+    EXPECT_EQ(events.front(), chordDown);
+}
+
+TEST_F(SwayKeyboardTapTest, AReloadInTheMiddleOfASequenceEntersItsModeAgain) {
+    const KeyStroke g{kG, KeyFlags::control};
+    publish({kChord}, {g});
+    ASSERT_EQ(mode(), "orvex-sequence");
+    sway->swaymsg({"reload"});
+    ASSERT_TRUE(pollUntil([this] { return mode() == "orvex-sequence"; }));
+    ASSERT_EQ(sway->runClient({"wtype", "-M", "ctrl", "g", "-m", "ctrl"}), 0);
+    ASSERT_TRUE(pollUntil([this] { return events.size() >= 2; }));
+    EXPECT_EQ(events.front(), (KeyEvent{KeyEventType::keyDown, kG, KeyFlags::control}));
+    tap.reset();
+    EXPECT_EQ(mode(), "default");
 }
 
 TEST_F(SwayKeyboardTapTest, AChordTheUsersConfigurationBindsIsReportedOnceAndLeftToIt) {

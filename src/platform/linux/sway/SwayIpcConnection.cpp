@@ -8,8 +8,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 namespace orvex::sway {
+
+std::unique_ptr<SwayIpcConnection> SwayIpcConnection::subscribedTo(const std::string& socketPath,
+                                                                   std::string_view events) {
+    auto connection = std::make_unique<SwayIpcConnection>(socketPath);
+    const auto subscribed = nlohmann::json::parse(
+        connection->request(SwayMessageType::subscribe, events), nullptr, false);
+    if (!subscribed.is_object() || !subscribed.value("success", false)) {
+        throw SwayIpcError("sway refused the subscription to " + std::string(events));
+    }
+    return connection;
+}
 
 SwayIpcConnection::SwayIpcConnection(const std::string& socketPath,
                                      std::chrono::milliseconds answerLimit)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ class SwayIpcConnection {
     ~SwayIpcConnection();
     SwayIpcConnection(const SwayIpcConnection&) = delete;
     SwayIpcConnection& operator=(const SwayIpcConnection&) = delete;
+
+    // A connection subscribed to `events` (a JSON list: ["window","shutdown"]). Throws
+    // SwayIpcError when sway does not answer or refuses the subscription.
+    static std::unique_ptr<SwayIpcConnection> subscribedTo(const std::string& socketPath,
+                                                           std::string_view events);
 
     // Sends one request and returns the payload of its reply. Throws SwayIpcError when the
     // connection breaks or no reply comes in time.

@@ -18,7 +18,9 @@ class SwayIpcError : public std::runtime_error {
 // The message types of the i3 IPC protocol that sway speaks. Events carry the high bit.
 enum class SwayMessageType : uint32_t {
     runCommand = 0,
+    getWorkspaces = 1,
     subscribe = 2,
+    getOutputs = 3,
     getTree = 4,
     getVersion = 7,
     getConfig = 9,

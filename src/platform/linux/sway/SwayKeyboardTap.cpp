@@ -44,15 +44,9 @@ SwayKeyboardTap::~SwayKeyboardTap() {
 bool SwayKeyboardTap::open() {
     try {
         auto commands = std::make_unique<SwayIpcConnection>(socketPath_);
-        auto events = std::make_unique<SwayIpcConnection>(socketPath_);
-        const auto subscribed = nlohmann::json::parse(
-            events->request(SwayMessageType::subscribe, R"(["binding","workspace","shutdown"])"),
-            nullptr, false);
-        if (!subscribed.is_object() || !subscribed.value("success", false)) {
-            return false;
-        }
+        events_ =
+            SwayIpcConnection::subscribedTo(socketPath_, R"(["binding","workspace","shutdown"])");
         commands_ = std::move(commands);
-        events_ = std::move(events);
         readConfiguration();
     } catch (const SwayIpcError&) {
         commands_.reset();
@@ -155,6 +149,15 @@ void SwayKeyboardTap::apply() {
             }
         }
     }
+    std::vector<KeyStroke> continuations;
+    if (installed_ && enabled_) {
+        std::copy_if(published_.continuations.begin(), published_.continuations.end(),
+                     std::back_inserter(continuations),
+                     [this](const KeyStroke& stroke) { return symbolOf(stroke).has_value(); });
+    }
+    for (std::string& command : sequenceMode_.update(continuations)) {
+        commands.push_back(std::move(command));
+    }
     if (!commands.empty()) {
         std::vector<size_t> refused;
         try {
@@ -203,10 +206,10 @@ std::vector<size_t> SwayKeyboardTap::run(const std::vector<std::string>& command
 }
 
 void SwayKeyboardTap::unbindAll() {
-    if (!commands_ || bound_.empty()) {
+    std::vector<std::string> commands = sequenceMode_.clear();
+    if (!commands_ || (bound_.empty() && commands.empty())) {
         return;
     }
-    std::vector<std::string> commands;
     for (const auto& key : bound_) {
         for (std::string& command : unbindCommands(key)) {
             commands.push_back(std::move(command));
@@ -263,11 +266,16 @@ void SwayKeyboardTap::handleEvent(uint32_t type, const std::string& payload) {
             return;
         }
         // sway has already kept the key from the focused window; the answer changes nothing.
-        handlers_.onKeyEvent(KeyEvent{bound->release ? KeyEventType::keyUp : KeyEventType::keyDown,
-                                      bound->stroke.keyCode, bound->stroke.modifiers});
+        const KeyEventType type = bound->release ? KeyEventType::keyUp : KeyEventType::keyDown;
+        handlers_.onKeyEvent(KeyEvent{type, bound->stroke.keyCode, bound->stroke.modifiers});
+        if (bound->tap && installed_ && enabled_ && handlers_.onKeyEvent) {
+            handlers_.onKeyEvent(
+                KeyEvent{KeyEventType::keyUp, bound->stroke.keyCode, bound->stroke.modifiers});
+        }
     } else if (type == kSwayWorkspaceEvent && event.value("change", "") == "reload") {
         // A reload drops every runtime binding and may have changed the user's own.
         bound_.clear();
+        sequenceMode_.forget();
         reportedTaken_.clear();
         try {
             readConfiguration();
@@ -289,6 +297,7 @@ void SwayKeyboardTap::lost(const std::string& why) {
     events_.reset();
     commands_.reset();
     bound_.clear();
+    sequenceMode_.forget();
     down_ = why;
     std::weak_ptr<SwayKeyboardTap> weak = weak_from_this();
     reconnectTimer_ = loop_.scheduleRepeating(kReconnectInterval, [weak] {

@@ -9,6 +9,7 @@
 #include "base/RunLoop.h"
 #include "platform/KeyboardTap.h"
 #include "platform/linux/sway/SwayKeymap.h"
+#include "platform/linux/sway/SwaySequenceMode.h"
 
 namespace orvex::sway {
 
@@ -22,6 +23,11 @@ class ConfigBindingIndex;
 // chord that the user's own sway configuration binds is left to it and reported through
 // onStrokeUnavailable, once. When sway reloads its configuration (which drops runtime
 // bindings) the tap reads the configuration again and binds everything anew.
+//
+// While a sequence is under way (the engine publishes its continuations) sway waits in a runtime
+// mode of the tap's (SwaySequenceMode) whose bindings arrive as key down and key up at once; the
+// first stroke's release still arrives from its own binding. The tap leaves the mode when the
+// engine publishes no continuations any more: the sequence completed, broke or timed out.
 //
 // sway has no pass-through: a bound chord never reaches the focused window, whatever the
 // handler answers. The tap binds only while installed and enabled, so a disabled tap leaves
@@ -72,6 +78,7 @@ class SwayKeyboardTap final : public KeyboardTap,
     std::unique_ptr<SwayIpcConnection> events_;
     WatchHandle watch_;
     SwayKeymap keymap_;
+    SwaySequenceMode sequenceMode_{keymap_};
     std::unique_ptr<ConfigBindingIndex> configBindings_;
     KeyboardTapHandlers handlers_;
     bool installed_ = false;

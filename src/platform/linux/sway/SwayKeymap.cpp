@@ -2,7 +2,21 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <set>
+
 namespace orvex::sway {
+namespace {
+
+// Shift, Control, Alt, Super and their kin, the locks, and the level and group switches: keys
+// that change what others type rather than typing themselves.
+bool isModifierSymbol(xkb_keysym_t symbol) {
+    return (symbol >= XKB_KEY_Shift_L && symbol <= XKB_KEY_Hyper_R) ||
+           (symbol >= XKB_KEY_ISO_Lock && symbol <= XKB_KEY_ISO_Last_Group_Lock) ||
+           symbol == XKB_KEY_Num_Lock || symbol == XKB_KEY_Mode_switch ||
+           symbol == XKB_KEY_Scroll_Lock;
+}
+
+}  // namespace
 
 struct SwayKeymap::State {
     xkb_context* context = nullptr;
@@ -59,6 +73,24 @@ bool SwayKeymap::produces(unsigned keycode, const std::string& symbolName) const
         }
     }
     return false;
+}
+
+std::vector<unsigned> SwayKeymap::typingKeys() const {
+    std::vector<unsigned> keys;
+    if (state_->keymap == nullptr) {
+        return keys;
+    }
+    std::set<xkb_keysym_t> seen;
+    const xkb_keycode_t last = xkb_keymap_max_keycode(state_->keymap);
+    for (xkb_keycode_t key = xkb_keymap_min_keycode(state_->keymap); key <= last; ++key) {
+        const xkb_keysym_t* symbols = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(state_->keymap, key, 0, 0, &symbols) < 1 ||
+            isModifierSymbol(symbols[0]) || !seen.insert(symbols[0]).second) {
+            continue;
+        }
+        keys.push_back(key);
+    }
+    return keys;
 }
 
 }  // namespace orvex::sway

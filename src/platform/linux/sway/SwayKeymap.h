@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvex::sway {
 
@@ -23,6 +24,9 @@ class SwayKeymap {
     // Whether the key types the named symbol at any level ("q" and "Q" alike), the way sway
     // matches a binding by symbol.
     bool produces(unsigned keycode, const std::string& symbolName) const;
+    // The keys that type something or act (letters, digits, Return, F5...), one for each symbol:
+    // every key of the layout but the modifiers and locks.
+    std::vector<unsigned> typingKeys() const;
 
   private:
     struct State;

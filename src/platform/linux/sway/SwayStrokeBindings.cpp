@@ -55,6 +55,18 @@ std::string bindCommand(const KeyStroke& stroke, const std::string& symbol, bool
            std::to_string(modifiers);
 }
 
+std::string modeBindCommand(std::string_view mode, const KeyStroke& stroke,
+                            const std::string& symbol) {
+    return "mode \"" + std::string(mode) + "\" bindsym --no-repeat " + combination(stroke, symbol) +
+           " " + std::string(kMarker) + "tap " + std::to_string(stroke.keyCode) + " " +
+           std::to_string(stroke.modifiers & KeyFlags::modifierMask);
+}
+
+std::string modeUnbindCommand(std::string_view mode, const KeyStroke& stroke,
+                              const std::string& symbol) {
+    return "mode \"" + std::string(mode) + "\" unbindsym " + combination(stroke, symbol);
+}
+
 std::string unbindCommand(const KeyStroke& stroke, const std::string& symbol, bool release) {
     return std::string("unbindsym ") + (release ? "--release " : "") + combination(stroke, symbol);
 }
@@ -70,6 +82,9 @@ std::optional<BoundStroke> parseBindingCommand(std::string_view command) {
     } else if (command.starts_with("release ")) {
         bound.release = true;
         command.remove_prefix(8);
+    } else if (command.starts_with("tap ")) {
+        bound.tap = true;
+        command.remove_prefix(4);
     } else {
         return std::nullopt;
     }

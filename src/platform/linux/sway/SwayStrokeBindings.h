@@ -25,11 +25,22 @@ std::string bindCommand(const KeyStroke& stroke, const std::string& symbol, bool
 // The command that removes that binding again.
 std::string unbindCommand(const KeyStroke& stroke, const std::string& symbol, bool release);
 
-// A binding event's command read back: the stroke and whether it was released. Nothing for a
-// command that is not one of ours (the user's own bindings).
+// The binding of a stroke inside the runtime mode `mode`: a press binding whose marker says "tap",
+// since the mode has no release bindings. sway remembers the release binding of a held key and
+// runs it after the key goes up, even when the binding was removed meanwhile (which crashes it);
+// the mode's bindings change with every stroke of a sequence, so they must hold no release.
+std::string modeBindCommand(std::string_view mode, const KeyStroke& stroke,
+                            const std::string& symbol);
+std::string modeUnbindCommand(std::string_view mode, const KeyStroke& stroke,
+                              const std::string& symbol);
+
+// A binding event's command read back: the stroke, and whether it was released or, for a mode's
+// binding, typed (pressed, with no release to follow). Nothing for a command that is not one of
+// ours (the user's own bindings).
 struct BoundStroke {
     KeyStroke stroke;
     bool release = false;
+    bool tap = false;
     bool operator==(const BoundStroke&) const = default;
 };
 std::optional<BoundStroke> parseBindingCommand(std::string_view command);

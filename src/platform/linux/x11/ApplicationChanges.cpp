@@ -53,4 +53,23 @@ std::vector<ApplicationChange> applicationChanges(const std::vector<RunningAppli
     return changes;
 }
 
+void emitApplicationChanges(Workspace& workspace, const std::vector<ApplicationChange>& changes) {
+    for (const ApplicationChange& change : changes) {
+        switch (change.kind) {
+            case ApplicationChange::Kind::launched:
+                workspace.onApplicationLaunched.emit(change.application);
+                break;
+            case ApplicationChange::Kind::deactivated:
+                workspace.onApplicationDeactivated.emit(change.application);
+                break;
+            case ApplicationChange::Kind::activated:
+                workspace.onApplicationActivated.emit(change.application);
+                break;
+            case ApplicationChange::Kind::terminated:
+                workspace.onApplicationTerminated.emit(change.application);
+                break;
+        }
+    }
+}
+
 }  // namespace orvex::x11

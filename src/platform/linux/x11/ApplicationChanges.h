@@ -22,4 +22,7 @@ struct ApplicationChange {
 std::vector<ApplicationChange> applicationChanges(const std::vector<RunningApplication>& before,
                                                   const std::vector<RunningApplication>& after);
 
+// Tells each change on the workspace's channels, in order; on the main loop.
+void emitApplicationChanges(Workspace& workspace, const std::vector<ApplicationChange>& changes);
+
 }  // namespace orvex::x11

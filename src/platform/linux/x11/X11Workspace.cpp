@@ -9,11 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <iterator>
 
 #include "base/RunLoop.h"
-#include "platform/linux/gio/DesktopEntries.h"
+#include "platform/linux/gio/ProcessApplication.h"
 #include "platform/linux/x11/ApplicationChanges.h"
 #include "platform/linux/x11/X11EventThread.h"
 
@@ -24,26 +23,6 @@ namespace {
 // window manager obeys as it obeys the user.
 constexpr long kSourcePager = 2;
 
-std::string readLink(const std::string& path) {
-    char buffer[4096];
-    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
-
-std::string firstArgument(int32_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string argument;
-    std::getline(file, argument, '\0');
-    return argument;
-}
-
-std::string commandName(int32_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(file, name);
-    return name;
-}
-
 int openPidfd(int32_t pid) {
 #ifdef SYS_pidfd_open
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -52,25 +31,6 @@ int openPidfd(int32_t pid) {
     errno = ENOSYS;
     return -1;
 #endif
-}
-
-RunningApplication applicationFrom(const gio::DesktopEntry& entry, int32_t pid) {
-    RunningApplication application;
-    application.pid = pid;
-    application.name = entry.name;
-    application.bundleIdentifier = entry.id;
-    application.path = entry.filename;
-    // Until its process and windows tell more, the application is what its entry says.
-    ApplicationIdentity identity = gio::identityOf(entry);
-    application.programs = std::move(identity.programs);
-    application.windowClasses = std::move(identity.windowClasses);
-    return application;
-}
-
-void addMissing(std::vector<std::string>& list, const std::string& item) {
-    if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end()) {
-        list.push_back(item);
-    }
 }
 
 WorkspaceError unavailableError() {
@@ -207,35 +167,11 @@ void X11Workspace::handleEvent(XEvent& event) {
 }
 
 RunningApplication X11Workspace::identify(int32_t pid, const WindowFacts& facts) const {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    gio::ProcessIdentity identity{facts.classes, readLink(proc + "/exe"), firstArgument(pid)};
-    const std::vector<gio::DesktopEntry> entries = gio::DesktopEntries::all();
-    if (const auto index = gio::matchDesktopEntry(entries, identity)) {
-        RunningApplication application = applicationFrom(entries[*index], pid);
-        learnFromWindow(application, facts);
-        return application;
-    }
-    // An application without an entry goes by its window class, and is found by its program.
-    RunningApplication application;
-    application.pid = pid;
-    if (facts.classes.size() > 1) {
-        application.name = facts.classes[1];
-    } else if (const std::string name = commandName(pid); !name.empty()) {
-        application.name = name;
-    }
-    if (!identity.executablePath.empty()) {
-        application.path = identity.executablePath;
-    }
-    learnFromWindow(application, facts);
-    return application;
+    return gio::identifyProcess(pid, facts.classes);
 }
 
 void X11Workspace::learnFromWindow(RunningApplication& application, const WindowFacts& facts) {
-    // A window shows that the process runs its own program by now, whatever started it.
-    addMissing(application.programs, readLink("/proc/" + std::to_string(facts.pid) + "/exe"));
-    for (const std::string& windowClass : facts.classes) {
-        addMissing(application.windowClasses, windowClass);
-    }
+    gio::learnFromWindow(application, facts.pid, facts.classes);
 }
 
 void X11Workspace::track(int32_t pid, RunningApplication application) {
@@ -366,141 +302,51 @@ void X11Workspace::refresh() {
     }
     std::vector<ApplicationChange> changes = applicationChanges(published_, applications);
     published_ = applications;
-    {
-        std::lock_guard lock(mutex_);
-        snapshot_ = std::move(applications);
-    }
+    snapshot_.replace(std::move(applications));
     if (changes.empty()) {
         return;
     }
     std::weak_ptr<X11Workspace> weak = weak_from_this();
     loop_.post([weak, changes = std::move(changes)] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        for (const ApplicationChange& change : changes) {
-            switch (change.kind) {
-                case ApplicationChange::Kind::launched:
-                    self->onApplicationLaunched.emit(change.application);
-                    break;
-                case ApplicationChange::Kind::deactivated:
-                    self->onApplicationDeactivated.emit(change.application);
-                    break;
-                case ApplicationChange::Kind::activated:
-                    self->onApplicationActivated.emit(change.application);
-                    break;
-                case ApplicationChange::Kind::terminated:
-                    self->onApplicationTerminated.emit(change.application);
-                    break;
-            }
+        if (auto self = weak.lock()) {
+            emitApplicationChanges(*self, changes);
         }
     });
 }
 
 std::vector<RunningApplication> X11Workspace::runningApplications() const {
-    std::lock_guard lock(mutex_);
-    return snapshot_;
+    return snapshot_.all();
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
-    std::lock_guard lock(mutex_);
-    for (const RunningApplication& application : snapshot_) {
-        if (application.isActive) {
-            return application;
-        }
-    }
-    return std::nullopt;
+    return snapshot_.front();
 }
 
 std::optional<std::string> X11Workspace::applicationName(int32_t pid) const {
-    std::lock_guard lock(mutex_);
-    for (const RunningApplication& application : snapshot_) {
-        if (application.pid == pid) {
-            return application.name;
-        }
-    }
-    return std::nullopt;
+    const auto application = snapshot_.withPid(pid);
+    return application ? application->name : std::nullopt;
 }
 
 std::optional<std::string> X11Workspace::applicationPath(
     const std::string& bundleIdentifier) const {
-    if (const auto entry = gio::DesktopEntries::find(bundleIdentifier)) {
-        return entry->filename;
-    }
-    return std::nullopt;
+    return gio::entryPath(bundleIdentifier);
 }
 
 void X11Workspace::openURL(const std::string& url) {
-    try {
-        gio::DesktopEntries::openWithDefaultHandler(url);
-    } catch (const gio::LaunchError& error) {
-        throw WorkspaceError(WorkspaceError::Kind::cannotOpenURL,
-                             "cannot open " + url + ": " + error.what());
-    }
-}
-
-std::optional<RunningApplication> X11Workspace::runningWith(const std::string& path,
-                                                            const std::string& identifier) const {
-    std::lock_guard lock(mutex_);
-    for (const RunningApplication& application : snapshot_) {
-        // A program runs already when an application runs it, whether or not an entry started it.
-        if ((!path.empty() && namesApplication(path, application.identity())) ||
-            (!identifier.empty() && application.bundleIdentifier == identifier)) {
-            return application;
-        }
-    }
-    return std::nullopt;
+    gio::openURLWithDefaultHandler(url);
 }
 
 RunningApplication X11Workspace::openApplication(const OpenApplicationRequest& request) {
     const std::shared_ptr<X11EventThread> thread = session();
-    // A desktop entry, named by its file or its id, or else a program file.
-    std::optional<gio::DesktopEntry> entry;
-    std::string program;
-    if (request.path) {
-        if (request.path->ends_with(".desktop")) {
-            entry = gio::DesktopEntries::find(*request.path);
-        } else if (::access(request.path->c_str(), X_OK) == 0) {
-            program = *request.path;
-        }
-        if (!entry && program.empty()) {
-            throw WorkspaceError(WorkspaceError::Kind::applicationNotFound,
-                                 "no application at " + *request.path);
-        }
-    } else if (request.bundleIdentifier) {
-        entry = gio::DesktopEntries::find(*request.bundleIdentifier);
-        if (!entry) {
-            throw WorkspaceError(WorkspaceError::Kind::applicationNotFound,
-                                 "no application has the identifier " + *request.bundleIdentifier);
-        }
-    } else {
-        throw WorkspaceError(WorkspaceError::Kind::applicationNotFound, "no application was named");
-    }
-
-    if (auto running = runningWith(entry ? entry->filename : program, entry ? entry->id : "")) {
+    const gio::LaunchTarget target = gio::launchTargetOf(request);
+    if (auto running = gio::runningTarget(runningApplications(), target)) {
         if (request.activate) {
             activate(running->pid);
         }
         return *running;
     }
-    int32_t pid = 0;
-    try {
-        pid = entry ? gio::DesktopEntries::launch(*entry, request.arguments)
-                    : gio::DesktopEntries::spawn(program, request.arguments);
-    } catch (const gio::LaunchError& error) {
-        throw WorkspaceError(
-            WorkspaceError::Kind::launchFailed,
-            "cannot launch " + (entry ? entry->id : program) + ": " + error.what());
-    }
-    RunningApplication application;
-    if (entry) {
-        application = applicationFrom(*entry, pid);
-    } else {
-        application.pid = pid;
-        application.path = program;
-        application.name = program.substr(program.rfind('/') + 1);
-    }
+    RunningApplication application = gio::launch(target, request.arguments);
+    const int32_t pid = application.pid;
     if (pid <= 0) {
         // Started over D-Bus: the application shows up with its first window.
         return application;

@@ -14,6 +14,7 @@
 #include "base/SystemLog.h"
 #include "platform/Workspace.h"
 #include "platform/linux/gio/DesktopEntryMatch.h"
+#include "platform/linux/x11/ApplicationSnapshot.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 
@@ -94,8 +95,6 @@ class X11Workspace final : public Workspace, public std::enable_shared_from_this
     // The application's windows, the top of the stack first.
     std::vector<XWindowId> windowsOf(int32_t pid) const;
     bool activateOnThread(int32_t pid);
-    std::optional<RunningApplication> runningWith(const std::string& path,
-                                                  const std::string& identifier) const;
 
     std::string displayName_;
     RunLoop& loop_;
@@ -109,7 +108,7 @@ class X11Workspace final : public Workspace, public std::enable_shared_from_this
     std::vector<RunningApplication> published_;
 
     mutable std::mutex mutex_;
-    std::vector<RunningApplication> snapshot_;
+    ApplicationSnapshot snapshot_;
     std::shared_ptr<X11EventThread> thread_;
     bool broken_ = false;
     TimerHandle retry_;

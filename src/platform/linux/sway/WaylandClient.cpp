@@ -1,0 +1,80 @@
+#include "platform/linux/sway/WaylandClient.h"
+
+#include <wayland-client.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace orvex::sway {
+
+WaylandClient::WaylandClient(const std::string& display,
+                             const std::vector<const wl_interface*>& interfaces)
+    : wanted_(interfaces) {
+    display_ = wl_display_connect(display.empty() ? nullptr : display.c_str());
+    if (display_ == nullptr) {
+        throw std::runtime_error("no Wayland compositor answers at " +
+                                 (display.empty() ? std::string("$WAYLAND_DISPLAY") : display));
+    }
+    static const wl_registry_listener listener = {&WaylandClient::announce,
+                                                  &WaylandClient::withdraw};
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &listener, this);
+    wl_display_roundtrip(display_);
+    std::string missing;
+    for (const wl_interface* interface : wanted_) {
+        if (!globals_.contains(interface)) {
+            missing += (missing.empty() ? "" : ", ") + std::string(interface->name);
+        }
+    }
+    if (seat_ == nullptr || !missing.empty()) {
+        const std::string why = seat_ == nullptr ? std::string("no seat") : "none of " + missing;
+        release();
+        throw std::runtime_error("the compositor offers " + why);
+    }
+}
+
+WaylandClient::~WaylandClient() {
+    release();
+}
+
+void WaylandClient::release() {
+    for (auto& [interface, proxy] : globals_) {
+        wl_proxy_destroy(proxy);
+    }
+    globals_.clear();
+    if (seat_ != nullptr) {
+        wl_seat_destroy(seat_);
+        seat_ = nullptr;
+    }
+    if (registry_ != nullptr) {
+        wl_registry_destroy(registry_);
+        registry_ = nullptr;
+    }
+    if (display_ != nullptr) {
+        wl_display_flush(display_);
+        wl_display_disconnect(display_);
+        display_ = nullptr;
+    }
+}
+
+void WaylandClient::announce(void* data, wl_registry* registry, uint32_t name,
+                             const char* interface, uint32_t) {
+    auto* client = static_cast<WaylandClient*>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0) {
+        if (client->seat_ == nullptr) {
+            client->seat_ =
+                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        }
+        return;
+    }
+    for (const wl_interface* wanted : client->wanted_) {
+        if (std::strcmp(interface, wanted->name) == 0 && !client->globals_.contains(wanted)) {
+            client->globals_[wanted] =
+                static_cast<wl_proxy*>(wl_registry_bind(registry, name, wanted, 1));
+        }
+    }
+}
+
+void WaylandClient::withdraw(void*, wl_registry*, uint32_t) {}
+
+}  // namespace orvex::sway

@@ -1,0 +1,53 @@
+// The clipboard through wlr-data-control on a real headless sway, read and written by wl-clipboard
+// as other programs would.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/linux/sway/WlrDataControlPasteboard.h"
+#include "support/SwaySession.h"
+
+namespace orvex {
+namespace {
+
+using testing::pollUntil;
+using testing::SwaySession;
+
+TEST(WlrDataControlPasteboardTest, TextGoesBothWaysAndEveryChangeIsCounted) {
+    if (const auto missing = SwaySession::missingTool({"wl-copy", "wl-paste"})) {
+        GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
+    }
+    SwaySession sway;
+    std::string why;
+    const auto pasteboard = sway::WlrDataControlPasteboard::connect(
+        (sway.runtimeFolder() / sway.waylandDisplay()).string(), why);
+    ASSERT_TRUE(pasteboard) << why;
+    // A session that has copied nothing yet holds no text.
+    EXPECT_EQ(pasteboard->readString(), std::nullopt);
+    EXPECT_TRUE(pasteboard->availableTypes().empty());
+
+    // Another program pastes what this one copied; no window had to take the focus.
+    const int64_t before = pasteboard->changeCount();
+    const std::string text = "héllo ✓ wörld\nsecond line";
+    pasteboard->writeString(text);
+    EXPECT_GT(pasteboard->changeCount(), before);
+    EXPECT_EQ(pasteboard->readString(), text);
+    const auto pasted = sway.runtimeFolder() / "pasted.txt";
+    ASSERT_EQ(sway.runClient({"sh", "-c", "wl-paste -n > " + pasted.string()}), 0);
+    std::ifstream in(pasted);
+    std::stringstream read;
+    read << in.rdbuf();
+    EXPECT_EQ(read.str(), text);
+
+    // What another program copies is noticed and read.
+    const int64_t afterOwn = pasteboard->changeCount();
+    const auto copier = sway.startClient({"wl-copy", "--foreground", "from outside"});
+    ASSERT_TRUE(pollUntil([&] { return pasteboard->changeCount() > afterOwn; }));
+    EXPECT_EQ(pasteboard->readString(), "from outside");
+    EXPECT_THAT(pasteboard->availableTypes(), ::testing::Contains("text/plain;charset=utf-8"));
+}
+
+}  // namespace
+}  // namespace orvex
