@@ -30,6 +30,10 @@ packages=(
   pulseaudio pulseaudio-utils
   # A headless Wayland compositor for the wayland tests, and the virtual keyboard that types into it.
   sway wtype
+  # KDE Plasma's backend: the Wayland client library and KWin's protocol descriptions it is built
+  # with; KWin (with its global shortcut service inside) and the service cache builder that lets
+  # the KDE tests' input client use fake input.
+  libwayland-dev plasma-wayland-protocols kwin-wayland libkf5service-bin
 )
 
 if [[ "${1:-}" == --list ]]; then

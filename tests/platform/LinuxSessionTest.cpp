@@ -181,8 +181,9 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
          {"wayland", "wayland-0", xwayland, "", ""},
          {{}, {}, {"org.kde.KWin"}},
          "a Wayland session of KDE Plasma (KWin)",
-         "none",
-         "KWin's global shortcuts are not built into this version",
+         // Its global shortcut service carries the hotkeys; no KWin runs here.
+         "KDE global shortcuts (kglobalaccel)",
+         "org.kde.kglobalaccel",
          "choose \"Plasma (X11)\" at the login screen"},
         {"an unknown compositor",
          {"", "wayland-0", xwayland, "", ""},
@@ -209,8 +210,14 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
                                                                   {"workspace", "EWMH"},
                                                                   {"windows", "EWMH"},
                                                                   {"screen capture", "XShm"}};
+        // KWin's fake input carries the input there.
+        const bool kde = c.tapMechanism.starts_with("KDE");
+        EXPECT_EQ(kde, status(connected, "input").mechanism == "KWin fake input");
         for (const auto& [service, mechanism] : x11Mechanisms) {
             SCOPED_TRACE(service);
+            if (kde && service == "input") {
+                continue;
+            }
             const ServiceStatus& x11 = status(connected, service);
             EXPECT_EQ(x11.mechanism, mechanism);
             EXPECT_THAT(x11.unavailableReason.value_or(""), HasSubstr("XWayland"));
@@ -224,7 +231,8 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
             ADD_FAILURE() << "typed through X11 in a Wayland session";
         } catch (const std::exception& error) {
             EXPECT_THAT(error.what(),
-                        HasSubstr("X11 reaches only XWayland windows in " + c.session));
+                        HasSubstr(kde ? "no Wayland compositor answers at wayland-0"
+                                      : "X11 reaches only XWayland windows in " + c.session));
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "platform/linux/gtk/GtkPanelHost.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
 #include "platform/linux/journal/JournalLogStore.h"
+#include "platform/linux/kde/KdeServices.h"
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
 #include "platform/linux/print/CupsPrintService.h"
 #include "platform/linux/sound/CanberraSoundPlayer.h"
@@ -115,6 +116,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
     if (x11.inputSynthesizer) {
         platform.inputSynthesizer = x11.inputSynthesizer;
         services.push_back({"input", "XTest", std::nullopt, x11.waitingReason});
+    } else if (session.compositor == Compositor::kwin) {
+        auto input = kde::connectKdeInput(session.waylandDisplay);
+        platform.inputSynthesizer = input.service;
+        services.push_back(input.status);
     } else {
         platform.inputSynthesizer = unavailableInputSynthesizer(x11Missing);
         services.push_back({"input", "XTest", x11Missing});
@@ -136,6 +141,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
             platform.keyboardTap = unavailableKeyboardTap(missing);
             services.push_back({"keyboard tap", kSwayBindings, missing});
         }
+    } else if (session.compositor == Compositor::kwin) {
+        auto tap = kde::connectKdeKeyboardTap(loop);
+        platform.keyboardTap = tap.service;
+        services.push_back(tap.status);
     } else if (x11.waitingReason) {
         platform.keyboardTap = x11::X11KeyboardTap::awaitServer(loop, x11.display, x11.sentKeys);
         services.push_back(

@@ -47,6 +47,7 @@ LinuxSession detectLinuxSession(const SessionVariables& variables, const Session
         return session;
     }
     session.xwaylandDisplay = variables.display;
+    session.waylandDisplay = variables.waylandDisplay;
     // $SWAYSOCK first; a stale one (a compositor that ended) is passed over for a live socket.
     std::vector<std::string> sockets = probes.swaySockets(variables.runtimeFolder);
     if (!variables.swaySocket.empty()) {

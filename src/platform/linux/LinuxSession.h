@@ -23,6 +23,8 @@ struct LinuxSession {
     // The X server the X11 services may drive: set only in an X11 session. In a Wayland session
     // X11 reaches only XWayland's windows, so grabs, XTest and EWMH are never used there.
     std::string x11Display;
+    // In a Wayland session, the compositor's display ($WAYLAND_DISPLAY).
+    std::string waylandDisplay;
     // In a Wayland session, XWayland's display when $DISPLAY names one (GTK's windows go there).
     std::string xwaylandDisplay;
 

@@ -19,8 +19,6 @@ std::string x11SessionRemedy(Compositor compositor) {
 std::string hotkeyReason(Compositor compositor) {
     const std::string x11 = "X11 grabs see no key typed into a Wayland window, and ";
     switch (compositor) {
-        case Compositor::kwin:
-            return x11 + "KWin's global shortcuts are not built into this version";
         case Compositor::gnomeShell:
             return x11 + "GNOME Shell lets no program register global hotkeys";
         default:
@@ -36,7 +34,12 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
         return std::nullopt;
     }
     const std::string remedy = x11SessionRemedy(session.compositor);
-    // sway's IPC bindings carry the hotkeys.
+    // sway's IPC bindings and KDE's global shortcuts carry the hotkeys, KWin's fake input the
+    // input; those services say themselves why they cannot work.
+    if (session.compositor == Compositor::kwin &&
+        (service == "keyboard tap" || service == "input")) {
+        return std::nullopt;
+    }
     if (service == "keyboard tap" && session.compositor != Compositor::sway) {
         return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
     }

@@ -1,0 +1,37 @@
+#include "platform/linux/kde/KdeServices.h"
+
+#include "platform/linux/kde/KGlobalAccelTap.h"
+#include "platform/linux/kde/KwinFakeInput.h"
+#include "platform/unavailable/UnavailableServices.h"
+
+namespace orvex::kde {
+namespace {
+
+const std::string kShortcuts = "KDE global shortcuts (kglobalaccel)";
+const std::string kFakeInput = "KWin fake input";
+
+}  // namespace
+
+KdeService<KeyboardTap> connectKdeKeyboardTap(RunLoop& loop) {
+    if (auto tap = KGlobalAccelTap::connect(loop)) {
+        return {tap, {"keyboard tap", kShortcuts}};
+    }
+    const std::string missing =
+        "KDE's global shortcut service (org.kde.kglobalaccel) does not answer on the session bus";
+    return {unavailableKeyboardTap(missing),
+            {"keyboard tap", kShortcuts, missing, std::nullopt,
+             "start orvexd inside the Plasma session, where KWin runs the service"}};
+}
+
+KdeService<InputSynthesizer> connectKdeInput(const std::string& waylandDisplay) {
+    std::string why;
+    if (auto input = KwinFakeInput::connect(waylandDisplay, why)) {
+        return {input, {"input", kFakeInput}};
+    }
+    return {unavailableInputSynthesizer(why),
+            {"input", kFakeInput, why, std::nullopt,
+             "install Orvex's package (its desktop entries for orvexd and orvex name "
+             "org_kde_kwin_fake_input), run \"kbuildsycoca5\" and restart orvexd"}};
+}
+
+}  // namespace orvex::kde

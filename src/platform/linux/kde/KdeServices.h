@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "base/RunLoop.h"
+#include "platform/InputSynthesizer.h"
+#include "platform/KeyboardTap.h"
+#include "platform/PlatformChoice.h"
+
+namespace orvex::kde {
+
+// The services of a KDE Plasma Wayland session, each with the line the status table shows: a
+// working service names its mechanism, one that cannot work says why and what to do.
+template <typename Service>
+struct KdeService {
+    std::shared_ptr<Service> service;
+    ServiceStatus status;
+};
+
+// Hotkeys through KDE's global shortcut service on the session bus.
+KdeService<KeyboardTap> connectKdeKeyboardTap(RunLoop& loop);
+// Typing and clicking through KWin's fake input, at the Wayland display named (a name in the
+// runtime folder, or a path).
+KdeService<InputSynthesizer> connectKdeInput(const std::string& waylandDisplay);
+
+}  // namespace orvex::kde

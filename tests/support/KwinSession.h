@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/PipedProcess.h"
+
+namespace orvex::testing {
+
+// A headless KWin of the test's own (`kwin_wayland --virtual`, no GPU, no input device) with a
+// session bus of its own, in a throwaway folder that holds its home and runtime folder. The
+// packaged kwin_wayland carries file capabilities that a sandbox refuses, so the session runs a
+// copy without them, still named kwin_wayland. Under root (as in CI) the bus, KWin and the clients
+// the test starts run as the unprivileged user "nobody"; the bus lets the test itself, as root,
+// call the services on it.
+//
+// KWin offers fake input only to programs whose desktop entry names the interface: each program
+// in `fakeInputPrograms` gets such an entry in the session's home, and the service cache is built
+// before KWin starts. Everything ends, and the folder goes, with the object.
+class KwinSession {
+  public:
+    // What the session needs that is not installed ("kwin_wayland", "kbuildsycoca5"), or nothing.
+    static std::optional<std::string> missingTool();
+
+    explicit KwinSession(const std::vector<std::string>& fakeInputPrograms = {});
+    ~KwinSession();
+    KwinSession(const KwinSession&) = delete;
+    KwinSession& operator=(const KwinSession&) = delete;
+
+    const std::string& busAddress() const { return busAddress_; }
+    const std::string& waylandDisplay() const { return waylandDisplay_; }
+
+    // The variables a program started in this session has.
+    std::map<std::string, std::string> environment() const;
+    // Runs a program of the session (as its user) until it ends; its exit status.
+    int runClient(const std::vector<std::string>& command) const;
+    // Starts a program of the session (as its user) and leaves it running.
+    std::unique_ptr<PipedProcess> startClient(const std::vector<std::string>& command) const;
+
+  private:
+    std::vector<std::string> asSessionUser(const std::vector<std::string>& command) const;
+
+    struct Folder {
+        Folder();
+        ~Folder();
+        std::filesystem::path path;
+    };
+    Folder folder_;
+    std::filesystem::path home_;
+    std::filesystem::path runtimeFolder_;
+    std::string busAddress_;
+    std::string waylandDisplay_ = "wayland-orvex";
+    std::optional<uid_t> user_;
+    std::unique_ptr<PipedProcess> bus_;
+    std::unique_ptr<PipedProcess> kwin_;
+};
+
+}  // namespace orvex::testing
