@@ -1,0 +1,47 @@
+// A GTK 3 window for the KDE tests, shown natively on Wayland and maximised, so that a click
+// anywhere below its text field lands on its one big button. It reports on standard output, one
+// line per event:
+//   "ready"          the window is on screen
+//   "text TEXT"      the text field now holds TEXT
+//   "clicked"        the button was pressed
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+namespace {
+
+void report(const char* what, const char* detail) {
+    std::printf("%s%s%s\n", what, *detail != '\0' ? " " : "", detail);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Orvex KDE test window");
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* entry = gtk_entry_new();
+    GtkWidget* button = gtk_button_new_with_label("Press");
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), button, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer) {
+                         report("text", gtk_entry_get_text(GTK_ENTRY(editable)));
+                     }),
+                     nullptr);
+    g_signal_connect(button, "clicked",
+                     G_CALLBACK(+[](GtkButton*, gpointer) { report("clicked", ""); }), nullptr);
+    g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
+                         report("ready", "");
+                         return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_window_maximize(GTK_WINDOW(window));
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(entry);
+    gtk_main();
+    return 0;
+}
