@@ -102,15 +102,7 @@ KwinSession::KwinSession(const std::vector<std::string>& fakeInputPrograms) {
     }
     if (::geteuid() == 0) {
         user_ = kNobody;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) {
-                throw std::runtime_error("cannot hand " + entry.path().string() +
-                                         " to KWin's user");
-            }
-        }
-        if (::chown(folder.c_str(), kNobody, kNobody) != 0) {
-            throw std::runtime_error("cannot hand " + folder.string() + " to KWin's user");
-        }
+        handToSessionUser(folder);
     }
     ::chmod(folder.c_str(), 0755);
     ::chmod(runtimeFolder_.c_str(), 0700);
@@ -182,10 +174,30 @@ std::vector<std::string> KwinSession::asSessionUser(const std::vector<std::strin
 }
 
 std::unique_ptr<PipedProcess> KwinSession::startClient(
-    const std::vector<std::string>& command) const {
+    const std::vector<std::string>& command,
+    const std::map<std::string, std::string>& variables) const {
     const auto line = asSessionUser(command);
+    std::map<std::string, std::string> merged = environment();
+    for (const auto& [name, value] : variables) {
+        merged[name] = value;
+    }
     return std::make_unique<PipedProcess>(
-        line.front(), std::vector<std::string>(line.begin() + 1, line.end()), environment());
+        line.front(), std::vector<std::string>(line.begin() + 1, line.end()), merged);
+}
+
+void KwinSession::handToSessionUser(const std::filesystem::path& folder) const {
+    if (!user_) {
+        return;
+    }
+    const auto hand = [this](const std::filesystem::path& path) {
+        if (::lchown(path.c_str(), *user_, *user_) != 0) {
+            throw std::runtime_error("cannot hand " + path.string() + " to KWin's user");
+        }
+    };
+    hand(folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        hand(entry.path());
+    }
 }
 
 int KwinSession::runClient(const std::vector<std::string>& command) const {

@@ -40,8 +40,14 @@ class KwinSession {
     std::map<std::string, std::string> environment() const;
     // Runs a program of the session (as its user) until it ends; its exit status.
     int runClient(const std::vector<std::string>& command) const;
-    // Starts a program of the session (as its user) and leaves it running.
-    std::unique_ptr<PipedProcess> startClient(const std::vector<std::string>& command) const;
+    // Starts a program of the session (as its user) and leaves it running, with the session's
+    // variables and `variables` over them.
+    std::unique_ptr<PipedProcess> startClient(
+        const std::vector<std::string>& command,
+        const std::map<std::string, std::string>& variables = {}) const;
+    // Hands a folder and everything in it to the session's user, for a program started in the
+    // session that keeps its files there.
+    void handToSessionUser(const std::filesystem::path& folder) const;
 
   private:
     std::vector<std::string> asSessionUser(const std::vector<std::string>& command) const;

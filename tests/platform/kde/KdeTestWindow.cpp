@@ -2,6 +2,8 @@
 // anywhere below its text field lands on its one big button. It reports on standard output, one
 // line per event:
 //   "ready"          the window is on screen
+//   "active"         the window has the keyboard focus
+//   "hovered"        the pointer came onto the button or moved on it
 //   "text TEXT"      the text field now holds TEXT
 //   "clicked"        the button was pressed
 #include <gtk/gtk.h>
@@ -35,6 +37,26 @@ int main(int argc, char** argv) {
                      G_CALLBACK(+[](GtkButton*, gpointer) { report("clicked", ""); }), nullptr);
     g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
                          report("ready", "");
+                         return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(window, "notify::is-active",
+                     G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer) {
+                         if (gtk_window_is_active(GTK_WINDOW(object))) {
+                             report("active", "");
+                         }
+                     }),
+                     nullptr);
+    g_signal_connect(button, "enter-notify-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventCrossing*, gpointer) {
+                         report("hovered", "");
+                         return FALSE;
+                     }),
+                     nullptr);
+    gtk_widget_add_events(button, GDK_POINTER_MOTION_MASK);
+    g_signal_connect(button, "motion-notify-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventMotion*, gpointer) {
+                         report("hovered", "");
                          return FALSE;
                      }),
                      nullptr);

@@ -10,14 +10,22 @@ namespace {
 using testing::KwinSession;
 using testing::PipedProcess;
 
-// Reads the window's reports until one is `line`; false when the window ends first.
-bool reported(PipedProcess& window, const std::string& line) {
-    while (const auto next = window.readStdoutLine(std::chrono::seconds(10))) {
+// Reads the window's reports until one is `line`; false when the window ends or says nothing
+// more within `quiet`.
+bool reported(PipedProcess& window, const std::string& line,
+              std::chrono::milliseconds quiet = std::chrono::seconds(10)) {
+    while (const auto next = window.readStdoutLine(quiet)) {
         if (*next == line) {
             return true;
         }
     }
     return false;
+}
+
+// Has the input client take one step, and waits until it has.
+void step(PipedProcess& input, const std::string& line) {
+    input.writeToStdin(line + "\n");
+    ASSERT_EQ(input.readStdoutLine(), "done") << line;
 }
 
 TEST(KwinFakeInputTest, TypingAndClickingReachTheFocusedWindow) {
@@ -26,11 +34,22 @@ TEST(KwinFakeInputTest, TypingAndClickingReachTheFocusedWindow) {
     }
     KwinSession kwin({ORVEX_KWIN_INPUT_TOOL});
     auto window = kwin.startClient({ORVEX_KDE_TEST_WINDOW, "--gdk-backend=wayland"});
-    ASSERT_TRUE(reported(*window, "ready"));
+    // Keys go to the window once KWin has given it the keyboard.
+    ASSERT_TRUE(reported(*window, "active"));
+    // One client, kept like orvexd keeps its device.
+    auto input = kwin.startClient({ORVEX_KWIN_INPUT_TOOL, "-"});
     // Shift too: "Hi there!" needs it for two of its characters.
-    ASSERT_EQ(kwin.runClient({ORVEX_KWIN_INPUT_TOOL, "type:Hi there!"}), 0);
+    step(*input, "type:Hi there!");
     EXPECT_TRUE(reported(*window, "text Hi there!"));
-    ASSERT_EQ(kwin.runClient({ORVEX_KWIN_INPUT_TOOL, "click:640:500"}), 0);
+    // The client's device brings the seat its pointer, which GTK takes up in its own time; until
+    // then motion passes it by. A user's pointer rests on the button before it clicks.
+    bool hovered = false;
+    for (int y = 500; y < 520 && !hovered; ++y) {
+        step(*input, "move:640:" + std::to_string(y));
+        hovered = reported(*window, "hovered", std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(hovered);
+    step(*input, "click:640:520");
     EXPECT_TRUE(reported(*window, "clicked"));
 }
 
