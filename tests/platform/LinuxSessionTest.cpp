@@ -210,12 +210,14 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
                                                                   {"workspace", "EWMH"},
                                                                   {"windows", "EWMH"},
                                                                   {"screen capture", "XShm"}};
-        // KWin's fake input carries the input there.
+        // KWin's fake input carries the input there, and its script the applications and
+        // windows.
         const bool kde = c.tapMechanism.starts_with("KDE");
         EXPECT_EQ(kde, status(connected, "input").mechanism == "KWin fake input");
+        EXPECT_EQ(kde, status(connected, "windows").mechanism == "KWin script over D-Bus");
         for (const auto& [service, mechanism] : x11Mechanisms) {
             SCOPED_TRACE(service);
-            if (kde && service == "input") {
+            if (kde && (service == "input" || service == "workspace" || service == "windows")) {
                 continue;
             }
             const ServiceStatus& x11 = status(connected, service);

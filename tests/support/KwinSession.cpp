@@ -37,7 +37,9 @@ constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC
 </busconfig>
 )";
 
-bool nameHasOwner(const std::string& address, const char* name) {
+// Whether KWin's global shortcut service and its scripting both answer on the bus at `address`
+// (KWin takes its names a moment before it serves its scripting).
+bool kwinAnswers(const std::string& address) {
     sd_bus* bus = nullptr;
     if (sd_bus_new(&bus) < 0) {
         return false;
@@ -48,12 +50,16 @@ bool nameHasOwner(const std::string& address, const char* name) {
         sd_bus_start(bus) >= 0 &&
         sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s",
-                           name) >= 0) {
+                           "org.kde.kglobalaccel") >= 0) {
         sd_bus_message_read(reply, "b", &owned);
     }
+    const bool scripting =
+        owned != 0 &&
+        sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                           "isScriptLoaded", nullptr, nullptr, "s", "orvex-probe") >= 0;
     sd_bus_message_unref(reply);
     sd_bus_flush_close_unref(bus);
-    return owned != 0;
+    return scripting;
 }
 
 }  // namespace
@@ -133,7 +139,7 @@ KwinSession::KwinSession(const std::vector<std::string>& fakeInputPrograms) {
         false);
     const auto deadline = std::chrono::steady_clock::now() + kStartBound;
     while (!std::filesystem::exists(runtimeFolder_ / waylandDisplay_) ||
-           !nameHasOwner(busAddress_, "org.kde.kglobalaccel")) {
+           !kwinAnswers(busAddress_)) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("KWin did not come up in " + folder.string());
         }
@@ -157,6 +163,7 @@ std::map<std::string, std::string> KwinSession::environment() const {
             {"XDG_CACHE_HOME", (home_ / ".cache").string()},
             {"DBUS_SESSION_BUS_ADDRESS", busAddress_},
             {"QT_QPA_PLATFORM", "wayland"},
+            {"GDK_BACKEND", "wayland"},
             {"DISPLAY", ""}};
 }
 

@@ -183,6 +183,19 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
             services.push_back({service, "X11", noDesktop});
         }
     }
+    if (session.compositor == Compositor::kwin) {
+        // KWin's script tells the applications and windows that EWMH cannot see.
+        auto kde = kde::connectKdeWindows(loop);
+        platform.workspace = kde.workspace.service;
+        platform.windowServer = kde.windows.service;
+        for (ServiceStatus& status : services) {
+            if (status.service == "workspace") {
+                status = kde.workspace.status;
+            } else if (status.service == "windows") {
+                status = kde.windows.status;
+            }
+        }
+    }
 
     // The session's services, each over its own mechanism. GTK and the accessibility client share
     // the one thread that runs GLib's default context; it starts on their first use.

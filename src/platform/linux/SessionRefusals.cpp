@@ -35,9 +35,11 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
     }
     const std::string remedy = x11SessionRemedy(session.compositor);
     // sway's IPC bindings and KDE's global shortcuts carry the hotkeys, KWin's fake input the
-    // input; those services say themselves why they cannot work.
+    // input and KWin's script the applications and windows; those services say themselves why
+    // they cannot work.
     if (session.compositor == Compositor::kwin &&
-        (service == "keyboard tap" || service == "input")) {
+        (service == "keyboard tap" || service == "input" || service == "workspace" ||
+         service == "windows")) {
         return std::nullopt;
     }
     if (service == "keyboard tap" && session.compositor != Compositor::sway) {

@@ -62,7 +62,7 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
     kwin.handToSessionUser(home.root());
     const auto variables = testing::environmentFor(home);
 
-    auto window = kwin.startClient({ORVEX_KDE_TEST_WINDOW, "--gdk-backend=wayland"});
+    auto window = kwin.startClient({ORVEX_KDE_TEST_WINDOW});
     // Keys go to the window once KWin has given it the keyboard.
     ASSERT_TRUE(reported(*window, "active"));
     auto daemon = kwin.startClient({ORVEXD_PATH}, variables);
@@ -83,7 +83,9 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
     EXPECT_EQ(status["session"], "a Wayland session of KDE Plasma (KWin)");
     for (const auto& [name, mechanism] :
          std::map<std::string, std::string>{{"keyboard tap", "KDE global shortcuts (kglobalaccel)"},
-                                            {"input", "KWin fake input"}}) {
+                                            {"input", "KWin fake input"},
+                                            {"workspace", "KWin script over D-Bus"},
+                                            {"windows", "KWin script over D-Bus"}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(service(status, name)["mechanism"], mechanism);
         EXPECT_EQ(service(status, name)["state"], "available");

@@ -9,6 +9,7 @@
 
 #include "base/LoopDriver.h"
 #include "platform/KeyEvent.h"
+#include "platform/kde/KwinPolling.h"
 #include "platform/linux/kde/KGlobalAccelTap.h"
 #include "support/KwinSession.h"
 
@@ -79,18 +80,8 @@ class KGlobalAccelTapTest : public ::testing::Test {
                   0);
     }
 
-    // Takes in the bus's messages until `done` holds; the bound only keeps a broken compositor
-    // from hanging the test.
     bool pollUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            loop.pollDescriptors(std::chrono::milliseconds(50));
-            driver.runUntilIdle();
-        }
-        return true;
+        return testing::pollKwinUntil(loop, driver, done);
     }
 
     ManualClock clock;

@@ -1,5 +1,6 @@
 // A GTK 3 window for the KDE tests, shown natively on Wayland and maximised, so that a click
-// anywhere below its text field lands on its one big button. It reports on standard output, one
+// anywhere below its text field lands on its one big button; with the argument "plain" it keeps
+// its own size, and the title "Orvex KDE test window plain". It reports on standard output, one
 // line per event:
 //   "ready"          the window is on screen
 //   "active"         the window has the keyboard focus
@@ -9,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -61,7 +63,13 @@ int main(int argc, char** argv) {
                      }),
                      nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    gtk_window_maximize(GTK_WINDOW(window));
+    const bool plain = argc > 1 && std::string(argv[1]) == "plain";
+    if (plain) {
+        gtk_window_set_title(GTK_WINDOW(window), "Orvex KDE test window plain");
+        gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
+    } else {
+        gtk_window_maximize(GTK_WINDOW(window));
+    }
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(entry);
     gtk_main();

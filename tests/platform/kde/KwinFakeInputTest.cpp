@@ -33,7 +33,7 @@ TEST(KwinFakeInputTest, TypingAndClickingReachTheFocusedWindow) {
         GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
     }
     KwinSession kwin({ORVEX_KWIN_INPUT_TOOL});
-    auto window = kwin.startClient({ORVEX_KDE_TEST_WINDOW, "--gdk-backend=wayland"});
+    auto window = kwin.startClient({ORVEX_KDE_TEST_WINDOW});
     // Keys go to the window once KWin has given it the keyboard.
     ASSERT_TRUE(reported(*window, "active"));
     // One client, kept like orvexd keeps its device.

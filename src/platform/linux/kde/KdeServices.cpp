@@ -2,6 +2,7 @@
 
 #include "platform/linux/kde/KGlobalAccelTap.h"
 #include "platform/linux/kde/KwinFakeInput.h"
+#include "platform/linux/kde/KwinWindows.h"
 #include "platform/unavailable/UnavailableServices.h"
 
 namespace orvex::kde {
@@ -9,6 +10,7 @@ namespace {
 
 const std::string kShortcuts = "KDE global shortcuts (kglobalaccel)";
 const std::string kFakeInput = "KWin fake input";
+const std::string kScript = "KWin script over D-Bus";
 
 }  // namespace
 
@@ -32,6 +34,17 @@ KdeService<InputSynthesizer> connectKdeInput(const std::string& waylandDisplay) 
             {"input", kFakeInput, why, std::nullopt,
              "install Orvex's package (its desktop entries for orvexd and orvex name "
              "org_kde_kwin_fake_input), run \"kbuildsycoca5\" and restart orvexd"}};
+}
+
+KdeWindows connectKdeWindows(RunLoop& loop) {
+    std::string why;
+    if (auto windows = KwinWindows::connect(loop, why)) {
+        return {{windows, {"workspace", kScript}}, {windows, {"windows", kScript}}};
+    }
+    const std::string remedy =
+        "start orvexd inside the Plasma session, where KWin's scripting answers on the session bus";
+    return {{unavailableWorkspace(why), {"workspace", kScript, why, std::nullopt, remedy}},
+            {unavailableWindowServer(why), {"windows", kScript, why, std::nullopt, remedy}}};
 }
 
 }  // namespace orvex::kde

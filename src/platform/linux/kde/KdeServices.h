@@ -6,6 +6,8 @@
 #include "platform/InputSynthesizer.h"
 #include "platform/KeyboardTap.h"
 #include "platform/PlatformChoice.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 
 namespace orvex::kde {
 
@@ -22,5 +24,13 @@ KdeService<KeyboardTap> connectKdeKeyboardTap(RunLoop& loop);
 // Typing and clicking through KWin's fake input, at the Wayland display named (a name in the
 // runtime folder, or a path).
 KdeService<InputSynthesizer> connectKdeInput(const std::string& waylandDisplay);
+
+// Applications and windows, from a KWin script that reports them over the session bus; one
+// object serves both.
+struct KdeWindows {
+    KdeService<Workspace> workspace;
+    KdeService<WindowServer> windows;
+};
+KdeWindows connectKdeWindows(RunLoop& loop);
 
 }  // namespace orvex::kde
