@@ -91,7 +91,10 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
         EXPECT_EQ(service(status, name)["state"], "available");
     }
 
-    ASSERT_EQ(kwin.runClient({ORVEX_KWIN_INPUT_TOOL, "down:40:786432", "up:40:786432"}), 0);
+    // The chord stays held while orvexd types, as a user's hand rests on it: the text still
+    // arrives as typed, not as Control+Option chords.
+    ASSERT_EQ(
+        kwin.runClient({ORVEX_KWIN_INPUT_TOOL, "down:40:786432", "wait:1500", "up:40:786432"}), 0);
     ASSERT_TRUE(daemon->waitForStderrContaining("[Activity] Typist: Triggered"));
     EXPECT_TRUE(reported(*window, "text typed by orvexd"));
 
