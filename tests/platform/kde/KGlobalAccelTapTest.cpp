@@ -127,6 +127,31 @@ TEST_F(KGlobalAccelTapTest, ANewDocumentsChordsReplaceTheOldOnes) {
                                      {KeyEventType::keyUp, later.keyCode, kControlOption}}));
 }
 
+TEST_F(KGlobalAccelTapTest, ShortcutsAnEarlierRunLeftBehindNeitherFireNorHoldTheirChords) {
+    // A run that ended without removing its action: Control+Option+K under another stroke's name.
+    sd_bus* bus = nullptr;
+    ASSERT_GE(sd_bus_open_user(&bus), 0);
+    const char* stale = "orvex-key 35 786432";
+    ASSERT_GE(
+        sd_bus_call_method(bus, "org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
+                           "doRegister", nullptr, nullptr, "as", 4, "orvex", stale, "Orvex", stale),
+        0);
+    ASSERT_GE(sd_bus_call_method(bus, "org.kde.kglobalaccel", "/kglobalaccel",
+                                 "org.kde.KGlobalAccel", "setShortcut", nullptr, nullptr, "asaiu",
+                                 4, "orvex", stale, "Orvex", stale, 1, kQtChord, 6u),
+              0);
+    sd_bus_flush_close_unref(bus);
+    ASSERT_EQ(shortcutsFor(kQtChord), 1);
+
+    tap = kde::KGlobalAccelTap::connect(loop);
+    tap->install({});
+    publish({kChord});
+    EXPECT_TRUE(unavailable.empty());
+    EXPECT_EQ(tap->registeredStrokes(),
+              (std::set<std::pair<int64_t, uint64_t>>{{kChord.keyCode, kChord.modifiers}}));
+    EXPECT_EQ(shortcutsFor(kQtChord), 1);
+}
+
 TEST_F(KGlobalAccelTapTest, ADisabledRemovedOrDestroyedTapLeavesNoShortcutBehind) {
     struct Case {
         const char* name;

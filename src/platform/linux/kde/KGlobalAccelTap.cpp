@@ -117,6 +117,7 @@ bool KGlobalAccelTap::open() {
                             &KGlobalAccelSignals::ownerChanged, this) < 0) {
         return false;
     }
+    removeLeftovers();
     std::weak_ptr<KGlobalAccelTap> weak = weak_from_this();
     watch_ = loop_.watch(sd_bus_get_fd(bus_), FdEvents::readable, [weak](FdEvents) {
         if (auto self = weak.lock()) {
@@ -295,6 +296,33 @@ bool KGlobalAccelTap::registerAction(const std::string& action, int32_t qtKey) {
         unregisterAction(action);
     }
     return set;
+}
+
+void KGlobalAccelTap::removeLeftovers() {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    Message component;
+    Message names;
+    const char* path = nullptr;
+    // No component yet is the usual answer, an error.
+    const bool found = sd_bus_call_method(bus_, kService, kPath, kInterface, "getComponent", &error,
+                                          &component.value, "s", kComponent) >= 0 &&
+                       sd_bus_message_read(component.value, "o", &path) >= 0 &&
+                       sd_bus_call_method(bus_, kService, path, kComponentInterface,
+                                          "shortcutNames", &error, &names.value, "") >= 0;
+    sd_bus_error_free(&error);
+    if (!found || sd_bus_message_enter_container(names.value, 'a', "s") < 0) {
+        return;
+    }
+    std::vector<std::string> leftovers;
+    const char* name = nullptr;
+    while (sd_bus_message_read_basic(names.value, 's', &name) > 0) {
+        if (strokeOfAction(name)) {
+            leftovers.emplace_back(name);
+        }
+    }
+    for (const std::string& action : leftovers) {
+        unregisterAction(action);
+    }
 }
 
 bool KGlobalAccelTap::unregisterAction(const std::string& action) {

@@ -57,6 +57,9 @@ class KGlobalAccelTap final : public KeyboardTap,
     // Registers the action with `qtKey` as its shortcut; false when another component holds it.
     bool registerAction(const std::string& action, int32_t qtKey);
     void unregisterAll();
+    // Removes the actions an earlier run left with the service (it ended without removing them):
+    // they would hold their chords against this run's.
+    void removeLeftovers();
     // Dispatches what the bus has read, until nothing is left.
     void dispatch();
     // The service's signals, read off the bus.
