@@ -20,9 +20,9 @@ namespace orvex::testing {
 // the test starts run as the unprivileged user "nobody"; the bus lets the test itself, as root,
 // call the services on it.
 //
-// KWin offers fake input only to programs whose desktop entry names the interface: each program
-// in `fakeInputPrograms` gets such an entry in the session's home, and the service cache is built
-// before KWin starts. Everything ends, and the folder goes, with the object.
+// KWin offers fake input and screenshots only to programs whose desktop entry names them: each
+// program in `fakeInputPrograms` gets such an entry in the session's home, and the service cache
+// is built before KWin starts. Everything ends, and the folder goes, with the object.
 class KwinSession {
   public:
     // What the session needs that is not installed ("kwin_wayland", "kbuildsycoca5"), or nothing.

@@ -195,6 +195,13 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
                 status = kde.windows.status;
             }
         }
+        auto capture = kde::connectKdeScreenCapture(kde.windows.service);
+        platform.screenCapture = capture.service;
+        for (ServiceStatus& status : services) {
+            if (status.service == "screen capture") {
+                status = capture.status;
+            }
+        }
     }
 
     // The session's services, each over its own mechanism. GTK and the accessibility client share

@@ -54,7 +54,7 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
     if (const auto missing = KwinSession::missingTool()) {
         GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
     }
-    // orvexd's desktop entry asks KWin for fake input, as the package's does.
+    // orvexd's desktop entry asks KWin for fake input and screenshots, as the package's does.
     KwinSession kwin({ORVEXD_PATH, ORVEX_KWIN_INPUT_TOOL});
     TemporaryHome home;
     std::filesystem::create_directories(home / "data" / "Orvex2");
@@ -85,7 +85,8 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
          std::map<std::string, std::string>{{"keyboard tap", "KDE global shortcuts (kglobalaccel)"},
                                             {"input", "KWin fake input"},
                                             {"workspace", "KWin script over D-Bus"},
-                                            {"windows", "KWin script over D-Bus"}}) {
+                                            {"windows", "KWin script over D-Bus"},
+                                            {"screen capture", "KWin ScreenShot2"}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(service(status, name)["mechanism"], mechanism);
         EXPECT_EQ(service(status, name)["state"], "available");

@@ -2,6 +2,7 @@
 
 #include "platform/linux/kde/KGlobalAccelTap.h"
 #include "platform/linux/kde/KwinFakeInput.h"
+#include "platform/linux/kde/KwinScreenShot.h"
 #include "platform/linux/kde/KwinWindows.h"
 #include "platform/unavailable/UnavailableServices.h"
 
@@ -11,6 +12,7 @@ namespace {
 const std::string kShortcuts = "KDE global shortcuts (kglobalaccel)";
 const std::string kFakeInput = "KWin fake input";
 const std::string kScript = "KWin script over D-Bus";
+const std::string kScreenShot = "KWin ScreenShot2";
 
 }  // namespace
 
@@ -45,6 +47,32 @@ KdeWindows connectKdeWindows(RunLoop& loop) {
         "start orvexd inside the Plasma session, where KWin's scripting answers on the session bus";
     return {{unavailableWorkspace(why), {"workspace", kScript, why, std::nullopt, remedy}},
             {unavailableWindowServer(why), {"windows", kScript, why, std::nullopt, remedy}}};
+}
+
+KdeService<ScreenCapture> connectKdeScreenCapture(const std::shared_ptr<WindowServer>& windows) {
+    auto kwinWindows = std::dynamic_pointer_cast<KwinWindows>(windows);
+    KwinScreenShot::WindowHandles handles;
+    if (kwinWindows) {
+        handles = [weak = std::weak_ptr<KwinWindows>(kwinWindows)](uint32_t id) {
+            auto alive = weak.lock();
+            return alive ? alive->kwinHandleOf(id) : std::nullopt;
+        };
+    }
+    std::string why;
+    auto capture = KwinScreenShot::connect(handles, why);
+    if (capture) {
+        // KWin decides by the program, once: a pixel now tells whether every capture will work.
+        try {
+            capture->captureRegion(makeRect(0, 0, 1, 1));
+            return {capture, {"screen capture", kScreenShot}};
+        } catch (const ScreenCaptureError& error) {
+            why = error.what();
+        }
+    }
+    return {unavailableScreenCapture(why),
+            {"screen capture", kScreenShot, why, std::nullopt,
+             "install Orvex's package (its desktop entries for orvexd and orvex name "
+             "org.kde.KWin.ScreenShot2), run \"kbuildsycoca5\" and restart orvexd"}};
 }
 
 }  // namespace orvex::kde

@@ -6,6 +6,7 @@
 #include "platform/InputSynthesizer.h"
 #include "platform/KeyboardTap.h"
 #include "platform/PlatformChoice.h"
+#include "platform/ScreenCapture.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 
@@ -32,5 +33,8 @@ struct KdeWindows {
     KdeService<WindowServer> windows;
 };
 KdeWindows connectKdeWindows(RunLoop& loop);
+// Screen pixels through KWin's screenshot service; `windows` (when it is KWin's) names the
+// windows to KWin.
+KdeService<ScreenCapture> connectKdeScreenCapture(const std::shared_ptr<WindowServer>& windows);
 
 }  // namespace orvex::kde

@@ -497,6 +497,14 @@ std::string KwinWindows::uuidOf(WindowId id) const {
                             "no window has the id " + std::to_string(id));
 }
 
+std::optional<std::string> KwinWindows::kwinHandleOf(WindowId id) const {
+    try {
+        return uuidOf(id);
+    } catch (const WindowServerError&) {
+        return std::nullopt;
+    }
+}
+
 void KwinWindows::setFrame(WindowId id, const Rect& frame) {
     runOnWindow(uuidOf(id), "w.frameGeometry = {x: " + integerText(frame.origin.x) +
                                 ", y: " + integerText(frame.origin.y) +

@@ -59,6 +59,8 @@ class KwinWindows final : public Workspace,
 
     // Asks KWin to close the window, as its close button does.
     void close(WindowId id);
+    // KWin's handle of the window (its UUID), for KWin's other services; nothing when unknown.
+    std::optional<std::string> kwinHandleOf(WindowId id) const;
 
   private:
     struct Window {
