@@ -210,18 +210,16 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
                                                                   {"workspace", "EWMH"},
                                                                   {"windows", "EWMH"},
                                                                   {"screen capture", "XShm"}};
-        // KWin's fake input carries the input there, its script the applications and windows,
-        // and its screenshot service the screen's pixels.
+        // KWin's fake input carries the input there, data-control the clipboard, its script the
+        // applications and windows, and its screenshot service the screen's pixels.
         const bool kde = c.tapMechanism.starts_with("KDE");
         EXPECT_EQ(kde, status(connected, "input").mechanism == "KWin fake input");
         EXPECT_EQ(kde, status(connected, "windows").mechanism == "KWin script over D-Bus");
         EXPECT_EQ(kde, status(connected, "screen capture").mechanism == "KWin ScreenShot2");
-        for (const auto& [service, mechanism] : x11Mechanisms) {
+        EXPECT_EQ(kde, status(connected, "pasteboard").mechanism == "Wayland data-control");
+        // KWin's own mechanisms carry every one of the X11 services' jobs there.
+        for (const auto& [service, mechanism] : kde ? decltype(x11Mechanisms){} : x11Mechanisms) {
             SCOPED_TRACE(service);
-            if (kde && (service == "input" || service == "workspace" || service == "windows" ||
-                        service == "screen capture")) {
-                continue;
-            }
             const ServiceStatus& x11 = status(connected, service);
             EXPECT_EQ(x11.mechanism, mechanism);
             EXPECT_THAT(x11.unavailableReason.value_or(""), HasSubstr("XWayland"));

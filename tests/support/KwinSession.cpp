@@ -104,7 +104,7 @@ KwinSession::KwinSession(const std::vector<std::string>& fakeInputPrograms) {
         std::ofstream(applications / ("orvex-test-" + std::to_string(i) + ".desktop"))
             << "[Desktop Entry]\nType=Application\nName=Orvex test client\nNoDisplay=true\n"
             << "Exec=" << fakeInputPrograms[i] << "\n"
-            << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"
+            << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,zwlr_data_control_manager_v1\n"
             << "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
     }
     if (::geteuid() == 0) {

@@ -127,6 +127,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
     if (x11.pasteboard) {
         platform.pasteboard = x11.pasteboard;
         services.push_back({"pasteboard", "X11 CLIPBOARD", std::nullopt, x11.waitingReason});
+    } else if (session.compositor == Compositor::kwin) {
+        auto clipboard = kde::connectKdeClipboard(session.waylandDisplay);
+        platform.pasteboard = clipboard.service;
+        services.push_back(clipboard.status);
     } else {
         platform.pasteboard = unavailablePasteboard(x11Missing);
         services.push_back({"pasteboard", "X11 CLIPBOARD", x11Missing});

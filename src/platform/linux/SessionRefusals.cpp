@@ -35,11 +35,11 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
     }
     const std::string remedy = x11SessionRemedy(session.compositor);
     // sway's IPC bindings and KDE's global shortcuts carry the hotkeys, KWin's fake input the
-    // input, KWin's script the applications and windows and KWin's screenshot service the
-    // screen's pixels; those services say themselves why they cannot work.
+    // input, data-control the clipboard, KWin's script the applications and windows and KWin's
+    // screenshot service the screen's pixels; those services say themselves why they cannot work.
     if (session.compositor == Compositor::kwin &&
-        (service == "keyboard tap" || service == "input" || service == "workspace" ||
-         service == "windows" || service == "screen capture")) {
+        (service == "keyboard tap" || service == "input" || service == "pasteboard" ||
+         service == "workspace" || service == "windows" || service == "screen capture")) {
         return std::nullopt;
     }
     if (service == "keyboard tap" && session.compositor != Compositor::sway) {

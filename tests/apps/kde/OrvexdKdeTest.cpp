@@ -54,7 +54,8 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
     if (const auto missing = KwinSession::missingTool()) {
         GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
     }
-    // orvexd's desktop entry asks KWin for fake input and screenshots, as the package's does.
+    // orvexd's desktop entry asks KWin for fake input, the clipboard and screenshots, as the
+    // package's does.
     KwinSession kwin({ORVEXD_PATH, ORVEX_KWIN_INPUT_TOOL});
     TemporaryHome home;
     std::filesystem::create_directories(home / "data" / "Orvex2");
@@ -66,7 +67,10 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
     // Keys go to the window once KWin has given it the keyboard.
     ASSERT_TRUE(reported(*window, "active"));
     auto daemon = kwin.startClient({ORVEXD_PATH}, variables);
-    const auto first = daemon->waitForStderrContaining("Running on the linux desktop: ");
+    // KWin reads a program's whole executable before it answers each of its connections: for
+    // the daemon's sanitized debug build (hundreds of megabytes) that takes seconds a connection.
+    const auto first =
+        daemon->waitForStderrContaining("Running on the linux desktop: ", std::chrono::minutes(3));
     ASSERT_TRUE(first);
     EXPECT_THAT(*first, HasSubstr("keyboard tap (KDE global shortcuts (kglobalaccel)),"));
     EXPECT_THAT(*first, HasSubstr("input (KWin fake input),"));
@@ -86,7 +90,8 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
                                             {"input", "KWin fake input"},
                                             {"workspace", "KWin script over D-Bus"},
                                             {"windows", "KWin script over D-Bus"},
-                                            {"screen capture", "KWin ScreenShot2"}}) {
+                                            {"screen capture", "KWin ScreenShot2"},
+                                            {"pasteboard", "Wayland data-control"}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(service(status, name)["mechanism"], mechanism);
         EXPECT_EQ(service(status, name)["state"], "available");

@@ -2,6 +2,8 @@
 // would, for the KDE tests. Each argument is one step:
 //   down:CODE:FLAGS  up:CODE:FLAGS  (a key by its virtual key code, modifiers held around it)
 //   wait:MS  type:TEXT  move:X:Y  click:X:Y
+//   copy:TEXT        puts TEXT on the clipboard (it stays there while the client runs)
+//   paste            prints "pasted TEXT" with the clipboard's text, or "pasted nothing"
 //   capture:X:Y      captures the screen through KWin's screenshot service and prints
 //                    "captured WIDTH HEIGHT RRGGBBAA" with the pixel at X, Y, or "refused REASON"
 // With the single argument "-" it reads steps from standard input instead, one a line, answers
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/kde/KwinClipboard.h"
 #include "platform/linux/kde/KwinFakeInput.h"
 #include "platform/linux/kde/KwinScreenShot.h"
 
@@ -39,6 +42,18 @@ int main(int argc, char** argv) {
     if (interactive) {
         steps.clear();
     }
+    std::shared_ptr<kde::KwinClipboard> clipboardConnection;
+    const auto clipboard = [&clipboardConnection] {
+        if (!clipboardConnection) {
+            std::string why;
+            clipboardConnection = kde::KwinClipboard::connect("", why);
+            if (!clipboardConnection) {
+                std::fprintf(stderr, "%s\n", why.c_str());
+                std::exit(2);
+            }
+        }
+        return clipboardConnection;
+    };
     for (size_t i = 0; interactive || i < steps.size(); ++i) {
         if (interactive) {
             std::string line;
@@ -58,6 +73,12 @@ int main(int argc, char** argv) {
             input()->postKeyEvent({KeyEventType::keyUp, first, second});
         } else if (std::sscanf(step.c_str(), "wait:%lld", &first) == 1) {
             std::this_thread::sleep_for(std::chrono::milliseconds(first));
+        } else if (step.starts_with("copy:")) {
+            clipboard()->writeString(step.substr(5));
+        } else if (step == "paste") {
+            const auto text = clipboard()->readString();
+            std::printf("pasted %s\n", text ? text->c_str() : "nothing");
+            std::fflush(stdout);
         } else if (std::sscanf(step.c_str(), "capture:%lld:%llu", &first, &second) == 2) {
             std::string unavailable;
             const auto screenshots = kde::KwinScreenShot::connect({}, unavailable);

@@ -1,6 +1,7 @@
 #include "platform/linux/kde/KdeServices.h"
 
 #include "platform/linux/kde/KGlobalAccelTap.h"
+#include "platform/linux/kde/KwinClipboard.h"
 #include "platform/linux/kde/KwinFakeInput.h"
 #include "platform/linux/kde/KwinScreenShot.h"
 #include "platform/linux/kde/KwinWindows.h"
@@ -13,6 +14,11 @@ const std::string kShortcuts = "KDE global shortcuts (kglobalaccel)";
 const std::string kFakeInput = "KWin fake input";
 const std::string kScript = "KWin script over D-Bus";
 const std::string kScreenShot = "KWin ScreenShot2";
+const std::string kDataControl = "Wayland data-control";
+// What makes KWin offer a program what its desktop entry asks for.
+const std::string kEntryRemedy =
+    "install Orvex's package (its desktop entries for orvexd and orvex ask KWin for fake input, "
+    "the clipboard and screenshots), run \"kbuildsycoca5\" and restart orvexd";
 
 }  // namespace
 
@@ -33,9 +39,16 @@ KdeService<InputSynthesizer> connectKdeInput(const std::string& waylandDisplay) 
         return {input, {"input", kFakeInput}};
     }
     return {unavailableInputSynthesizer(why),
-            {"input", kFakeInput, why, std::nullopt,
-             "install Orvex's package (its desktop entries for orvexd and orvex name "
-             "org_kde_kwin_fake_input), run \"kbuildsycoca5\" and restart orvexd"}};
+            {"input", kFakeInput, why, std::nullopt, kEntryRemedy}};
+}
+
+KdeService<Pasteboard> connectKdeClipboard(const std::string& waylandDisplay) {
+    std::string why;
+    if (auto clipboard = KwinClipboard::connect(waylandDisplay, why)) {
+        return {clipboard, {"pasteboard", kDataControl}};
+    }
+    return {unavailablePasteboard(why),
+            {"pasteboard", kDataControl, why, std::nullopt, kEntryRemedy}};
 }
 
 KdeWindows connectKdeWindows(RunLoop& loop) {
@@ -70,9 +83,7 @@ KdeService<ScreenCapture> connectKdeScreenCapture(const std::shared_ptr<WindowSe
         }
     }
     return {unavailableScreenCapture(why),
-            {"screen capture", kScreenShot, why, std::nullopt,
-             "install Orvex's package (its desktop entries for orvexd and orvex name "
-             "org.kde.KWin.ScreenShot2), run \"kbuildsycoca5\" and restart orvexd"}};
+            {"screen capture", kScreenShot, why, std::nullopt, kEntryRemedy}};
 }
 
 }  // namespace orvex::kde

@@ -5,6 +5,7 @@
 #include "base/RunLoop.h"
 #include "platform/InputSynthesizer.h"
 #include "platform/KeyboardTap.h"
+#include "platform/Pasteboard.h"
 #include "platform/PlatformChoice.h"
 #include "platform/ScreenCapture.h"
 #include "platform/WindowServer.h"
@@ -25,6 +26,8 @@ KdeService<KeyboardTap> connectKdeKeyboardTap(RunLoop& loop);
 // Typing and clicking through KWin's fake input, at the Wayland display named (a name in the
 // runtime folder, or a path).
 KdeService<InputSynthesizer> connectKdeInput(const std::string& waylandDisplay);
+// The clipboard through the data-control protocol, at the same display.
+KdeService<Pasteboard> connectKdeClipboard(const std::string& waylandDisplay);
 
 // Applications and windows, from a KWin script that reports them over the session bus; one
 // object serves both.
