@@ -216,4 +216,13 @@ int KwinSession::runClient(const std::vector<std::string>& command) const {
     return client->wait();
 }
 
+bool waitForLine(PipedProcess& process, const std::string& line, std::chrono::milliseconds quiet) {
+    while (const auto next = process.readStdoutLine(quiet)) {
+        if (*next == line) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace orvex::testing

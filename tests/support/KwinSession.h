@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -66,5 +67,10 @@ class KwinSession {
     std::unique_ptr<PipedProcess> bus_;
     std::unique_ptr<PipedProcess> kwin_;
 };
+
+// Reads a program's output until a line is `line`; false when it ends first or says nothing more
+// within `quiet` (the test windows and clients of a KWin session report what happened to them).
+bool waitForLine(PipedProcess& process, const std::string& line,
+                 std::chrono::milliseconds quiet = std::chrono::seconds(10));
 
 }  // namespace orvex::testing

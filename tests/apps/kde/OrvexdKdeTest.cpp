@@ -19,6 +19,7 @@ using ::testing::HasSubstr;
 using testing::KwinSession;
 using testing::PipedProcess;
 using testing::TemporaryHome;
+using testing::waitForLine;
 
 // Control+Option+K (virtual key 40, flags 0x40000 | 0x80000) types a line into the focused
 // window, key by key.
@@ -31,15 +32,6 @@ constexpr const char* kTypingDocument = R"({
                  "trigger": {"type": "hotkey", "keycode": 40, "modifiers": 786432}}],
   "nextIDs": {"actions": 2, "shortcuts": 2, "launchers": 2}
 })";
-
-bool reported(PipedProcess& process, const std::string& line) {
-    while (const auto next = process.readStdoutLine(std::chrono::seconds(10))) {
-        if (*next == line) {
-            return true;
-        }
-    }
-    return false;
-}
 
 nlohmann::json service(const nlohmann::json& status, const std::string& name) {
     for (const auto& entry : status.at("services")) {
@@ -65,7 +57,7 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
 
     auto window = kwin.startClient({ORVEX_KDE_TEST_WINDOW});
     // Keys go to the window once KWin has given it the keyboard.
-    ASSERT_TRUE(reported(*window, "active"));
+    ASSERT_TRUE(waitForLine(*window, "active"));
     auto daemon = kwin.startClient({ORVEXD_PATH}, variables);
     // KWin reads a program's whole executable before it answers each of its connections: for
     // the daemon's sanitized debug build (hundreds of megabytes) that takes seconds a connection.
@@ -102,7 +94,7 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
     ASSERT_EQ(
         kwin.runClient({ORVEX_KWIN_INPUT_TOOL, "down:40:786432", "wait:1500", "up:40:786432"}), 0);
     ASSERT_TRUE(daemon->waitForStderrContaining("[Activity] Typist: Triggered"));
-    EXPECT_TRUE(reported(*window, "text typed by orvexd"));
+    EXPECT_TRUE(waitForLine(*window, "text typed by orvexd"));
 
     daemon->sendSignal(SIGTERM);
     EXPECT_EQ(daemon->wait(), 0);

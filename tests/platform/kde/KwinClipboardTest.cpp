@@ -10,19 +10,11 @@ namespace {
 
 using testing::KwinSession;
 using testing::PipedProcess;
+using testing::waitForLine;
 
 constexpr const char* kControlV = "9:262144";  // virtual key 9 (V) with Control
 constexpr const char* kControlA = "0:262144";
 constexpr const char* kControlC = "8:262144";
-
-bool reported(PipedProcess& process, const std::string& line) {
-    while (const auto next = process.readStdoutLine(std::chrono::seconds(10))) {
-        if (*next == line) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Has the client take one step; what it printed before its "done".
 std::string step(PipedProcess& client, const std::string& line) {
@@ -43,17 +35,17 @@ TEST(KwinClipboardTest, TextTravelsBothWaysBetweenTheClipboardAndAWindow) {
     }
     KwinSession kwin({ORVEX_KWIN_INPUT_TOOL});
     auto window = kwin.startClient({ORVEX_KDE_TEST_WINDOW});
-    ASSERT_TRUE(reported(*window, "active"));
+    ASSERT_TRUE(waitForLine(*window, "active"));
     // The client keeps what it copied on offer while it runs.
     auto client = kwin.startClient({ORVEX_KWIN_INPUT_TOOL, "-"});
     step(*client, "copy:from the clipboard");
     EXPECT_EQ(step(*client, "paste"), "pasted from the clipboard");
     step(*client, std::string("down:") + kControlV);
     step(*client, std::string("up:") + kControlV);
-    EXPECT_TRUE(reported(*window, "text from the clipboard"));
+    EXPECT_TRUE(waitForLine(*window, "text from the clipboard"));
 
     step(*client, "type: and the window");
-    ASSERT_TRUE(reported(*window, "text from the clipboard and the window"));
+    ASSERT_TRUE(waitForLine(*window, "text from the clipboard and the window"));
     for (const char* chord : {kControlA, kControlC}) {
         step(*client, std::string("down:") + chord);
         step(*client, std::string("up:") + chord);

@@ -9,18 +9,7 @@ namespace {
 
 using testing::KwinSession;
 using testing::PipedProcess;
-
-// Reads the window's reports until one is `line`; false when the window ends or says nothing
-// more within `quiet`.
-bool reported(PipedProcess& window, const std::string& line,
-              std::chrono::milliseconds quiet = std::chrono::seconds(10)) {
-    while (const auto next = window.readStdoutLine(quiet)) {
-        if (*next == line) {
-            return true;
-        }
-    }
-    return false;
-}
+using testing::waitForLine;
 
 // Has the input client take one step, and waits until it has.
 void step(PipedProcess& input, const std::string& line) {
@@ -35,22 +24,22 @@ TEST(KwinFakeInputTest, TypingAndClickingReachTheFocusedWindow) {
     KwinSession kwin({ORVEX_KWIN_INPUT_TOOL});
     auto window = kwin.startClient({ORVEX_KDE_TEST_WINDOW});
     // Keys go to the window once KWin has given it the keyboard.
-    ASSERT_TRUE(reported(*window, "active"));
+    ASSERT_TRUE(waitForLine(*window, "active"));
     // One client, kept like orvexd keeps its device.
     auto input = kwin.startClient({ORVEX_KWIN_INPUT_TOOL, "-"});
     // Shift too: "Hi there!" needs it for two of its characters.
     step(*input, "type:Hi there!");
-    EXPECT_TRUE(reported(*window, "text Hi there!"));
+    EXPECT_TRUE(waitForLine(*window, "text Hi there!"));
     // The client's device brings the seat its pointer, which GTK takes up in its own time; until
     // then motion passes it by. A user's pointer rests on the button before it clicks.
     bool hovered = false;
     for (int y = 500; y < 520 && !hovered; ++y) {
         step(*input, "move:640:" + std::to_string(y));
-        hovered = reported(*window, "hovered", std::chrono::milliseconds(500));
+        hovered = waitForLine(*window, "hovered", std::chrono::milliseconds(500));
     }
     ASSERT_TRUE(hovered);
     step(*input, "click:640:520");
-    EXPECT_TRUE(reported(*window, "clicked"));
+    EXPECT_TRUE(waitForLine(*window, "clicked"));
 }
 
 TEST(KwinFakeInputTest, AProgramWithoutTheDesktopEntryIsToldWhatToInstall) {

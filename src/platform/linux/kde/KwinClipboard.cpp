@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/linux/kde/WaylandDisplay.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace orvex::kde {
@@ -113,11 +114,8 @@ struct KwinClipboardEvents {
 std::shared_ptr<KwinClipboard> KwinClipboard::connect(const std::string& waylandDisplay,
                                                       std::string& why) {
     auto clipboard = std::shared_ptr<KwinClipboard>(new KwinClipboard());
-    clipboard->display_ =
-        wl_display_connect(waylandDisplay.empty() ? nullptr : waylandDisplay.c_str());
+    clipboard->display_ = connectWaylandDisplay(waylandDisplay, why);
     if (clipboard->display_ == nullptr) {
-        why = "no Wayland compositor answers at " +
-              (waylandDisplay.empty() ? std::string("WAYLAND_DISPLAY") : waylandDisplay);
         return nullptr;
     }
     static const wl_registry_listener registryListener = {

@@ -8,6 +8,7 @@
 
 #include "base/Utf8.h"
 #include "fake-input-client-protocol.h"
+#include "platform/linux/kde/WaylandDisplay.h"
 #include "platform/linux/x11/X11KeyMap.h"
 
 namespace orvex::kde {
@@ -80,10 +81,8 @@ struct KwinFakeInput::Layout {
 std::shared_ptr<KwinFakeInput> KwinFakeInput::connect(const std::string& waylandDisplay,
                                                       std::string& why) {
     auto input = std::shared_ptr<KwinFakeInput>(new KwinFakeInput());
-    input->display_ = wl_display_connect(waylandDisplay.empty() ? nullptr : waylandDisplay.c_str());
+    input->display_ = connectWaylandDisplay(waylandDisplay, why);
     if (input->display_ == nullptr) {
-        why = "no Wayland compositor answers at " +
-              (waylandDisplay.empty() ? std::string("WAYLAND_DISPLAY") : waylandDisplay);
         return nullptr;
     }
     static const wl_registry_listener listener = {
