@@ -32,6 +32,10 @@ packages=(
   # a terminal whose windows stand for the user's applications there, and the clipboard tools that
   # read and write the clipboard beside the engine.
   sway wtype foot wl-clipboard
+  # KDE Plasma's backend: KWin's protocol descriptions it is built
+  # with; KWin (with its global shortcut service inside) and the service cache builder that lets
+  # the KDE tests' input client use fake input.
+  plasma-wayland-protocols kwin-wayland libkf5service-bin
 )
 
 if [[ "${1:-}" == --list ]]; then

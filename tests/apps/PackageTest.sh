@@ -21,6 +21,18 @@ for file in ./usr/bin/orvex ./usr/bin/orvexd ./usr/bin/orvex-javascript ./usr/li
         status=1
     fi
 done
+# KWin matches the desktop entries that grant fake input, the clipboard and screenshots by the
+# programs' absolute paths.
+dpkg-deb -x "$deb" "$out/root"
+for program in orvexd orvex; do
+    entry="$out/root/usr/share/applications/$program.desktop"
+    if ! grep -qx "Exec=/usr/bin/$program" "$entry" ||
+        ! grep -qx "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,zwlr_data_control_manager_v1" "$entry" ||
+        ! grep -qx "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2" "$entry"; then
+        echo "the package's $program.desktop does not grant fake input, the clipboard and screenshots to /usr/bin/$program"
+        status=1
+    fi
+done
 depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libsecret-1-0 libsystemd0 libcurl4 libduktape; do
     if ! grep -q "$library" <<<"$depends"; then

@@ -181,8 +181,9 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
          {"wayland", "wayland-0", xwayland, "", ""},
          {{}, {}, {"org.kde.KWin"}},
          "a Wayland session of KDE Plasma (KWin)",
-         "none",
-         "KWin's global shortcuts are not built into this version",
+         // Its global shortcut service carries the hotkeys; no KWin runs here.
+         "KDE global shortcuts (kglobalaccel)",
+         "org.kde.kglobalaccel",
          "choose \"Plasma (X11)\" at the login screen"},
         {"an unknown compositor",
          {"", "wayland-0", xwayland, "", ""},
@@ -209,7 +210,15 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
                                                                   {"workspace", "EWMH"},
                                                                   {"windows", "EWMH"},
                                                                   {"screen capture", "XShm"}};
-        for (const auto& [service, mechanism] : x11Mechanisms) {
+        // KWin's fake input carries the input there, data-control the clipboard, its script the
+        // applications and windows, and its screenshot service the screen's pixels.
+        const bool kde = c.tapMechanism.starts_with("KDE");
+        EXPECT_EQ(kde, status(connected, "input").mechanism == "KWin fake input");
+        EXPECT_EQ(kde, status(connected, "windows").mechanism == "KWin script over D-Bus");
+        EXPECT_EQ(kde, status(connected, "screen capture").mechanism == "KWin ScreenShot2");
+        EXPECT_EQ(kde, status(connected, "pasteboard").mechanism == "Wayland data-control");
+        // KWin's own mechanisms carry every one of the X11 services' jobs there.
+        for (const auto& [service, mechanism] : kde ? decltype(x11Mechanisms){} : x11Mechanisms) {
             SCOPED_TRACE(service);
             const ServiceStatus& x11 = status(connected, service);
             if (c.tapMechanism == "sway IPC bindings") {
@@ -241,7 +250,7 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
             ADD_FAILURE() << "typed through X11 in a Wayland session";
         } catch (const std::exception& error) {
             EXPECT_THAT(error.what(),
-                        c.tapMechanism == "sway IPC bindings"
+                        c.tapMechanism == "sway IPC bindings" || kde
                             ? HasSubstr("no Wayland compositor answers")
                             : HasSubstr("X11 reaches only XWayland windows in " + c.session));
         }

@@ -19,6 +19,7 @@
 #include "platform/linux/gtk/GtkPanelHost.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
 #include "platform/linux/journal/JournalLogStore.h"
+#include "platform/linux/kde/KdeServices.h"
 #include "platform/linux/netlink/NetlinkNetworkEvents.h"
 #include "platform/linux/print/CupsPrintService.h"
 #include "platform/linux/sound/CanberraSoundPlayer.h"
@@ -134,6 +135,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
     } else if (x11.inputSynthesizer) {
         platform.inputSynthesizer = x11.inputSynthesizer;
         services.push_back({"input", "XTest", std::nullopt, x11.waitingReason});
+    } else if (session.compositor == Compositor::kwin) {
+        auto input = kde::connectKdeInput(session.waylandDisplay);
+        platform.inputSynthesizer = input.service;
+        services.push_back(input.status);
     } else {
         platform.inputSynthesizer = unavailableInputSynthesizer(x11Missing);
         services.push_back({"input", "XTest", x11Missing});
@@ -151,6 +156,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
     } else if (x11.pasteboard) {
         platform.pasteboard = x11.pasteboard;
         services.push_back({"pasteboard", "X11 CLIPBOARD", std::nullopt, x11.waitingReason});
+    } else if (session.compositor == Compositor::kwin) {
+        auto clipboard = kde::connectKdeClipboard(session.waylandDisplay);
+        platform.pasteboard = clipboard.service;
+        services.push_back(clipboard.status);
     } else {
         platform.pasteboard = unavailablePasteboard(x11Missing);
         services.push_back({"pasteboard", "X11 CLIPBOARD", x11Missing});
@@ -165,6 +174,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
             platform.keyboardTap = unavailableKeyboardTap(missing);
             services.push_back({"keyboard tap", kSwayBindings, missing});
         }
+    } else if (session.compositor == Compositor::kwin) {
+        auto tap = kde::connectKdeKeyboardTap(loop);
+        platform.keyboardTap = tap.service;
+        services.push_back(tap.status);
     } else if (x11.waitingReason) {
         platform.keyboardTap = x11::X11KeyboardTap::awaitServer(loop, x11.display, x11.sentKeys);
         services.push_back(
@@ -228,6 +241,26 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         platform.screenCapture = unavailableScreenCapture(noDesktop);
         for (const char* service : {"workspace", "windows", "screen capture"}) {
             services.push_back({service, "X11", noDesktop});
+        }
+    }
+    if (session.compositor == Compositor::kwin) {
+        // KWin's script tells the applications and windows that EWMH cannot see.
+        auto kde = kde::connectKdeWindows(loop);
+        platform.workspace = kde.workspace.service;
+        platform.windowServer = kde.windows.service;
+        for (ServiceStatus& status : services) {
+            if (status.service == "workspace") {
+                status = kde.workspace.status;
+            } else if (status.service == "windows") {
+                status = kde.windows.status;
+            }
+        }
+        auto capture = kde::connectKdeScreenCapture(kde.windows.service);
+        platform.screenCapture = capture.service;
+        for (ServiceStatus& status : services) {
+            if (status.service == "screen capture") {
+                status = capture.status;
+            }
         }
     }
 

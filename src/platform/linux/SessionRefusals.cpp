@@ -19,8 +19,6 @@ std::string x11SessionRemedy(Compositor compositor) {
 std::string hotkeyReason(Compositor compositor) {
     const std::string x11 = "X11 grabs see no key typed into a Wayland window, and ";
     switch (compositor) {
-        case Compositor::kwin:
-            return x11 + "KWin's global shortcuts are not built into this version";
         case Compositor::gnomeShell:
             return x11 + "GNOME Shell lets no program register global hotkeys";
         default:
@@ -39,6 +37,14 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
     // sway carries every one: hotkeys through its IPC bindings, applications and windows through
     // its tree, and wlroots' own protocols the input, the clipboard and the screen's pixels.
     if (session.compositor == Compositor::sway) {
+        return std::nullopt;
+    }
+    // KDE's global shortcuts carry the hotkeys, KWin's fake input the input, data-control the
+    // clipboard, KWin's script the applications and windows and KWin's screenshot service the
+    // screen's pixels; those services say themselves why they cannot work.
+    if (session.compositor == Compositor::kwin &&
+        (service == "keyboard tap" || service == "input" || service == "pasteboard" ||
+         service == "workspace" || service == "windows" || service == "screen capture")) {
         return std::nullopt;
     }
     if (service == "keyboard tap") {

@@ -1,0 +1,16 @@
+#include "platform/linux/kde/WaylandDisplay.h"
+
+#include <wayland-client.h>
+
+namespace orvex::kde {
+
+wl_display* connectWaylandDisplay(const std::string& name, std::string& why) {
+    wl_display* display = wl_display_connect(name.empty() ? nullptr : name.c_str());
+    if (display == nullptr) {
+        why = "no Wayland compositor answers at " +
+              (name.empty() ? std::string("WAYLAND_DISPLAY") : name);
+    }
+    return display;
+}
+
+}  // namespace orvex::kde
