@@ -15,6 +15,7 @@
 #include "McpHosting.h"
 #include "ServiceNotifier.h"
 #include "SystemServices.h"
+#include "authoring/DocumentEditRequests.h"
 #include "base/AtomicFile.h"
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
                     .services = connected.services},
         ConcurrentPool::shared(), openLink);
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
+    DocumentEditRequests documentRequests(loop, engine);
     const ControlRequestHandler controlRequests(
         [&loop, openLink](const std::string& url) {
             loop.post([openLink, url] { openLink(url); });
@@ -228,14 +230,18 @@ int main(int argc, char** argv) {
                             : ControlRequestHandler::noSuchShortcut(name.value_or("")));
             });
         },
-        [&engineRequests, &skillRequests](const nlohmann::json& request,
-                                          ControlRequestHandler::Reply reply) {
+        [&engineRequests, &skillRequests, &documentRequests](const nlohmann::json& request,
+                                                             ControlRequestHandler::Reply reply) {
             if (auto handedOff = answerHandoff(request)) {
                 reply(std::move(*handedOff));
                 return;
             }
             if (SkillControlRequests::handles(request)) {
                 skillRequests.handle(request, std::move(reply));
+                return;
+            }
+            if (DocumentEditRequests::handles(request)) {
+                documentRequests.handle(request, std::move(reply));
                 return;
             }
             engineRequests.handle(request, std::move(reply));
