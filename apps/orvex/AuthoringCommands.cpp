@@ -107,6 +107,7 @@ void addAuthoringCommands(CLI::App& app) {
     addShowCommand(app);
     addApplyCommand(app);
     addEditCommand(app);
+    addKeysCommand(app);
 }
 
 }  // namespace orvex::cli

@@ -12,9 +12,11 @@ namespace orvex::cli {
 //   orvex apply FILE [--yes]    brings FILE's entities into the document by name, after showing
 //                               what changes
 //   orvex edit [NAME]           the document, or one shortcut, in $VISUAL or $EDITOR
+//   orvex keys                  prints the notation of the keys pressed next
 void addAuthoringCommands(CLI::App& app);
 
-// `orvex edit` (EditCommand.cpp).
+// `orvex edit` (EditCommand.cpp) and `orvex keys` (KeysCommand.cpp).
 void addEditCommand(CLI::App& app);
+void addKeysCommand(CLI::App& app);
 
 }  // namespace orvex::cli
