@@ -40,8 +40,8 @@ launchers:
     keys: Super+Space then M
 actions:
   - name: Open gedit
-    kind: OpenApplicationShortcut
-    parameters: {path: gedit}
+    kind: ApplicationShortcut
+    parameters: {action: launch, name: gedit}
 )";
 
 class OrvexAuthoringTest : public ::testing::TestWithParam<bool> {

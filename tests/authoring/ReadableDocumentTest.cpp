@@ -265,8 +265,8 @@ actions:
     kind: KeyboardShortcut
     parameters: {actionType: 1, text: "true", usePaste: true}
   - name: Open gedit
-    kind: OpenApplicationShortcut
-    parameters: {path: gedit}
+    kind: ApplicationShortcut
+    parameters: {action: launch, name: gedit}
 )",
                                                  DataStore{});
     ASSERT_EQ(store.shortcuts.size(), 2u);
@@ -358,6 +358,25 @@ TEST(ReadableDocumentTest, ASharedNameIsToldApartBySuffix) {
         ADD_FAILURE();
     } catch (const ReadableFormError& error) {
         EXPECT_NE(error.problem().find("write 'Mail #1'"), std::string::npos) << error.what();
+    }
+}
+
+TEST(ReadableDocumentTest, TheDocumentationsExamplesApplyToTheStarterDocument) {
+    const std::filesystem::path source = ORVEX_SOURCE_DIR;
+    const DataStore starter =
+        decodeJsonText<DataStore>(fileText(source / "docs/example-document.json"));
+    for (const char* page : {"docs/readable-form.md", "docs/first-shortcut.md"}) {
+        const std::string text = fileText(source / page);
+        const size_t start = text.find("```yaml\n");
+        ASSERT_NE(start, std::string::npos) << page;
+        const size_t end = text.find("```", start + 8);
+        try {
+            const DataStore applied =
+                applyReadableText(text.substr(start + 8, end - start - 8), starter);
+            EXPECT_FALSE(applied == starter) << page;
+        } catch (const ReadableFormError& error) {
+            ADD_FAILURE() << page << ": " << error.what();
+        }
     }
 }
 
