@@ -97,7 +97,8 @@ KeyNotationReading readKeyNotation(const std::string& input) {
     KeyNotation keys;
     std::string text = trimmed(input);
     if (lower(text.substr(0, 5)) == "hold ") {
-        static const std::regex held("(.*\\S)\\s+([0-9]*\\.?[0-9]+)\\s*(s|ms)");
+        static const std::regex held(
+            "(.*\\S)\\s+([-+]?[0-9]*\\.?[0-9]+(?:[eE][-+]?[0-9]+)?)\\s*(s|ms)");
         std::smatch match;
         if (!std::regex_match(text, match, held)) {
             reading.problem = "a held key needs its time: hold Ctrl+Alt+H 1s";

@@ -511,12 +511,17 @@ HotkeyTrigger readHotkey(const YAML::Node& node) {
 }
 
 void dateFields(YAML::Node& node, const DateTrigger& date) {
-    node["when"] = textNode(dateWhenText(date));
+    // Words that would not read back (a time or an interval with odd text in it) give way to
+    // plain ones, and "stored" keeps the rest.
+    DateTrigger check;
+    const std::string when = dateWhenText(date);
+    node["when"] = textNode(readDateWhen(when, check) ? "every day at 00:00" : when);
     if (date.overduePolicy != DateOverduePolicy::skip) {
         node["missed"] = wordNode(kOverdueWords, date.overduePolicy);
     }
-    if (date.repeatMode != DateRepeatMode::none) {
-        node["repeat"] = textNode(dateRepeatText(date));
+    const std::string repeat = dateRepeatText(date);
+    if (date.repeatMode != DateRepeatMode::none && !readDateRepeat(repeat, check)) {
+        node["repeat"] = textNode(repeat);
     }
 }
 

@@ -184,7 +184,7 @@ class DocumentGenerator {
                     hotkey.sequenceStrokes.push_back({pick(0, 0x7E), kModifierShift});
                 }
                 if (pick(0, 2) == 0) {
-                    hotkey.holdDuration = 1.5f;
+                    hotkey.holdDuration = pick(0, 1) ? 1.5f : 1e-7f;
                 }
                 hotkey.releaseOnly = pick(0, 3) == 0;
                 hotkey.repeatEnabled = pick(0, 3) == 0;
@@ -192,16 +192,18 @@ class DocumentGenerator {
                 return hotkey;
             }
             case 2: {
+                const char* times[] = {"8:30", "24:00", "", "noon at 12"};
                 DateTrigger date{.kind = static_cast<DateTriggerKind>(pick(0, 3)),
-                                 .time = pick(0, 1) ? "8:30" : "24:00"};
+                                 .time = times[pick(0, 3)]};
                 if (pick(0, 2) != 0) {
                     date.days = pick(0, 1) ? std::vector<int64_t>{2, 3, 4, 5, 6}
-                                           : std::vector<int64_t>{pick(0, 8), 15};
+                                           : std::vector<int64_t>{pick(0, 8), 15, 40000000000};
                 }
                 date.overduePolicy = static_cast<DateOverduePolicy>(pick(0, 3));
                 date.repeatMode = static_cast<DateRepeatMode>(pick(0, 2));
                 if (pick(0, 1) == 0) {
-                    date.repeatInterval = pick(0, 1) ? "900" : "7.5";
+                    const char* intervals[] = {"900", "7.5", "1 5", ""};
+                    date.repeatInterval = intervals[pick(0, 3)];
                 }
                 if (pick(0, 1) == 0) {
                     date.repeatCount = 4;
