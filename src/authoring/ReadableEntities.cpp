@@ -458,11 +458,17 @@ Shortcut readFields(const YAML::Node& node, const Shortcut& base, const Naming& 
 
 // Launchers.
 
-void hotkeyFields(YAML::Node& node, const HotkeyTrigger& hotkey) {
-    KeyNotation keys{.strokes = hotkey.allStrokes(), .holdDuration = hotkey.holdDuration};
-    for (HotkeyStroke& stroke : keys.strokes) {
+// The strokes as the notation shows them: modifier bits the matcher ignores left out.
+std::vector<HotkeyStroke> shownStrokes(const HotkeyTrigger& hotkey) {
+    std::vector<HotkeyStroke> strokes = hotkey.allStrokes();
+    for (HotkeyStroke& stroke : strokes) {
         stroke.modifiers &= kModifierMask;
     }
+    return strokes;
+}
+
+void hotkeyFields(YAML::Node& node, const HotkeyTrigger& hotkey) {
+    const KeyNotation keys{.strokes = shownStrokes(hotkey), .holdDuration = hotkey.holdDuration};
     node["keys"] = textNode(keyNotationText(keys));
     if (hotkey.releaseOnly) {
         node["on release"] = "true";
@@ -478,21 +484,33 @@ void hotkeyFields(YAML::Node& node, const HotkeyTrigger& hotkey) {
     }
 }
 
-HotkeyTrigger readHotkey(const YAML::Node& node) {
+HotkeyTrigger readHotkey(const YAML::Node& node, const TriggerType& base) {
     HotkeyTrigger hotkey;
     const KeyNotationReading reading = readKeyNotation(scalarText(node["keys"], "keys"));
     if (!reading.keys || reading.keys->strokes.empty()) {
         failAt(node["keys"], reading.problem);
     }
     const std::vector<HotkeyStroke>& strokes = reading.keys->strokes;
-    hotkey.keycode = strokes[0].keycode;
-    hotkey.modifiers = strokes[0].modifiers;
-    if (strokes.size() > 1) {
-        hotkey.secondKeycode = strokes[1].keycode;
-        if (strokes[1].modifiers != 0) {
-            hotkey.secondModifiers = strokes[1].modifiers;
+    // Keys written as they were keep how they were stored (device bits of the modifiers, a
+    // second stroke kept as a sequence's), so that a stale copy of those never overrides keys
+    // the user changed.
+    const auto* before = std::get_if<HotkeyTrigger>(&base);
+    if (before && shownStrokes(*before) == strokes) {
+        hotkey.keycode = before->keycode;
+        hotkey.modifiers = before->modifiers;
+        hotkey.secondKeycode = before->secondKeycode;
+        hotkey.secondModifiers = before->secondModifiers;
+        hotkey.sequenceStrokes = before->sequenceStrokes;
+    } else {
+        hotkey.keycode = strokes[0].keycode;
+        hotkey.modifiers = strokes[0].modifiers;
+        if (strokes.size() > 1) {
+            hotkey.secondKeycode = strokes[1].keycode;
+            if (strokes[1].modifiers != 0) {
+                hotkey.secondModifiers = strokes[1].modifiers;
+            }
+            hotkey.sequenceStrokes.assign(strokes.begin() + 2, strokes.end());
         }
-        hotkey.sequenceStrokes.assign(strokes.begin() + 2, strokes.end());
     }
     hotkey.holdDuration = reading.keys->holdDuration;
     if (node["on release"]) {
@@ -581,7 +599,7 @@ Launcher readFields(const YAML::Node& node, const Launcher& base, const Naming&)
     launcher.editorRect = base.editorRect;
     launcher.name = nameOf(node, "a launcher");
     if (node["keys"]) {
-        launcher.trigger = readHotkey(node);
+        launcher.trigger = readHotkey(node, base.trigger);
     } else if (node["when"]) {
         launcher.trigger = readDate(node);
     } else if (node["application"]) {

@@ -363,6 +363,27 @@ TEST(ReadableDocumentTest, ASharedNameIsToldApartBySuffix) {
     }
 }
 
+TEST(ReadableDocumentTest, KeysWrittenAnewLeaveWhatTheOldKeysStoredBehind) {
+    DataStore store;
+    // A device bit beside Control, and a second stroke kept as a sequence's, as older files have.
+    store.launchers = {Launcher{
+        .id = 1,
+        .name = "Keys",
+        .trigger = HotkeyTrigger{
+            .keycode = 5, .modifiers = kModifierControl | 0x800000, .sequenceStrokes = {{46, 0}}}}};
+    const std::string text = readableText(store);
+    EXPECT_EQ(text.find("stored"), std::string::npos) << text;
+    EXPECT_NE(text.find("keys: Ctrl+G then M"), std::string::npos) << text;
+    std::string changed = text;
+    changed.replace(changed.find("Ctrl+G then M"), 13, "Ctrl+Alt+J");
+    const auto hotkey =
+        std::get<HotkeyTrigger>(applyReadableText(changed, store).launchers[0].trigger);
+    EXPECT_EQ(hotkey.keycode, KeyCodeMap::keyCode("J"));
+    EXPECT_EQ(hotkey.modifiers, kModifierControl | kModifierOption);
+    EXPECT_TRUE(hotkey.sequenceStrokes.empty());
+    EXPECT_FALSE(hotkey.secondKeycode);
+}
+
 TEST(ReadableDocumentTest, TheDocumentationsExamplesApplyToTheStarterDocument) {
     const std::filesystem::path source = ORVEX_SOURCE_DIR;
     const DataStore starter =
