@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "authoring/ActionKindWords.h"
 #include "authoring/DateNotation.h"
 #include "authoring/EntityLabels.h"
 #include "authoring/KeyNotation.h"
@@ -356,7 +357,7 @@ YAML::Node withStored(YAML::Node node, const T& entity, const Naming& naming) {
 YAML::Node writeFields(const Action& action, const std::string& label, const Naming&) {
     YAML::Node node(YAML::NodeType::Map);
     node["name"] = textNode(label);
-    node["kind"] = textNode(action.pluginClass);
+    node["kind"] = textNode(actionKindWord(action.pluginClass));
     if (!action.params.empty()) {
         node["parameters"] = parametersNode(action.params);
     }
@@ -371,7 +372,7 @@ Action readFields(const YAML::Node& node, const Action& base, const Naming&) {
     action.editorRect = base.editorRect;
     action.name = nameOf(node, "an action");
     if (node["kind"]) {
-        action.pluginClass = scalarText(node["kind"], "kind");
+        action.pluginClass = actionKindClass(scalarText(node["kind"], "kind"));
     }
     action.params = readParameters(node["parameters"]);
     return action;

@@ -239,7 +239,7 @@ TEST(ReadableDocumentTest, TheExampleReadsInWordsWithoutStoredMembers) {
     for (const char* expected :
          {"keys: Ctrl+Alt+G", "when: weekdays at 8:30", "when: /usr/bin/gedit is frontmost",
           "launchers: [Control+Option+G]", "- Type a greeting", "while: [Text editor in front]",
-          "repeat: {times: 2, pause: 1s}"}) {
+          "repeat: {times: 2, pause: 1s}", "kind: type text", "kind: engine control"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
     EXPECT_EQ(text.find("stored"), std::string::npos) << text;
