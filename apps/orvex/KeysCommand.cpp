@@ -102,6 +102,16 @@ void addKeysCommand(CLI::App& app) {
             }
             return true;  // the keys are for this command, not for the window in front
         };
+        bool toldHeld = false;
+        handlers.onStrokeUnavailable = [&toldHeld](const KeyStroke& stroke) {
+            if (!toldHeld) {
+                toldHeld = true;
+                std::cerr << "Another program holds "
+                          << KeyCodeMap::chordText(stroke.keyCode, stroke.modifiers)
+                          << " (orvexd's hotkeys among others): pressing a combination it holds "
+                             "acts there, and shows nothing here.\n";
+            }
+        };
         handlers.onSessionChanged = [](const std::optional<std::string>& lost) {
             if (lost) {
                 fail("keys", *lost);

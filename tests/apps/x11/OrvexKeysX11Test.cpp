@@ -1,6 +1,7 @@
 // `orvex keys` on a real X server: the keys pressed come back in the notation of the readable
 // form.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -92,6 +93,27 @@ TEST(OrvexKeysX11Test, PressedKeysComeBackAsTheirNotation) {
     EXPECT_EQ(sequence.readStdoutLine(), "Super+Space then M");
     EXPECT_EQ(sequence.wait(), 0);
     XCloseDisplay(user);
+}
+
+TEST(OrvexKeysX11Test, AChordAnotherProgramHoldsIsNamed) {
+    if (!XvfbServer::isInstalled()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    XvfbServer server;
+    TemporaryHome home;
+    auto environment = environmentFor(home);
+    environment["DISPLAY"] = server.display();
+    Display* other = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(other, nullptr);
+    XGrabKey(other, XKeysymToKeycode(other, XK_g), ControlMask | Mod1Mask, DefaultRootWindow(other),
+             False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    PipedProcess keys(ORVEX_PATH, {"keys"}, environment);
+    EXPECT_TRUE(keys.waitForStderrContaining("Another program holds Ctrl+Alt+G"));
+    keys.sendSignal(SIGTERM);
+    keys.wait();
+    XCloseDisplay(other);
 }
 
 TEST(OrvexKeysX11Test, WithoutADesktopItSaysWhyNot) {
