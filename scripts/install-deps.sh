@@ -13,6 +13,8 @@ packages=(
   # Libraries the engine is built on.
   nlohmann-json3-dev libasio-dev libfmt-dev libpcre2-dev libicu-dev
   libcurl4-openssl-dev libplist-dev libcli11-dev
+  # The readable form of the document (`orvex show`, `apply`, `edit`).
+  libyaml-cpp-dev
   # The JavaScript action's engine.
   duktape-dev
   # Tests and benchmarks.

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "AuthoringCommands.h"
 #include "CheckCommand.h"
 #include "DaemonClient.h"
 #include "DaemonCommands.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     addImportCommand(app);
     addExportCommand(app);
     addSkillCommand(app);
+    addAuthoringCommands(app);
     if (namesUnknownCommand(app, argc, argv)) {
         std::cerr << "orvex: unknown command '" << argv[1] << "'; `orvex --help` lists them\n";
         return kExitUsage;

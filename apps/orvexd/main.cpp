@@ -17,6 +17,7 @@
 #include "McpHosting.h"
 #include "ServiceNotifier.h"
 #include "SystemServices.h"
+#include "authoring/DocumentEditRequests.h"
 #include "base/AtomicFile.h"
 #include "base/InstanceLock.h"
 #include "base/OwnerOnlySocket.h"
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
                     .services = connected.services},
         runs, openLink);
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
+    DocumentEditRequests documentRequests(loop, engine);
     const ControlRequestHandler controlRequests(
         [&loop, openLink](const std::string& url) {
             loop.post([openLink, url] { openLink(url); });
@@ -239,14 +241,18 @@ int main(int argc, char** argv) {
                             : ControlRequestHandler::noSuchShortcut(name.value_or("")));
             });
         },
-        [&engineRequests, &skillRequests](const nlohmann::json& request,
-                                          ControlRequestHandler::Reply reply) {
+        [&engineRequests, &skillRequests, &documentRequests](const nlohmann::json& request,
+                                                             ControlRequestHandler::Reply reply) {
             if (auto handedOff = answerHandoff(request)) {
                 reply(std::move(*handedOff));
                 return;
             }
             if (SkillControlRequests::handles(request)) {
                 skillRequests.handle(request, std::move(reply));
+                return;
+            }
+            if (DocumentEditRequests::handles(request)) {
+                documentRequests.handle(request, std::move(reply));
                 return;
             }
             engineRequests.handle(request, std::move(reply));

@@ -24,9 +24,17 @@ struct CommandResult {
     std::string err;
 };
 
+// `extraEnvironment` adds to environmentFor(home); `input` is what the command reads.
 inline CommandResult runCommand(const std::string& executable, const TemporaryHome& home,
-                                const std::vector<std::string>& arguments) {
-    PipedProcess command(executable, arguments, environmentFor(home));
+                                const std::vector<std::string>& arguments,
+                                const std::map<std::string, std::string>& extraEnvironment = {},
+                                const std::string& input = "") {
+    auto environment = environmentFor(home);
+    environment.insert(extraEnvironment.begin(), extraEnvironment.end());
+    PipedProcess command(executable, arguments, environment);
+    if (!input.empty()) {
+        command.writeToStdin(input);
+    }
     command.closeStdin();
     CommandResult result;
     const auto drain = [](auto readLine) {
