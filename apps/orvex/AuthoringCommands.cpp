@@ -10,7 +10,7 @@
 #include "authoring/ReadableDocument.h"
 #include "authoring/ReadableFormError.h"
 #include "base/AtomicFile.h"
-#include "engine/ExchangeControlRequests.h"
+#include "control/ExchangeControlRequests.h"
 
 namespace orvex::cli {
 namespace {

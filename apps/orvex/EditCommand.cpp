@@ -16,8 +16,8 @@
 #include "authoring/ReadableDocument.h"
 #include "authoring/ReadableFormError.h"
 #include "base/AtomicFile.h"
+#include "control/ExchangeControlRequests.h"
 #include "engine/DocumentCheck.h"
-#include "engine/ExchangeControlRequests.h"
 #include "model/DocumentCodec.h"
 
 namespace orvex::cli {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "coach/CoachMCPClient.h"
+#include "coach/agent/CoachMCPClient.h"
 #include "mcp/bridge/MCPBridge.h"
 #include "mcp/protocol/MCPBridgeToolTable.h"
 #include "mcp/server/MCPCompactJson.h"
