@@ -29,9 +29,9 @@
 #include "platform/linux/sway/SwayKeyboardTap.h"
 #include "platform/linux/sway/SwayWindowServer.h"
 #include "platform/linux/sway/SwayWorkspace.h"
-#include "platform/linux/sway/WlrDataControlPasteboard.h"
 #include "platform/linux/sway/WlrScreenCapture.h"
 #include "platform/linux/sway/WlrVirtualInput.h"
+#include "platform/linux/wayland/WlrDataControlPasteboard.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11KeyboardTap.h"
 #include "platform/linux/x11/X11Services.h"
@@ -146,7 +146,7 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
     if (session.compositor == Compositor::sway) {
         std::string why;
         if (auto pasteboard =
-                sway::WlrDataControlPasteboard::connect(session.waylandDisplay, why)) {
+                wayland::WlrDataControlPasteboard::connect(session.waylandDisplay, why)) {
             platform.pasteboard = pasteboard;
             services.push_back({"pasteboard", kDataControl});
         } else {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/kde/KwinClipboard.h"
 #include "platform/linux/kde/KwinFakeInput.h"
 #include "platform/linux/kde/KwinScreenShot.h"
+#include "platform/linux/wayland/WlrDataControlPasteboard.h"
 
 int main(int argc, char** argv) {
     using namespace orvex;
@@ -42,11 +42,11 @@ int main(int argc, char** argv) {
     if (interactive) {
         steps.clear();
     }
-    std::shared_ptr<kde::KwinClipboard> clipboardConnection;
+    std::shared_ptr<wayland::WlrDataControlPasteboard> clipboardConnection;
     const auto clipboard = [&clipboardConnection] {
         if (!clipboardConnection) {
             std::string why;
-            clipboardConnection = kde::KwinClipboard::connect("", why);
+            clipboardConnection = wayland::WlrDataControlPasteboard::connect("", why);
             if (!clipboardConnection) {
                 std::fprintf(stderr, "%s\n", why.c_str());
                 std::exit(2);

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
-#include "platform/linux/sway/WlrDataControlPasteboard.h"
+#include "platform/linux/wayland/WlrDataControlPasteboard.h"
 #include "support/SwaySession.h"
 
 namespace orvex {
@@ -21,7 +22,7 @@ TEST(WlrDataControlPasteboardTest, TextGoesBothWaysAndEveryChangeIsCounted) {
     }
     SwaySession sway;
     std::string why;
-    const auto pasteboard = sway::WlrDataControlPasteboard::connect(
+    const auto pasteboard = wayland::WlrDataControlPasteboard::connect(
         (sway.runtimeFolder() / sway.waylandDisplay()).string(), why);
     ASSERT_TRUE(pasteboard) << why;
     // A session that has copied nothing yet holds no text.
@@ -47,6 +48,20 @@ TEST(WlrDataControlPasteboardTest, TextGoesBothWaysAndEveryChangeIsCounted) {
     ASSERT_TRUE(pollUntil([&] { return pasteboard->changeCount() > afterOwn; }));
     EXPECT_EQ(pasteboard->readString(), "from outside");
     EXPECT_THAT(pasteboard->availableTypes(), ::testing::Contains("text/plain;charset=utf-8"));
+
+    // The primary selection (what a middle click pastes) is not the clipboard: another program
+    // setting it changes nothing here, and the connection goes on serving.
+    const int64_t beforePrimary = pasteboard->changeCount();
+    const auto selector = sway.startClient({"wl-copy", "--foreground", "--primary", "selected"});
+    const auto primary = sway.runtimeFolder() / "primary.txt";
+    ASSERT_TRUE(pollUntil([&] {
+        sway.runClient({"sh", "-c", "wl-paste --primary -n > " + primary.string()});
+        std::ifstream selected(primary);
+        return std::string(std::istreambuf_iterator<char>(selected), {}) == "selected";
+    }));
+    pasteboard->writeString("after the selection");
+    EXPECT_EQ(pasteboard->changeCount(), beforePrimary + 1);
+    EXPECT_EQ(pasteboard->readString(), "after the selection");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "platform/linux/kde/KdeServices.h"
 
 #include "platform/linux/kde/KGlobalAccelTap.h"
-#include "platform/linux/kde/KwinClipboard.h"
 #include "platform/linux/kde/KwinFakeInput.h"
 #include "platform/linux/kde/KwinScreenShot.h"
 #include "platform/linux/kde/KwinWindows.h"
+#include "platform/linux/wayland/WlrDataControlPasteboard.h"
 #include "platform/unavailable/UnavailableServices.h"
 
 namespace orvex::kde {
@@ -44,7 +44,11 @@ KdeService<InputSynthesizer> connectKdeInput(const std::string& waylandDisplay) 
 
 KdeService<Pasteboard> connectKdeClipboard(const std::string& waylandDisplay) {
     std::string why;
-    if (auto clipboard = KwinClipboard::connect(waylandDisplay, why)) {
+    const std::string withheld =
+        "KWin offers the clipboard only to programs whose desktop entry lists "
+        "zwlr_data_control_manager_v1 in X-KDE-Wayland-Interfaces";
+    if (auto clipboard =
+            wayland::WlrDataControlPasteboard::connect(waylandDisplay, why, withheld)) {
         return {clipboard, {"pasteboard", kDataControl}};
     }
     return {unavailablePasteboard(why),

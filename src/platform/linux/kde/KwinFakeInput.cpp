@@ -8,7 +8,7 @@
 
 #include "base/Utf8.h"
 #include "fake-input-client-protocol.h"
-#include "platform/linux/kde/WaylandDisplay.h"
+#include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/x11/X11KeyMap.h"
 
 namespace orvex::kde {
@@ -81,7 +81,7 @@ struct KwinFakeInput::Layout {
 std::shared_ptr<KwinFakeInput> KwinFakeInput::connect(const std::string& waylandDisplay,
                                                       std::string& why) {
     auto input = std::shared_ptr<KwinFakeInput>(new KwinFakeInput());
-    input->display_ = connectWaylandDisplay(waylandDisplay, why);
+    input->display_ = wayland::connectWaylandDisplay(waylandDisplay, why);
     if (input->display_ == nullptr) {
         return nullptr;
     }

@@ -11,10 +11,13 @@
 #include <cstring>
 
 #include "platform/linux/sway/SwayTree.h"
-#include "platform/linux/sway/WaylandClient.h"
+#include "platform/linux/wayland/WaylandClient.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 namespace orvex::sway {
+
+using wayland::WaylandClient;
+
 namespace {
 
 constexpr int kCaptureBoundMs = 4000;
@@ -130,7 +133,7 @@ struct Frame {
 }  // namespace
 
 // The globals a capture binds.
-std::vector<const wl_interface*> captureGlobals() {
+std::vector<WaylandClient::Wanted> captureGlobals() {
     return {&zwlr_screencopy_manager_v1_interface, &wl_shm_interface, &wl_output_interface};
 }
 
@@ -166,8 +169,8 @@ CapturedImage WlrScreenCapture::captureOutput(const std::optional<Rect>& region)
     std::optional<WaylandClient> client;
     try {
         client.emplace(display_,
-                       std::vector<const wl_interface*>{&zwlr_screencopy_manager_v1_interface,
-                                                        &wl_shm_interface, &wl_output_interface});
+                       std::vector<WaylandClient::Wanted>{&zwlr_screencopy_manager_v1_interface,
+                                                          &wl_shm_interface, &wl_output_interface});
     } catch (const std::runtime_error& error) {
         throw failed(error.what());
     }

@@ -12,13 +12,16 @@
 
 #include "base/Utf8.h"
 #include "platform/linux/sway/SwayTree.h"
-#include "platform/linux/sway/WaylandClient.h"
+#include "platform/linux/wayland/WaylandClient.h"
 #include "platform/linux/x11/X11KeyMap.h"
 #include "platform/linux/x11/X11Text.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace orvex::sway {
+
+using wayland::WaylandClient;
+
 namespace {
 
 // The real modifiers as XKB numbers them, which the keyboard's modifiers request carries.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,16 +12,30 @@ struct wl_proxy;
 struct wl_registry;
 struct wl_seat;
 
-namespace orvex::sway {
+namespace orvex::wayland {
 
-// A connection to the Wayland compositor with the first seat and the wanted globals bound
-// (version 1 each), for the clients of wlroots' protocols. Destroyed after the objects made
-// from it. One thread at a time.
+// A connection to the Wayland compositor with the first seat and the wanted globals bound, for
+// the clients of wlroots' protocols. Destroyed after the objects made from it. One thread at a
+// time.
 class WaylandClient {
   public:
+    // The compositor answered but lacks a seat or one of the globals asked for: it withholds
+    // them, or from this program only.
+    struct MissingGlobals : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    // A global to bind, at the compositor's version up to `highestVersion`: the newest whose
+    // events the caller listens to.
+    struct Wanted {
+        Wanted(const wl_interface* interface, uint32_t highestVersion = 1)  // NOLINT: implicit
+            : interface(interface), highestVersion(highestVersion) {}
+        const wl_interface* interface;
+        uint32_t highestVersion;
+    };
+
     // Connects to `display` (empty: $WAYLAND_DISPLAY); throws std::runtime_error, saying why,
-    // when no compositor answers or it lacks a seat or one of `interfaces`.
-    WaylandClient(const std::string& display, const std::vector<const wl_interface*>& interfaces);
+    // when no compositor answers, or MissingGlobals when it lacks a seat or one of `interfaces`.
+    WaylandClient(const std::string& display, const std::vector<Wanted>& interfaces);
     ~WaylandClient();
     WaylandClient(const WaylandClient&) = delete;
     WaylandClient& operator=(const WaylandClient&) = delete;
@@ -41,8 +57,8 @@ class WaylandClient {
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
     wl_seat* seat_ = nullptr;
-    std::vector<const wl_interface*> wanted_;
+    std::vector<Wanted> wanted_;
     std::map<const wl_interface*, wl_proxy*> globals_;
 };
 
-}  // namespace orvex::sway
+}  // namespace orvex::wayland

@@ -11,22 +11,24 @@
 
 #include "platform/Pasteboard.h"
 
-namespace orvex::sway {
+namespace orvex::wayland {
 
-// The clipboard of a wlroots session (sway) through wlr-data-control, which reads and sets the
-// selection without a window or the keyboard focus, and tells every change of it. A thread of its
-// own keeps the Wayland connection: it follows the selection's offers (and so the change count
-// and the types), and hands out the text while this process holds the selection. Readers read
-// the transfer's pipe on their own thread, so that reading what this process offers cannot wait
-// on itself.
+// The clipboard through the data-control protocol (wlr-data-control), which reads and sets the
+// selection without a window or the keyboard focus, and tells every change of it; wlroots
+// compositors (sway) offer it to every program, KWin to those whose desktop entry lists it. A
+// thread of its own keeps the Wayland connection: it follows the selection's offers (and so the
+// change count and the types), and hands out the text while this process holds the selection.
+// Readers read the transfer's pipe on their own thread, so that reading what this process offers
+// cannot wait on itself. The primary selection is left alone.
 //
 // Safe from any thread. When the compositor goes away, requests fail with PasteboardError.
 class WlrDataControlPasteboard final : public Pasteboard {
   public:
     // Nothing, with why, when no compositor answers at `display` (empty: $WAYLAND_DISPLAY) or it
-    // offers no clipboard control.
+    // offers no clipboard control; `whenWithheld`, if given, is the why of the latter.
     static std::shared_ptr<WlrDataControlPasteboard> connect(const std::string& display,
-                                                             std::string& why);
+                                                             std::string& why,
+                                                             const std::string& whenWithheld = {});
     ~WlrDataControlPasteboard() override;
 
     std::optional<std::string> readString() const override;
@@ -54,4 +56,4 @@ class WlrDataControlPasteboard final : public Pasteboard {
     friend struct SessionListeners;
 };
 
-}  // namespace orvex::sway
+}  // namespace orvex::wayland

@@ -1,4 +1,4 @@
-#include "platform/linux/sway/WlrDataControlPasteboard.h"
+#include "platform/linux/wayland/WlrDataControlPasteboard.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,10 +11,10 @@
 #include <future>
 #include <map>
 
-#include "platform/linux/sway/WaylandClient.h"
+#include "platform/linux/wayland/WaylandClient.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
-namespace orvex::sway {
+namespace orvex::wayland {
 namespace {
 
 // The text types, the best first: what Wayland programs offer and what X programs offer through
@@ -23,6 +23,8 @@ constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "text/plain", 
                                       "STRING", "TEXT"};
 // A program that holds the selection and does not hand it over within this is given up on.
 constexpr int kTransferBoundMs = 2000;
+// The newest version whose events the session listens to (2 adds the primary selection's).
+constexpr uint32_t kDataControlVersion = 2;
 
 void writeAll(int fd, const std::string& text) {
     size_t written = 0;
@@ -39,7 +41,7 @@ void writeAll(int fd, const std::string& text) {
 
 struct WlrDataControlPasteboard::Session {
     explicit Session(const std::string& display)
-        : client(display, {&zwlr_data_control_manager_v1_interface}) {}
+        : client(display, {{&zwlr_data_control_manager_v1_interface, kDataControlVersion}}) {}
     ~Session() {
         for (auto& [source, text] : sources) {
             zwlr_data_control_source_v1_destroy(source);
@@ -97,6 +99,14 @@ struct SessionListeners {
         }
         session->selectionSeen = true;
     }
+    static void primarySelection(void* data, zwlr_data_control_device_v1*,
+                                 zwlr_data_control_offer_v1* offer) {
+        // The primary selection is not the clipboard: its offer goes at once.
+        if (offer != nullptr) {
+            static_cast<Session*>(data)->offers.erase(offer);
+            zwlr_data_control_offer_v1_destroy(offer);
+        }
+    }
     static void finished(void*, zwlr_data_control_device_v1*) {}
 
     static void send(void* data, zwlr_data_control_source_v1* source, const char*, int32_t fd) {
@@ -111,18 +121,22 @@ struct SessionListeners {
 };
 
 std::shared_ptr<WlrDataControlPasteboard> WlrDataControlPasteboard::connect(
-    const std::string& display, std::string& why) {
+    const std::string& display, std::string& why, const std::string& whenWithheld) {
     auto pasteboard = std::shared_ptr<WlrDataControlPasteboard>(new WlrDataControlPasteboard());
     std::unique_ptr<Session> session;
     try {
         session = std::make_unique<Session>(display);
+    } catch (const WaylandClient::MissingGlobals& error) {
+        why = whenWithheld.empty() ? error.what() : whenWithheld;
+        return nullptr;
     } catch (const std::runtime_error& error) {
         why = error.what();
         return nullptr;
     }
     session->owner = pasteboard.get();
     static const zwlr_data_control_device_v1_listener deviceListener = {
-        &SessionListeners::dataOffer, &SessionListeners::selection, &SessionListeners::finished};
+        &SessionListeners::dataOffer, &SessionListeners::selection, &SessionListeners::finished,
+        &SessionListeners::primarySelection};
     zwlr_data_control_device_v1_add_listener(session->device, &deviceListener, session.get());
     if (wl_display_roundtrip(session->display) < 0) {
         why = "the Wayland compositor went away";
@@ -284,4 +298,4 @@ std::vector<std::string> WlrDataControlPasteboard::availableTypes() const {
     return types_;
 }
 
-}  // namespace orvex::sway
+}  // namespace orvex::wayland

@@ -1,19 +1,20 @@
-#include "platform/linux/sway/WaylandClient.h"
+#include "platform/linux/wayland/WaylandClient.h"
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
-namespace orvex::sway {
+#include "platform/linux/wayland/WaylandDisplay.h"
 
-WaylandClient::WaylandClient(const std::string& display,
-                             const std::vector<const wl_interface*>& interfaces)
+namespace orvex::wayland {
+
+WaylandClient::WaylandClient(const std::string& display, const std::vector<Wanted>& interfaces)
     : wanted_(interfaces) {
-    display_ = wl_display_connect(display.empty() ? nullptr : display.c_str());
+    std::string why;
+    display_ = connectWaylandDisplay(display, why);
     if (display_ == nullptr) {
-        throw std::runtime_error("no Wayland compositor answers at " +
-                                 (display.empty() ? std::string("$WAYLAND_DISPLAY") : display));
+        throw std::runtime_error(why);
     }
     static const wl_registry_listener listener = {&WaylandClient::announce,
                                                   &WaylandClient::withdraw};
@@ -21,15 +22,15 @@ WaylandClient::WaylandClient(const std::string& display,
     wl_registry_add_listener(registry_, &listener, this);
     wl_display_roundtrip(display_);
     std::string missing;
-    for (const wl_interface* interface : wanted_) {
-        if (!globals_.contains(interface)) {
-            missing += (missing.empty() ? "" : ", ") + std::string(interface->name);
+    for (const Wanted& wanted : wanted_) {
+        if (!globals_.contains(wanted.interface)) {
+            missing += (missing.empty() ? "" : ", ") + std::string(wanted.interface->name);
         }
     }
     if (seat_ == nullptr || !missing.empty()) {
         const std::string why = seat_ == nullptr ? std::string("no seat") : "none of " + missing;
         release();
-        throw std::runtime_error("the compositor offers " + why);
+        throw MissingGlobals("the compositor offers " + why);
     }
 }
 
@@ -58,7 +59,7 @@ void WaylandClient::release() {
 }
 
 void WaylandClient::announce(void* data, wl_registry* registry, uint32_t name,
-                             const char* interface, uint32_t) {
+                             const char* interface, uint32_t version) {
     auto* client = static_cast<WaylandClient*>(data);
     if (std::strcmp(interface, wl_seat_interface.name) == 0) {
         if (client->seat_ == nullptr) {
@@ -67,14 +68,15 @@ void WaylandClient::announce(void* data, wl_registry* registry, uint32_t name,
         }
         return;
     }
-    for (const wl_interface* wanted : client->wanted_) {
-        if (std::strcmp(interface, wanted->name) == 0 && !client->globals_.contains(wanted)) {
-            client->globals_[wanted] =
-                static_cast<wl_proxy*>(wl_registry_bind(registry, name, wanted, 1));
+    for (const Wanted& wanted : client->wanted_) {
+        if (std::strcmp(interface, wanted.interface->name) == 0 &&
+            !client->globals_.contains(wanted.interface)) {
+            client->globals_[wanted.interface] = static_cast<wl_proxy*>(wl_registry_bind(
+                registry, name, wanted.interface, std::min(version, wanted.highestVersion)));
         }
     }
 }
 
 void WaylandClient::withdraw(void*, wl_registry*, uint32_t) {}
 
-}  // namespace orvex::sway
+}  // namespace orvex::wayland
