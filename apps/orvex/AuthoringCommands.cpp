@@ -15,14 +15,14 @@
 namespace orvex::cli {
 namespace {
 
-void addShowCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
+void addShowCommand(Command& app) {
+    auto* command = app.addSubcommand(
         "show",
         "Print the document in its readable form, or the named shortcuts with the "
         "actions, launchers and contexts they use");
     command->footer("Example: orvex show Greeting > greeting.yaml");
     auto names = std::make_shared<std::vector<std::string>>();
-    command->add_option("NAME", *names, "Shortcut names (any case)");
+    command->addOption("NAME", *names, "Shortcut names (any case)");
     const auto dataHome = addDataHomeOption(*command);
     command->callback([names, dataHome] {
         const DocumentCopy copy = readDocumentCopy("show", *dataHome);
@@ -40,8 +40,8 @@ void addShowCommand(CLI::App& app) {
     });
 }
 
-void addApplyCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
+void addApplyCommand(Command& app) {
+    auto* command = app.addSubcommand(
         "apply",
         "Bring the shortcuts, launchers, actions and contexts written in FILE (the "
         "readable form) into the document: each replaces the one of its name, or is "
@@ -49,9 +49,9 @@ void addApplyCommand(CLI::App& app) {
     command->footer("Example: orvex apply ~/dotfiles/orvex.yaml --yes");
     auto file = std::make_shared<std::string>();
     auto yes = std::make_shared<bool>(false);
-    command->add_option("FILE", *file, "A file in the readable form (`orvex show` writes one)")
+    command->addOption("FILE", *file, "A file in the readable form (`orvex show` writes one)")
         ->required();
-    command->add_flag("--yes,-y", *yes, "Apply without asking");
+    command->addFlag("--yes,-y", *yes, "Apply without asking");
     const auto dataHome = addDataHomeOption(*command);
     command->callback([file, yes, dataHome] {
         std::string text;
@@ -103,7 +103,7 @@ void addApplyCommand(CLI::App& app) {
 
 }  // namespace
 
-void addAuthoringCommands(CLI::App& app) {
+void addAuthoringCommands(Command& app) {
     addShowCommand(app);
     addApplyCommand(app);
     addEditCommand(app);

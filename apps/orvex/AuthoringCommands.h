@@ -1,6 +1,6 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.h"
 
 namespace orvex::cli {
 
@@ -13,10 +13,10 @@ namespace orvex::cli {
 //                               what changes
 //   orvex edit [NAME]           the document, or one shortcut, in $VISUAL or $EDITOR
 //   orvex keys                  prints the notation of the keys pressed next
-void addAuthoringCommands(CLI::App& app);
+void addAuthoringCommands(Command& app);
 
 // `orvex edit` (EditCommand.cpp) and `orvex keys` (KeysCommand.cpp).
-void addEditCommand(CLI::App& app);
-void addKeysCommand(CLI::App& app);
+void addEditCommand(Command& app);
+void addKeysCommand(Command& app);
 
 }  // namespace orvex::cli

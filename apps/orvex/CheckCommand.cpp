@@ -14,8 +14,8 @@
 
 namespace orvex::cli {
 
-void addCheckCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
+void addCheckCommand(Command& app) {
+    auto* command = app.addSubcommand(
         "check",
         "Check a document written by hand, an export bundle or a skill package, and report every "
         "problem with its path");
@@ -23,11 +23,11 @@ void addCheckCommand(CLI::App& app) {
     auto file = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
     command
-        ->add_option("DOCUMENT", *file,
-                     "The document file (DataStore.json), an export bundle, or a skill package "
-                     "(a .oxskill file or a skill folder)")
+        ->addOption("DOCUMENT", *file,
+                    "The document file (DataStore.json), an export bundle, or a skill package "
+                    "(a .oxskill file or a skill folder)")
         ->required();
-    command->add_flag("--json", *json, "Print the problems as JSON");
+    command->addFlag("--json", *json, "Print the problems as JSON");
     command->callback([file, json] {
         std::string text;
         std::error_code folder;

@@ -13,11 +13,11 @@
 
 namespace orvex::cli {
 
-std::shared_ptr<std::string> addDataHomeOption(CLI::App& command) {
+std::shared_ptr<std::string> addDataHomeOption(Command& command) {
     auto dataHome = std::make_shared<std::string>();
-    command.add_option("--data-home", *dataHome,
-                       "Folder of the daemon's support files (default: $XDG_DATA_HOME), as "
-                       "given to orvexd");
+    command.addOption("--data-home", *dataHome,
+                      "Folder of the daemon's support files (default: $XDG_DATA_HOME), as "
+                      "given to orvexd");
     return dataHome;
 }
 

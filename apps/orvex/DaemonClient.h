@@ -1,12 +1,13 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "CommandLine.h"
 
 namespace orvex::cli {
 
@@ -17,7 +18,7 @@ inline constexpr int kExitUsage = 2;
 
 // Adds `--data-home` to `command`, for commands that talk to the daemon: a daemon started on
 // another data home listens there, and is otherwise reported as absent.
-std::shared_ptr<std::string> addDataHomeOption(CLI::App& command);
+std::shared_ptr<std::string> addDataHomeOption(Command& command);
 
 // Makes `dataHome`, when given, this process's data home, as orvexd's own option does.
 void useDataHome(const std::string& dataHome);

@@ -128,14 +128,14 @@ Reading readEdit(const std::string& text, const DataStore& base, bool oneShortcu
 
 }  // namespace
 
-void addEditCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
+void addEditCommand(Command& app) {
+    auto* command = app.addSubcommand(
         "edit",
         "Edit the document, or one shortcut with what it uses, in $VISUAL or $EDITOR; "
         "it is checked when you save and applied as one edit");
     command->footer("Example: EDITOR=nano orvex edit Greeting");
     auto name = std::make_shared<std::string>();
-    command->add_option("NAME", *name, "A shortcut's name (any case)");
+    command->addOption("NAME", *name, "A shortcut's name (any case)");
     const auto dataHome = addDataHomeOption(*command);
     command->callback([name, dataHome] {
         const bool oneShortcut = !name->empty();

@@ -112,9 +112,9 @@ std::string previewAndConfirm(const std::string& file, bool yes, const std::stri
 
 }  // namespace
 
-void addImportCommand(CLI::App& app) {
+void addImportCommand(Command& app) {
     auto* command =
-        app.add_subcommand("import", "Import an export bundle into the document, after a preview");
+        app.addSubcommand("import", "Import an export bundle into the document, after a preview");
     command->footer(
         "Example: orvex import ~/Downloads/mail.oxex --yes\n"
         "Everything in the file is added under new identifiers; nothing stored is replaced.\n"
@@ -123,12 +123,12 @@ void addImportCommand(CLI::App& app) {
     auto file = std::make_shared<std::string>();
     auto yes = std::make_shared<bool>(false);
     command
-        ->add_option(
+        ->addOption(
             "FILE", *file,
             "The bundle (.oxex, .json) or earlier export (.nbex); a pipe such as <(command) "
             "is read too")
         ->required();
-    command->add_flag("--yes,-y", *yes, "Import without asking after the preview");
+    command->addFlag("--yes,-y", *yes, "Import without asking after the preview");
     command->callback([dataHome, file, yes] {
         if (ControlSocketClient::isListening(controlSocketFor(*dataHome))) {
             importThroughDaemon(*dataHome, previewAndConfirm(*file, *yes,
@@ -141,9 +141,9 @@ void addImportCommand(CLI::App& app) {
     });
 }
 
-void addExportCommand(CLI::App& app) {
+void addExportCommand(Command& app) {
     auto* command =
-        app.add_subcommand("export", "Write shortcuts of the document, or all of it, to a bundle");
+        app.addSubcommand("export", "Write shortcuts of the document, or all of it, to a bundle");
     command->footer(
         "Example: orvex export \"Open Mail\" -o mail.oxex   or   orvex export --all -o "
         "everything.oxex");
@@ -151,11 +151,11 @@ void addExportCommand(CLI::App& app) {
     auto names = std::make_shared<std::vector<std::string>>();
     auto all = std::make_shared<bool>(false);
     auto output = std::make_shared<std::string>();
-    auto* byName = command->add_option("NAME", *names,
-                                       "Shortcuts to export, with what they use, ignoring case");
-    auto* everything = command->add_flag("--all", *all, "Export the whole document");
+    auto* byName = command->addOption("NAME", *names,
+                                      "Shortcuts to export, with what they use, ignoring case");
+    auto* everything = command->addFlag("--all", *all, "Export the whole document");
     byName->excludes(everything);
-    command->add_option("-o,--output", *output, "The bundle file to write (- for standard output)")
+    command->addOption("-o,--output", *output, "The bundle file to write (- for standard output)")
         ->required();
     command->callback([dataHome, names, all, output] {
         if (!*all && names->empty()) {

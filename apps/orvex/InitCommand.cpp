@@ -22,15 +22,14 @@ namespace orvex::cli {
 namespace {
 
 void printFirstSteps(const std::filesystem::path& file) {
-    std::cout
-        << "Wrote the starter document to " << file.string() << "\n"
-        << "Try first:\n"
-        << "  orvex shortcuts          the three shortcuts it holds\n"
-        << "  orvex run Greeting       types \"Hello from Orvex\" into the window in front\n"
-        << "  Ctrl+Alt+G               does the same while gedit is in front\n"
-        << "  orvex check " << file.string() << "\n"
-        << "The document is explained in docs/example-document.md (installed in "
-           "/usr/share/doc/orvex).\n";
+    std::cout << "Wrote the starter document to " << file.string() << "\n"
+              << "Try first:\n"
+              << "  orvex shortcuts          the three shortcuts it holds\n"
+              << "  orvex run Greeting       types \"Hello from Orvex\" into the window in front\n"
+              << "  Ctrl+Alt+G               does the same while gedit is in front\n"
+              << "  orvex check " << file.string() << "\n"
+              << "The document is explained in docs/example-document.md (installed in "
+                 "/usr/share/doc/orvex).\n";
 }
 
 // The running daemon has no document file yet: the file is put where the daemon reads it, never
@@ -64,21 +63,21 @@ void printFirstSteps(const std::filesystem::path& file) {
     const int linkError = errno;
     std::filesystem::remove(temporary, error);
     if (!linked) {
-        fail("init", linkError == EEXIST ? DocumentExistsError(file).what()
-                                         : "cannot write " + file.string() + ": " +
-                                               std::strerror(linkError));
+        fail("init", linkError == EEXIST
+                         ? DocumentExistsError(file).what()
+                         : "cannot write " + file.string() + ": " + std::strerror(linkError));
     }
     const nlohmann::json answer = askDaemon("init", dataHome, {{"request", "reload"}});
     printFirstSteps(file);
-    std::cout << "orvexd read it: " << answer.at("document").value("shortcuts", 0)
-              << " shortcuts, " << answer.at("document").value("launchers", 0) << " launchers\n";
+    std::cout << "orvexd read it: " << answer.at("document").value("shortcuts", 0) << " shortcuts, "
+              << answer.at("document").value("launchers", 0) << " launchers\n";
     std::exit(kExitDone);
 }
 
 }  // namespace
 
-void addInitCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
+void addInitCommand(Command& app) {
+    auto* command = app.addSubcommand(
         "init", "Write a starter document into the data home, when there is none yet");
     command->footer(
         "Example: orvex init && orvex run Greeting\n"

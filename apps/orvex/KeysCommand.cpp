@@ -64,15 +64,15 @@ std::shared_ptr<const std::vector<KeyStroke>> everyStroke() {
 
 }  // namespace
 
-void addKeysCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
+void addKeysCommand(Command& app) {
+    auto* command = app.addSubcommand(
         "keys",
         "Press a key combination or a sequence and print how to write it in the readable "
         "form (an X11 session)");
     command->footer("Example: orvex keys   (then press Ctrl+Alt+G; prints Ctrl+Alt+G)");
     auto pause = std::make_shared<double>(1.5);
-    command->add_option("--pause", *pause, "Seconds without a key that end the sequence")
-        ->check(CLI::Range(0.1, 60.0));
+    command->addOption("--pause", *pause, "Seconds without a key that end the sequence")
+        ->range(0.1, 60.0);
     command->callback([pause] {
         RunLoop loop;
         ConnectedPlatform connected;

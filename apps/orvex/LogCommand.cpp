@@ -27,17 +27,17 @@ uint64_t printEntries(const nlohmann::json& answer, bool json) {
 
 }  // namespace
 
-void addLogCommand(CLI::App& app) {
-    auto* command = app.add_subcommand("log", "Show the running orvexd's activity log");
+void addLogCommand(Command& app) {
+    auto* command = app.addSubcommand("log", "Show the running orvexd's activity log");
     command->footer("Example: orvex log -f -n 5");
     auto dataHome = addDataHomeOption(*command);
     auto follow = std::make_shared<bool>(false);
     auto count = std::make_shared<uint64_t>(20);
     auto json = std::make_shared<bool>(false);
-    command->add_flag("-f,--follow", *follow, "Keep printing new entries as they come");
-    command->add_option("-n,--lines", *count, "How many of the newest entries to print")
-        ->default_val(20);
-    command->add_flag("--json", *json, "One JSON object per entry");
+    command->addFlag("-f,--follow", *follow, "Keep printing new entries as they come");
+    command->addOption("-n,--lines", *count, "How many of the newest entries to print")
+        ->defaultValue("20");
+    command->addFlag("--json", *json, "One JSON object per entry");
     command->callback([dataHome, follow, count, json] {
         uint64_t last = printEntries(
             askDaemon("log", *dataHome, {{"request", "log"}, {"after", 0}, {"limit", *count}}),

@@ -48,15 +48,15 @@ void printClientConfiguration(const std::string& dataHome) {
 
 }  // namespace
 
-void addMcpCommand(CLI::App& app) {
-    auto* command = app.add_subcommand("mcp", "Run the MCP server on standard input and output");
+void addMcpCommand(Command& app) {
+    auto* command = app.addSubcommand("mcp", "Run the MCP server on standard input and output");
     auto setup = std::make_shared<bool>(false);
-    command->add_flag("--setup", *setup,
-                      "Check what the listen tool needs (a microphone, the offline speech "
-                      "model), then exit");
+    command->addFlag("--setup", *setup,
+                     "Check what the listen tool needs (a microphone, the offline speech "
+                     "model), then exit");
     auto printConfig = std::make_shared<bool>(false);
-    command->add_flag("--print-config", *printConfig,
-                      "Print the server entry for a desktop AI client's configuration, then exit");
+    command->addFlag("--print-config", *printConfig,
+                     "Print the server entry for a desktop AI client's configuration, then exit");
     command->footer(
         "Example: orvex mcp --print-config\n"
         "It prints a whole configuration: copy its \"orvex\" entry into the \"mcpServers\" object "
@@ -65,8 +65,8 @@ void addMcpCommand(CLI::App& app) {
     // The real desktop by default: an AI client starts this server to act on the machine in
     // front of the user.
     auto platform = std::make_shared<std::string>(kAutomaticPlatform);
-    command->add_option("--platform", *platform, "Desktop backend: " + availablePlatformNames())
-        ->default_val(*platform);
+    command->addOption("--platform", *platform, "Desktop backend: " + availablePlatformNames())
+        ->defaultValue(*platform);
     command->callback([setup, dataHome, printConfig, platform] {
         if (*printConfig) {
             printClientConfiguration(*dataHome);

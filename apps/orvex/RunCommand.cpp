@@ -5,18 +5,18 @@
 
 namespace orvex::cli {
 
-void addRunCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
+void addRunCommand(Command& app) {
+    auto* command = app.addSubcommand(
         "run", "Run a shortcut in the running orvexd, wait for it and exit with its status");
     command->footer("Example: orvex run \"Open Mail\"   or   orvex run --id 12");
     auto dataHome = addDataHomeOption(*command);
     auto name = std::make_shared<std::string>();
     auto id = std::make_shared<uint32_t>(0);
     auto json = std::make_shared<bool>(false);
-    auto* byName = command->add_option("NAME", *name, "The shortcut's name, ignoring case");
-    auto* byID = command->add_option("--id", *id, "The shortcut's identifier instead of its name");
+    auto* byName = command->addOption("NAME", *name, "The shortcut's name, ignoring case");
+    auto* byID = command->addOption("--id", *id, "The shortcut's identifier instead of its name");
     byName->excludes(byID);
-    command->add_flag("--json", *json, "Print the outcome as JSON");
+    command->addFlag("--json", *json, "Print the outcome as JSON");
     command->callback([dataHome, name, id, json, byID] {
         nlohmann::json request = {{"request", "run"}};
         if (byID->count() > 0) {

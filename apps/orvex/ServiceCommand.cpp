@@ -254,21 +254,21 @@ void status() {
 
 }  // namespace
 
-void addServiceCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
+void addServiceCommand(Command& app) {
+    auto* command = app.addSubcommand(
         "service", "Run orvexd as a systemd user service in your graphical session");
     command->footer(
         "Example: orvex service install   (then: orvex service status, orvex service uninstall)");
-    command->require_subcommand(1);
-    auto* installCommand = command->add_subcommand(
+    command->requireSubcommand(1);
+    auto* installCommand = command->addSubcommand(
         "install", "Write the user unit for this orvexd, then enable and start it");
     auto daemon = std::make_shared<std::string>();
-    installCommand->add_option("--orvexd", *daemon,
-                               "The daemon to run (default: the orvexd beside this orvex)");
+    installCommand->addOption("--orvexd", *daemon,
+                              "The daemon to run (default: the orvexd beside this orvex)");
     installCommand->callback([daemon] { install(*daemon); });
-    command->add_subcommand("uninstall", "Stop and disable the service and remove its unit")
+    command->addSubcommand("uninstall", "Stop and disable the service and remove its unit")
         ->callback(uninstall);
-    command->add_subcommand("status", "Say where the unit is and whether orvexd runs")
+    command->addSubcommand("status", "Say where the unit is and whether orvexd runs")
         ->callback(status);
 }
 

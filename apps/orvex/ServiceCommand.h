@@ -1,6 +1,6 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.h"
 
 namespace orvex::cli {
 
@@ -9,6 +9,6 @@ namespace orvex::cli {
 // sits beside this `orvex` into the user's unit folder (unless the package has installed one
 // already), then enables and starts it; uninstall stops, disables and removes what install wrote;
 // status says where the unit is and what systemd says of it.
-void addServiceCommand(CLI::App& app);
+void addServiceCommand(Command& app);
 
 }  // namespace orvex::cli

@@ -5,13 +5,13 @@
 
 namespace orvex::cli {
 
-void addShortcutsCommand(CLI::App& app) {
+void addShortcutsCommand(Command& app) {
     auto* command =
-        app.add_subcommand("shortcuts", "List the running orvexd's shortcuts and launchers");
+        app.addSubcommand("shortcuts", "List the running orvexd's shortcuts and launchers");
     command->footer("Example: orvex shortcuts --json | jq '.shortcuts[].name'");
     auto dataHome = addDataHomeOption(*command);
     auto json = std::make_shared<bool>(false);
-    command->add_flag("--json", *json, "Print the list as JSON");
+    command->addFlag("--json", *json, "Print the list as JSON");
     command->callback([dataHome, json] {
         const nlohmann::json answer = askDaemon("shortcuts", *dataHome, {{"request", "shortcuts"}});
         if (*json) {

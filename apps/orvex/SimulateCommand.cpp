@@ -212,27 +212,27 @@ int runSimulation(const SimulateOptions& options) {
 
 }  // namespace
 
-void addSimulateCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
+void addSimulateCommand(Command& app) {
+    auto* command = app.addSubcommand(
         "simulate", "Play a script of desktop events against a document on the simulated desktop");
     command->footer("Example: orvex simulate docs/example-document.json script.jsonl");
     auto options = std::make_shared<SimulateOptions>();
     command
-        ->add_option("DOCUMENT", options->document,
-                     "A data home (its Orvex2/DataStore.json is read) or a DataStore.json file")
+        ->addOption("DOCUMENT", options->document,
+                    "A data home (its Orvex2/DataStore.json is read) or a DataStore.json file")
         ->required();
     command
-        ->add_option("SCRIPT", options->script,
-                     "The script, JSON Lines of desktop events; - reads standard input")
+        ->addOption("SCRIPT", options->script,
+                    "The script, JSON Lines of desktop events; - reads standard input")
         ->required();
-    command->add_flag("--debug-log", options->debugLog, "Print the engine's debug-log lines too");
-    command->add_flag("--save", options->save,
-                      "Write the document back when the engine saves it (never otherwise)");
-    command->add_option("--date", options->date,
-                        "Where the clock starts, ISO 8601 with a zone (default "
-                        "2026-01-01T00:00:00Z)");
-    command->add_option("--time-zone", options->timeZone, "The machine's time zone")
-        ->default_val(options->timeZone);
+    command->addFlag("--debug-log", options->debugLog, "Print the engine's debug-log lines too");
+    command->addFlag("--save", options->save,
+                     "Write the document back when the engine saves it (never otherwise)");
+    command->addOption("--date", options->date,
+                       "Where the clock starts, ISO 8601 with a zone (default "
+                       "2026-01-01T00:00:00Z)");
+    command->addOption("--time-zone", options->timeZone, "The machine's time zone")
+        ->defaultValue(options->timeZone);
     command->callback([options] { std::exit(runSimulation(*options)); });
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.h"
 
 namespace orvex::cli {
 
 // Adds `orvex simulate DOCUMENT SCRIPT`: plays a script of desktop events against the user's
 // document on the simulated desktop and prints, as JSON Lines, everything the engine did.
 // docs/simulate.md describes the script and the output.
-void addSimulateCommand(CLI::App& app);
+void addSimulateCommand(Command& app);
 
 }  // namespace orvex::cli

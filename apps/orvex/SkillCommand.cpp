@@ -204,8 +204,8 @@ std::pair<std::string, Skill> readPackage(const std::string& path) {
     std::exit(kExitDone);
 }
 
-void addListCommand(CLI::App& skill) {
-    auto* command = skill.add_subcommand("list", "The installed skills, one a line");
+void addListCommand(Command& skill) {
+    auto* command = skill.addSubcommand("list", "The installed skills, one a line");
     auto dataHome = addDataHomeOption(*command);
     command->callback([dataHome] {
         useDataHome(*dataHome);
@@ -221,9 +221,8 @@ void addListCommand(CLI::App& skill) {
     });
 }
 
-void addCatalogueCommand(CLI::App& skill) {
-    auto* command =
-        skill.add_subcommand("catalogue", "The skills the catalogue offers, one a line");
+void addCatalogueCommand(Command& skill) {
+    auto* command = skill.addSubcommand("catalogue", "The skills the catalogue offers, one a line");
     command->footer("The catalogue's server is the preference \"skillCatalogueURL\".");
     auto dataHome = addDataHomeOption(*command);
     command->callback([dataHome] {
@@ -242,8 +241,8 @@ void addCatalogueCommand(CLI::App& skill) {
     });
 }
 
-void addInstallCommand(CLI::App& skill) {
-    auto* command = skill.add_subcommand(
+void addInstallCommand(Command& skill) {
+    auto* command = skill.addSubcommand(
         "install", "Install a skill from a .oxskill file, a skill folder or the catalogue");
     command->footer(
         "Example: orvex skill install ~/Downloads/tools.oxskill   or   orvex skill install "
@@ -254,7 +253,7 @@ void addInstallCommand(CLI::App& skill) {
         "without one the document file is changed in place.");
     auto dataHome = addDataHomeOption(*command);
     auto source = std::make_shared<std::string>();
-    command->add_option("PATH-OR-ID", *source, "A .oxskill file, a skill folder or a catalogue id")
+    command->addOption("PATH-OR-ID", *source, "A .oxskill file, a skill folder or a catalogue id")
         ->required();
     command->callback([dataHome, source] {
         std::error_code error;
@@ -277,13 +276,13 @@ void addInstallCommand(CLI::App& skill) {
     });
 }
 
-void addUninstallCommand(CLI::App& skill) {
-    auto* command = skill.add_subcommand(
-        "uninstall", "Remove what a skill's installation added to the document");
+void addUninstallCommand(Command& skill) {
+    auto* command = skill.addSubcommand("uninstall",
+                                        "Remove what a skill's installation added to the document");
     command->footer("Example: orvex skill uninstall com.orvex.window-manager");
     auto dataHome = addDataHomeOption(*command);
     auto id = std::make_shared<std::string>();
-    command->add_option("ID", *id, "The skill's id, as `orvex skill list` shows it")->required();
+    command->addOption("ID", *id, "The skill's id, as `orvex skill list` shows it")->required();
     command->callback([dataHome, id] {
         useDataHome(*dataHome);
         // Checked before the document is touched, so that a mistyped id changes no file; the
@@ -312,8 +311,8 @@ void addUninstallCommand(CLI::App& skill) {
     });
 }
 
-void addExportCommand(CLI::App& skill) {
-    auto* command = skill.add_subcommand(
+void addExportCommand(Command& skill) {
+    auto* command = skill.addSubcommand(
         "export", "Write shortcuts, with what they use, to a skill package (.oxskill)");
     command->footer(
         "Example: orvex skill export \"Open Mail\" \"Tidy Desktop\" --id com.example.mail "
@@ -322,15 +321,15 @@ void addExportCommand(CLI::App& skill) {
     auto names = std::make_shared<std::vector<std::string>>();
     auto fields = std::make_shared<std::map<std::string, std::string>>();
     auto output = std::make_shared<std::string>();
-    command->add_option("NAME", *names, "Shortcuts to export, ignoring case")->required();
-    command->add_option("--id", (*fields)["id"], "The skill's id, such as com.example.mail")
+    command->addOption("NAME", *names, "Shortcuts to export, ignoring case")->required();
+    command->addOption("--id", (*fields)["id"], "The skill's id, such as com.example.mail")
         ->required();
-    command->add_option("--name", (*fields)["name"], "The skill's name (default: its id)");
-    command->add_option("--version", (*fields)["version"], "The skill's version")
-        ->default_val("1.0.0");
-    command->add_option("--author", (*fields)["author"], "Who made the skill");
-    command->add_option("--description", (*fields)["description"], "What the skill does");
-    command->add_option("--to,-o", *output, "The package file to write (- for standard output)")
+    command->addOption("--name", (*fields)["name"], "The skill's name (default: its id)");
+    command->addOption("--version", (*fields)["version"], "The skill's version")
+        ->defaultValue("1.0.0");
+    command->addOption("--author", (*fields)["author"], "Who made the skill");
+    command->addOption("--description", (*fields)["description"], "What the skill does");
+    command->addOption("--to,-o", *output, "The package file to write (- for standard output)")
         ->required();
     command->callback([dataHome, names, fields, output] {
         if (!isValidSkillID((*fields)["id"])) {
@@ -364,9 +363,9 @@ void addExportCommand(CLI::App& skill) {
 
 }  // namespace
 
-void addSkillCommand(CLI::App& app) {
-    auto* skill = app.add_subcommand("skill", "List, install, uninstall and export skills");
-    skill->require_subcommand(1);
+void addSkillCommand(Command& app) {
+    auto* skill = app.addSubcommand("skill", "List, install, uninstall and export skills");
+    skill->requireSubcommand(1);
     addListCommand(*skill);
     addCatalogueCommand(*skill);
     addInstallCommand(*skill);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.h"
 
 namespace orvex::cli {
 
@@ -9,6 +9,6 @@ namespace orvex::cli {
 // uninstalls through the running orvexd, or on the document file itself when none runs; exports
 // a skill package of the daemon's document, or of the file. Exits 0 when done, 1 with the skill
 // manager's message when the operation failed, 2 on a usage error.
-void addSkillCommand(CLI::App& app);
+void addSkillCommand(Command& app);
 
 }  // namespace orvex::cli

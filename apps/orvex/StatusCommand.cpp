@@ -54,12 +54,12 @@ std::string hotkeysLine(const nlohmann::json& status) {
 
 }  // namespace
 
-void addStatusCommand(CLI::App& app) {
-    auto* command = app.add_subcommand("status", "Show what the running orvexd is doing");
+void addStatusCommand(Command& app) {
+    auto* command = app.addSubcommand("status", "Show what the running orvexd is doing");
     command->footer("Example: orvex status --data-home ~/.local/share");
     auto dataHome = addDataHomeOption(*command);
     auto json = std::make_shared<bool>(false);
-    command->add_flag("--json", *json, "Print the daemon's answer as JSON");
+    command->addFlag("--json", *json, "Print the daemon's answer as JSON");
     command->callback([dataHome, json] {
         const nlohmann::json status = askDaemon("status", *dataHome, {{"request", "status"}});
         if (*json) {
@@ -88,8 +88,8 @@ void addStatusCommand(CLI::App& app) {
     });
 }
 
-void addReloadCommand(CLI::App& app) {
-    auto* command = app.add_subcommand("reload", "Make the running orvexd read its document again");
+void addReloadCommand(Command& app) {
+    auto* command = app.addSubcommand("reload", "Make the running orvexd read its document again");
     command->footer("Example: orvex check ~/.local/share/Orvex2/DataStore.json && orvex reload");
     auto dataHome = addDataHomeOption(*command);
     command->callback([dataHome] {

@@ -14,12 +14,12 @@
 
 namespace orvex::cli {
 
-void addStopCommand(CLI::App& app) {
-    auto* command = app.add_subcommand("stop", "Stop the shortcuts the running orvexd is running");
+void addStopCommand(Command& app) {
+    auto* command = app.addSubcommand("stop", "Stop the shortcuts the running orvexd is running");
     command->footer("Example: orvex stop \"Morning routine\"");
     auto dataHome = addDataHomeOption(*command);
     auto name = std::make_shared<std::string>();
-    command->add_option("NAME", *name, "Stop only the runs of the shortcut with this name");
+    command->addOption("NAME", *name, "Stop only the runs of the shortcut with this name");
     command->callback([name, dataHome] {
         // A request is one line: a name that would end it early is refused, not cut.
         if (name->find_first_of("\r\n") != std::string::npos) {

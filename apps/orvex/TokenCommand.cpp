@@ -11,13 +11,13 @@
 
 namespace orvex::cli {
 
-void addTokenCommand(CLI::App& app) {
+void addTokenCommand(Command& app) {
     auto* command =
-        app.add_subcommand("token", "Print or replace the run token that orvex:// links carry");
+        app.addSubcommand("token", "Print or replace the run token that orvex:// links carry");
     command->footer("Example: orvex url \"orvex://run?name=Mail&token=$(orvex token show)\"");
-    command->require_subcommand(1);
-    auto* show = command->add_subcommand("show", "Print the run token (made if there is none)");
-    auto* rotate = command->add_subcommand(
+    command->requireSubcommand(1);
+    auto* show = command->addSubcommand("show", "Print the run token (made if there is none)");
+    auto* rotate = command->addSubcommand(
         "rotate", "Replace the run token; links with the old one ask the user again");
     // The option is taken before the verb and after it, as each of the other commands takes it.
     const std::array dataHomes = {addDataHomeOption(*command), addDataHomeOption(*show),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.h"
 
 namespace orvex::cli {
 
@@ -8,6 +8,6 @@ namespace orvex::cli {
 // replaces it with a new one (links that carry the old token then ask again). The token lives in
 // the same secret store orvexd uses, the Secret Service or the owner-only file, and orvexd reads
 // it at every link, so a new token counts at once.
-void addTokenCommand(CLI::App& app);
+void addTokenCommand(Command& app);
 
 }  // namespace orvex::cli

@@ -8,9 +8,9 @@
 
 namespace orvex::cli {
 
-void addUrlCommand(CLI::App& app) {
-    auto* command = app.add_subcommand(
-        "url", "Hand an orvex:// link to the running orvexd and say what it did");
+void addUrlCommand(Command& app) {
+    auto* command =
+        app.addSubcommand("url", "Hand an orvex:// link to the running orvexd and say what it did");
     command->footer(
         "Example: orvex url 'orvex://run?name=Mail&token='$(orvex token show)\n"
         "Prints what the link did (ran \"Mail\", waiting for confirmation to ...); exits 1 when "
@@ -18,8 +18,8 @@ void addUrlCommand(CLI::App& app) {
     auto dataHome = addDataHomeOption(*command);
     auto url = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
-    command->add_option("URL", *url, "The link, for example orvex://run?name=Mail")->required();
-    command->add_flag("--json", *json, "Print the outcome as JSON");
+    command->addOption("URL", *url, "The link, for example orvex://run?name=Mail")->required();
+    command->addFlag("--json", *json, "Print the outcome as JSON");
     command->callback([url, dataHome, json] {
         // No link holds a line break; one here is a pasting mistake, better named than passed.
         if (url->find_first_of("\r\n") != std::string::npos) {

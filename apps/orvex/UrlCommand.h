@@ -1,12 +1,12 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.h"
 
 namespace orvex::cli {
 
 // Adds `orvex url URL`: hands an "orvex://" link to the running orvexd over its control socket,
 // prints the daemon's answer and exits 0 when the daemon took the link. The desktop's
 // x-scheme-handler/orvex entry calls it.
-void addUrlCommand(CLI::App& app);
+void addUrlCommand(Command& app);
 
 }  // namespace orvex::cli
