@@ -109,7 +109,8 @@ TEST_F(KwinWindowsTest, WindowsAndTheFrontApplicationFollowKWinAndAnAppSwitch) {
 
     changes.clear();
     ASSERT_TRUE(windows->activate(firstPid));
-    ASSERT_TRUE(pollUntil([&] { return frontPid() == firstPid; }));
+    // The script's report of the switch may come after the front application reads first.
+    ASSERT_TRUE(pollUntil([&] { return frontPid() == firstPid && changes.size() >= 2; }));
     EXPECT_THAT(changes, ::testing::ElementsAre("deactivated second", "activated first"));
 
     changes.clear();
