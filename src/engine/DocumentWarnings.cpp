@@ -1,5 +1,6 @@
 #include "engine/DocumentWarnings.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/KeyEvent.h"
 #include "plugins/actions/ActionPluginRegistry.h"
 #include "triggers/DateTriggerCalendar.h"
+#include "triggers/TriggerRuntime.h"
 
 namespace orvex {
 namespace {
@@ -19,6 +21,11 @@ using Severity = DocumentProblem::Severity;
 
 std::string indexed(std::string_view collection, size_t index) {
     return std::string(collection) + "[" + std::to_string(index) + "]";
+}
+
+// A launcher as a message names it: its place in the document and its name.
+std::string namedLauncher(std::span<const Launcher> launchers, size_t index) {
+    return indexed("launchers", index) + " (\"" + launchers[index].name + "\")";
 }
 
 template <class Entity>
@@ -61,15 +68,37 @@ void warnActionKinds(std::span<const Action> actions, std::vector<DocumentProble
     }
 }
 
-void warnLauncherTimes(std::span<const Launcher> launchers,
-                       std::vector<DocumentProblem>& problems) {
+// Launchers that load but never fire: a date with a time that does not parse or without days to
+// fire on, and a trigger type the engine does not run on this system.
+void warnLaunchersThatNeverFire(std::span<const Launcher> launchers,
+                                std::vector<DocumentProblem>& problems) {
     for (size_t index = 0; index < launchers.size(); ++index) {
+        const std::string path = indexed("launchers", index) + ".trigger";
+        if (const auto reason = TriggerRuntime::unavailableReason(launchers[index].trigger)) {
+            problems.push_back(
+                {Severity::warning, path,
+                 namedLauncher(launchers, index) + " can never fire on this system: " + *reason});
+        }
         const auto* date = std::get_if<DateTrigger>(&launchers[index].trigger);
-        if (date && !DateTriggerCalendar::parseTime(date->time)) {
-            problems.push_back({Severity::warning, indexed("launchers", index) + ".trigger.time",
+        if (!date) {
+            continue;
+        }
+        if (!DateTriggerCalendar::parseTime(date->time)) {
+            problems.push_back({Severity::warning, path + ".time",
                                 "the time \"" + date->time +
                                     "\" is not an hour and minute from 0:00 to 23:59 written "
                                     "H:MM, such as \"7:30\"; this launcher never fires"});
+        }
+        const DateTriggerKind kind = DateTriggerCalendar::kind(*date);
+        if (kind != DateTriggerKind::daily && (!date->days || date->days->empty())) {
+            problems.push_back(
+                {Severity::warning, path + ".days",
+                 namedLauncher(launchers, index) +
+                     (kind == DateTriggerKind::weekly
+                          ? " fires weekly on no weekday; give it days from 1 (Sunday) to 7 "
+                            "(Saturday), or it never fires"
+                          : " fires monthly on no day of the month; give it days from 1 to 31, "
+                            "or it never fires")});
         }
     }
 }
@@ -218,12 +247,65 @@ std::unordered_map<EntityID, LauncherUse> launcherUses(std::span<const Shortcut>
     return uses;
 }
 
+// The names of the contexts by identifier, built once for every warning that names them.
+using ContextNames = std::unordered_map<EntityID, std::string>;
+
+ContextNames contextNamesOf(std::span<const Context> contexts) {
+    ContextNames names;
+    for (const Context& context : contexts) {
+        names.try_emplace(context.id, context.name);
+    }
+    return names;
+}
+
+// The contexts named as a message says them: `"Editor" or "Terminal"`.
+std::string contextNames(const ContextNames& names, const std::vector<EntityID>& ids) {
+    std::string text;
+    for (size_t index = 0; index < ids.size(); ++index) {
+        const auto found = names.find(ids[index]);
+        const std::string name = found != names.end() && !found->second.empty()
+                                     ? found->second
+                                     : "context " + std::to_string(ids[index]);
+        text += (index == 0 ? "\"" : index + 1 == ids.size() ? " or \"" : ", \"") + name + "\"";
+    }
+    return text;
+}
+
+// Which launcher's shortcuts run, in which context, when a press fits both `first` and the later
+// `second`. The matcher fires every launcher a press fits in stored order, so where the shortcuts
+// of both may run, both run, the earlier one's first; where only one's may, that one alone.
+std::string whereBothFire(const ContextNames& names, size_t first, const LauncherUse& firstUse,
+                          size_t second, const LauncherUse& secondUse) {
+    const std::string order =
+        "one press fires the shortcuts of both, those of " + indexed("launchers", first) + " first";
+    if (firstUse.always && secondUse.always) {
+        return "in every context " + order;
+    }
+    std::vector<EntityID> shared;
+    for (EntityID context : firstUse.always ? secondUse.contexts : firstUse.contexts) {
+        const bool inOther =
+            firstUse.always || secondUse.always ||
+            std::ranges::find(secondUse.contexts, context) != secondUse.contexts.end();
+        if (inOther && std::ranges::find(shared, context) == shared.end()) {
+            shared.push_back(context);
+        }
+    }
+    std::string text = "while " + contextNames(names, shared) + " is active " + order;
+    if (firstUse.always || secondUse.always) {
+        text +=
+            "; elsewhere only those of " + indexed("launchers", firstUse.always ? first : second);
+    }
+    return text;
+}
+
 // Two launchers with the same keys both fire on one press when shortcuts of both may run at
 // once: one of them runs whatever the context, or both share a context. Shortcuts that share
 // keys in different contexts are how a key means different things in different applications,
 // and are left alone.
 void warnDuplicateHotkeys(const CheckedEntities& entities, std::vector<DocumentProblem>& problems) {
     const auto uses = launcherUses(entities.shortcuts);
+    const std::span<const Launcher> launchers = entities.launchers;
+    const ContextNames names = contextNamesOf(entities.contexts);
     struct Seen {
         std::optional<size_t> firstUsed;    // the first launcher with these keys that fires
         std::optional<size_t> firstAlways;  // the first whose shortcuts run in any context
@@ -246,11 +328,11 @@ void warnDuplicateHotkeys(const CheckedEntities& entities, std::vector<DocumentP
             }
         }
         if (other) {
-            const Launcher& first = entities.launchers[*other];
             problems.push_back({Severity::warning, indexed("launchers", index) + ".trigger",
                                 "the hotkey " + displayed(*hotkey) + " is also that of " +
-                                    indexed("launchers", *other) + " (\"" + first.name +
-                                    "\"); one press fires the shortcuts of both"});
+                                    namedLauncher(launchers, *other) + "; " +
+                                    whereBothFire(names, *other, uses.at(launchers[*other].id),
+                                                  index, use->second)});
         }
         same.firstUsed = same.firstUsed.value_or(index);
         if (use->second.always) {
@@ -275,7 +357,7 @@ void warnAboutEntities(const CheckedEntities& entities, ReferenceScope scope,
                               .menus = identifiersOf(entities.menus)};
         warnReferences(entities, ids, problems);
     }
-    warnLauncherTimes(entities.launchers, problems);
+    warnLaunchersThatNeverFire(entities.launchers, problems);
     warnDuplicateHotkeys(entities, problems);
 }
 

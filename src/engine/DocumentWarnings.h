@@ -28,10 +28,11 @@ struct CheckedEntities {
 enum class ReferenceScope { withinEntities, mayPointOutside };
 
 // Adds a warning for everything in `entities` that loads but can never work: an action kind no
-// plug-in has, a launcher time that is not H:MM within a day, a hotkey that another launcher
-// fires on as well, and, when references must resolve, a reference or a palette or menu button
-// whose target does not exist. Each identifier set is built once, so that the check stays linear
-// in the size of the document.
+// plug-in has, a launcher time that is not H:MM within a day, a weekly or monthly date without
+// days, a trigger type the engine does not run on this system, a hotkey that another launcher
+// fires on as well (with the contexts where both fire), and, when references must resolve, a
+// reference or a palette or menu button whose target does not exist. Each identifier set is built
+// once, so that the check stays linear in the size of the document.
 void warnAboutEntities(const CheckedEntities& entities, ReferenceScope scope,
                        std::vector<DocumentProblem>& problems);
 

@@ -120,9 +120,9 @@ TEST_F(OrvexCommandsTest, StatusReportsTheEngineDocumentSocketsAndStores) {
     EXPECT_EQ(status.value("hotkeys", nlohmann::json()), nlohmann::json({{"active", true}}));
     const nlohmann::json services = status.value("services", nlohmann::json::array());
     ASSERT_FALSE(services.empty()) << status.dump();
-    EXPECT_EQ(services[0], nlohmann::json({{"service", "desktop"},
-                                           {"mechanism", "simulated"},
-                                           {"state", "available"}}));
+    EXPECT_EQ(services[0],
+              nlohmann::json(
+                  {{"service", "desktop"}, {"mechanism", "simulated"}, {"state", "available"}}));
 
     const CommandResult text = orvex(home_, {"status"});
     EXPECT_EQ(text.status, 0);
@@ -401,6 +401,19 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
     }
     nlohmann::json differentContexts = sharedContext;
     differentContexts["shortcuts"].erase(2);
+    // Launchers that load but never fire here: trigger types the engine does not run, and dates
+    // that name no day to fire on.
+    nlohmann::json neverFire = nlohmann::json::parse(kDocument);
+    for (const nlohmann::json& trigger :
+         {nlohmann::json{{"type", "usb"}, {"vendorID", 1}, {"productID", 2}},
+          nlohmann::json{{"type", "calendar"}, {"kind", 0}},
+          nlohmann::json{{"type", "date"}, {"kind", 1}, {"time", "8:30"}},
+          nlohmann::json{{"type", "date"}, {"kind", 2}, {"time", "8:30"}, {"days", {}}},
+          nlohmann::json{{"type", "date"}, {"kind", 1}, {"time", "8:30"}, {"days", {2}}}}) {
+        neverFire["launchers"].push_back({{"id", neverFire["launchers"].size() + 1},
+                                          {"name", trigger["type"]},
+                                          {"trigger", trigger}});
+    }
     // Buttons of palettes and menus whose action, shortcut or menu is gone.
     nlohmann::json buttons = nlohmann::json::parse(kDocument);
     buttons["palettes"] = {{{"id", 1},
@@ -459,6 +472,11 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
          sharedContext.dump(),
          {"warning launchers[2].trigger"}},
         {"the same keys in different contexts", differentContexts.dump(), {}},
+        {"launchers that never fire",
+         neverFire.dump(),
+         {"warning actions[1].pluginClass", "warning launchers[1].trigger",
+          "warning launchers[2].trigger", "warning launchers[3].trigger.days",
+          "warning launchers[4].trigger.days"}},
         {"buttons without their target",
          buttons.dump(),
          {"warning actions[1].pluginClass", "warning palettes[0].items[1].targetID",
@@ -478,6 +496,40 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
             EXPECT_FALSE(problem["message"].get<std::string>().empty());
         }
         EXPECT_EQ(problems, c.problems) << result.out;
+    }
+
+    // What the new warnings say, each with the launcher's place and name.
+    const struct {
+        std::string contents;
+        std::string line;
+    } messages[] = {
+        {sameKeys.dump(),
+         "warning at launchers[1].trigger: the hotkey ⌃⌥K is also that of launchers[0] "
+         "(\"Keys 1\"); in every context one press fires the shortcuts of both, those of "
+         "launchers[0] first"},
+        {sameKeys.dump(),
+         "warning at launchers[3].trigger: the hotkey ⌃⌥K is also that of launchers[0] "
+         "(\"Keys 1\"); while \"Terminal\" is active one press fires the shortcuts of both, "
+         "those of launchers[0] first; elsewhere only those of launchers[0]"},
+        {sharedContext.dump(),
+         "warning at launchers[2].trigger: the hotkey ⌃⌥K is also that of launchers[1] "
+         "(\"Keys 4\"); while \"Terminal\" is active one press fires the shortcuts of both, "
+         "those of launchers[1] first"},
+        {neverFire.dump(),
+         "warning at launchers[1].trigger: launchers[1] (\"usb\") can never fire on this "
+         "system: USB device triggers are not yet supported in Orvex Pro 2.0."},
+        {neverFire.dump(),
+         "warning at launchers[3].trigger.days: launchers[3] (\"date\") fires weekly on no "
+         "weekday; give it days from 1 (Sunday) to 7 (Saturday), or it never fires"},
+    };
+    for (const auto& expected : messages) {
+        writeDocument(home_, expected.contents);
+        const CommandResult result = orvex(home_, {"check", documentFile(home_).string()});
+        // The output comes without its last line break.
+        EXPECT_NE(
+            (result.out + "\n").find(documentFile(home_).string() + ": " + expected.line + "\n"),
+            std::string::npos)
+            << result.out;
     }
 
     writeDocument(home_, unreachable.dump());
