@@ -205,8 +205,7 @@ HotkeyKeys keysOf(const HotkeyTrigger& hotkey) {
 std::string displayed(const HotkeyTrigger& hotkey) {
     std::string text;
     for (const HotkeyStroke& stroke : hotkey.allStrokes()) {
-        text +=
-            (text.empty() ? "" : " ") + KeyCodeMap::displayString(stroke.keycode, stroke.modifiers);
+        text += (text.empty() ? "" : " ") + KeyCodeMap::chordText(stroke.keycode, stroke.modifiers);
     }
     return text;
 }

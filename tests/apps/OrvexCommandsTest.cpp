@@ -504,15 +504,15 @@ TEST_F(OrvexCommandsTest, CheckReportsEveryProblemWithItsPath) {
         std::string line;
     } messages[] = {
         {sameKeys.dump(),
-         "warning at launchers[1].trigger: the hotkey ⌃⌥K is also that of launchers[0] "
+         "warning at launchers[1].trigger: the hotkey Ctrl+Alt+K is also that of launchers[0] "
          "(\"Keys 1\"); in every context one press fires the shortcuts of both, those of "
          "launchers[0] first"},
         {sameKeys.dump(),
-         "warning at launchers[3].trigger: the hotkey ⌃⌥K is also that of launchers[0] "
+         "warning at launchers[3].trigger: the hotkey Ctrl+Alt+K is also that of launchers[0] "
          "(\"Keys 1\"); while \"Terminal\" is active one press fires the shortcuts of both, "
          "those of launchers[0] first; elsewhere only those of launchers[0]"},
         {sharedContext.dump(),
-         "warning at launchers[2].trigger: the hotkey ⌃⌥K is also that of launchers[1] "
+         "warning at launchers[2].trigger: the hotkey Ctrl+Alt+K is also that of launchers[1] "
          "(\"Keys 4\"); while \"Terminal\" is active one press fires the shortcuts of both, "
          "those of launchers[1] first"},
         {neverFire.dump(),
