@@ -45,35 +45,39 @@ XvfbServer::XvfbServer(int displayNumber, const std::string& screen) {
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot create the -displayfd pipe");
     }
+    // Everything the child needs is made before the fork: another thread may hold the allocator's
+    // lock at that moment, and the child would then wait on it for ever.
+    std::vector<std::string> args{"Xvfb"};
+    if (displayNumber >= 0) {
+        args.push_back(":" + std::to_string(displayNumber));
+    }
+    const std::string writeEnd = std::to_string(fds[1]);
+    for (const std::string& arg : {std::string("-displayfd"), writeEnd, std::string("-screen"),
+                                   std::string("0"), screen, std::string("-nolisten"),
+                                   std::string("tcp"), std::string("-noreset")}) {
+        args.push_back(arg);
+    }
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     pid_ = ::fork();
     if (pid_ < 0) {
         throw std::runtime_error("cannot fork Xvfb");
     }
     if (pid_ == 0) {
-        ::close(fds[0]);
         // The write end must survive exec, and Xvfb must not read the test's input.
-        const int writeEnd = ::dup(fds[1]);
-        const int devNull = ::open("/dev/null", O_RDWR);
+        ::fcntl(fds[1], F_SETFD, 0);
         ::dup2(devNull, 0);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
-        std::vector<std::string> args{"Xvfb"};
-        if (displayNumber >= 0) {
-            args.push_back(":" + std::to_string(displayNumber));
-        }
-        for (const char* arg :
-             {"-displayfd", "", "-screen", "0", "", "-nolisten", "tcp", "-noreset"}) {
-            args.emplace_back(arg);
-        }
-        args[displayNumber >= 0 ? 6 : 5] = screen;
-        args[displayNumber >= 0 ? 3 : 2] = std::to_string(writeEnd);
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
         ::execvp("Xvfb", argv.data());
         ::_exit(127);
+    }
+    if (devNull >= 0) {
+        ::close(devNull);
     }
     ::close(fds[1]);
     std::string answer;

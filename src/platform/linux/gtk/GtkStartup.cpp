@@ -1,6 +1,8 @@
 #include "platform/linux/gtk/GtkStartup.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -68,6 +70,33 @@ void displayLost(Display*, void*) {
 }
 
 }  // namespace
+
+}  // namespace orvex
+
+// GDK asks the X server for the pointer and modifier state in the middle of handling an event (a
+// window taking the focus checks whether the mnemonic modifier is held), and then frees the
+// button mask the answer carries without looking at whether there was an answer. When the server
+// goes away during that call, Xlib returns without writing the answer, and GDK frees whatever was
+// on its stack. GDK reaches this function before libXi's, so the answer is cleared first: a lost
+// server then reads as no buttons and no modifiers held.
+extern "C" Bool XIQueryPointer(Display* display, int device, Window window, Window* root,
+                               Window* child, double* rootX, double* rootY, double* windowX,
+                               double* windowY, XIButtonState* buttons,
+                               XIModifierState* modifiers, XIGroupState* group) {
+    using Query = Bool (*)(Display*, int, Window, Window*, Window*, double*, double*, double*,
+                           double*, XIButtonState*, XIModifierState*, XIGroupState*);
+    static const auto libraryQuery = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "XIQueryPointer"));
+    *root = None;
+    *child = None;
+    *rootX = *rootY = *windowX = *windowY = 0;
+    *buttons = {};
+    *modifiers = {};
+    *group = {};
+    return libraryQuery(display, device, window, root, child, rootX, rootY, windowX, windowY,
+                        buttons, modifiers, group);
+}
+
+namespace orvex {
 
 std::optional<std::string> startGtk() {
     GtkState& gtk = state();
