@@ -238,7 +238,7 @@ TEST(ReadableDocumentTest, TheExampleReadsInWordsWithoutStoredMembers) {
     const std::string text = readableText(store);
     for (const char* expected :
          {"keys: Ctrl+Alt+G", "when: weekdays at 8:30", "when: /usr/bin/gedit is frontmost",
-          "launchers: [Control+Option+G]", "- Type a greeting", "while: [Text editor in front]",
+          "launchers: [Ctrl+Alt+G]", "- Type a greeting", "while: [Text editor in front]",
           "repeat: {times: 2, pause: 1s}", "kind: type text", "kind: engine control"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
@@ -326,7 +326,7 @@ TEST(ReadableDocumentTest, ApplyingReplacesByNameAddsTheRestAndTwiceChangesNothi
     const std::string text = R"(
 shortcuts:
   - name: Greeting
-    launchers: [Control+Option+G]
+    launchers: [Ctrl+Alt+G]
     steps: [Short pause, Type a greeting]
   - name: Launch editor
     launchers: [Editor keys]
