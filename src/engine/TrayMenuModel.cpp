@@ -1,0 +1,154 @@
+#include "engine/TrayMenuModel.h"
+
+#include <set>
+#include <vector>
+
+namespace orvex {
+
+namespace {
+
+// The fixed entries; the document's entries are numbered from kFirstDocumentEntry on.
+constexpr int32_t kStateEntry = 1;
+constexpr int32_t kStartStopEntry = 2;
+constexpr int32_t kLastFailureEntry = 3;
+constexpr int32_t kOpenLogEntry = 4;
+constexpr int32_t kEditShortcutsEntry = 5;
+constexpr int32_t kFirstSeparator = 10;
+constexpr int32_t kFirstDocumentEntry = 100;
+
+// Menus that open each other are shown this deep at most; a menu is never shown inside itself.
+constexpr size_t kMaxMenuDepth = 8;
+
+class MenuBuilder {
+  public:
+    explicit MenuBuilder(const DataStore& document) : document_(document) {}
+
+    std::vector<StatusMenuEntry> entries(const OXMenu& menu) {
+        std::vector<StatusMenuEntry> entries;
+        if (open_.size() >= kMaxMenuDepth || !open_.insert(menu.id).second) {
+            return entries;
+        }
+        for (const MenuItem& item : menu.items) {
+            if (item.isShown) {
+                add(item, entries);
+            }
+        }
+        open_.erase(menu.id);
+        return entries;
+    }
+
+    StatusMenuEntry submenu(const OXMenu& menu) {
+        StatusMenuEntry entry{.id = nextID_++, .label = menu.name};
+        entry.children = entries(menu);
+        // An empty submenu would show as a command that does nothing.
+        entry.enabled = !entry.children.empty();
+        return entry;
+    }
+
+    std::map<int32_t, TrayCommand> commands;
+
+  private:
+    void add(const MenuItem& item, std::vector<StatusMenuEntry>& entries) {
+        switch (item.kind) {
+            case MenuItemKind::shortcut:
+                if (const Shortcut* shortcut = document_.shortcut(item.targetID)) {
+                    command(shortcut->name, {TrayCommand::Kind::runShortcut, shortcut->id},
+                            entries);
+                }
+                return;
+            case MenuItemKind::action:
+                if (const Action* action = document_.action(item.targetID)) {
+                    command(action->name.empty() ? "Action" : action->name,
+                            {TrayCommand::Kind::runAction, action->id}, entries);
+                }
+                return;
+            case MenuItemKind::submenu:
+                if (const OXMenu* menu = document_.menu(item.targetID);
+                    menu && !open_.contains(menu->id)) {
+                    entries.push_back(submenu(*menu));
+                }
+                return;
+            case MenuItemKind::separator:
+                entries.push_back({.id = nextID_++, .isSeparator = true});
+                if (!item.separatorLabel.empty()) {
+                    entries.push_back(
+                        {.id = nextID_++, .label = item.separatorLabel, .enabled = false});
+                }
+                return;
+        }
+    }
+
+    void command(const std::string& label, TrayCommand what,
+                 std::vector<StatusMenuEntry>& entries) {
+        const int32_t id = nextID_++;
+        entries.push_back({.id = id, .label = label});
+        commands[id] = what;
+    }
+
+    const DataStore& document_;
+    int32_t nextID_ = kFirstDocumentEntry;
+    std::set<EntityID> open_;
+};
+
+std::string stateText(const TrayEngineState& state) {
+    if (!state.isRunning) {
+        return "Engine stopped";
+    }
+    return state.trouble ? "Engine running, hotkeys off: " + *state.trouble : "Engine running";
+}
+
+}  // namespace
+
+TrayMenu buildTrayMenu(const DataStore& document, const TrayEngineState& state) {
+    TrayMenu tray;
+    StatusIconContent& content = tray.content;
+    content.title = "Orvex";
+    content.toolTip = stateText(state);
+    const bool trouble = state.isRunning && state.trouble;
+    content.iconName = !state.isRunning ? "process-stop"
+                       : trouble        ? "dialog-warning"
+                                        : "system-run";
+    content.urgency = trouble ? StatusIconUrgency::attention : StatusIconUrgency::normal;
+
+    std::vector<StatusMenuEntry>& menu = content.menu;
+    int32_t separator = kFirstSeparator;
+    menu.push_back({.id = kStateEntry, .label = stateText(state), .enabled = false});
+    menu.push_back(
+        {.id = kStartStopEntry, .label = state.isRunning ? "Stop engine" : "Start engine"});
+    tray.commands[kStartStopEntry] = {state.isRunning ? TrayCommand::Kind::stopEngine
+                                                      : TrayCommand::Kind::startEngine};
+
+    MenuBuilder builder(document);
+    std::vector<StatusMenuEntry> user;
+    for (const OXMenu& each : document.menus) {
+        if (each.isMainMenu) {
+            user = builder.entries(each);
+            break;
+        }
+    }
+    for (const OXMenu& each : document.menus) {
+        if (!each.isMainMenu) {
+            user.push_back(builder.submenu(each));
+        }
+    }
+    if (!user.empty()) {
+        menu.push_back({.id = separator++, .isSeparator = true});
+        menu.insert(menu.end(), user.begin(), user.end());
+    }
+    tray.commands.merge(builder.commands);
+
+    menu.push_back({.id = separator++, .isSeparator = true});
+    if (state.lastFailedShortcut) {
+        menu.push_back({.id = kLastFailureEntry,
+                        .label = "Last failure: " + *state.lastFailedShortcut + ": " +
+                                 state.lastFailureReason.value_or(""),
+                        .enabled = false});
+    }
+    menu.push_back({.id = kOpenLogEntry, .label = "Open log"});
+    tray.commands[kOpenLogEntry] = {TrayCommand::Kind::openLog};
+    menu.push_back({.id = kEditShortcutsEntry, .label = "Edit shortcuts"});
+    tray.commands[kEditShortcutsEntry] = {TrayCommand::Kind::editShortcuts};
+    return tray;
+}
+
+}  // namespace orvex
