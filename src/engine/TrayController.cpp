@@ -59,7 +59,7 @@ void TrayController::refresh() {
     }
     state_.isRunning = engine->isRunning();
     state_.trouble = state_.isRunning ? engine->hotkeysOffReason() : std::nullopt;
-    shown_ = buildTrayMenu(engine->dataStore(), state_);
+    shown_ = buildTrayMenu(engine->dataStore(), state_, entryIDs_);
     icon_->show(shown_.content);
 }
 

@@ -59,6 +59,7 @@ class TrayController : public std::enable_shared_from_this<TrayController> {
     std::shared_ptr<UserDefaults> defaults_;
     HostActions actions_;
     TrayEngineState state_;
+    TrayEntryIDs entryIDs_;
     TrayMenu shown_;
     Subscription documents_;
     Subscription failures_;

@@ -1,44 +1,54 @@
 #include "engine/TrayMenuModel.h"
 
+#include <map>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace orvex {
 
 namespace {
 
-// The fixed entries; the document's entries are numbered from kFirstDocumentEntry on.
+// The fixed entries; the document's entries take theirs from TrayEntryIDs, from 100 on.
 constexpr int32_t kStateEntry = 1;
 constexpr int32_t kStartStopEntry = 2;
 constexpr int32_t kLastFailureEntry = 3;
 constexpr int32_t kOpenLogEntry = 4;
 constexpr int32_t kEditShortcutsEntry = 5;
 constexpr int32_t kFirstSeparator = 10;
-constexpr int32_t kFirstDocumentEntry = 100;
 
 // Menus that open each other are shown this deep at most; a menu is never shown inside itself.
 constexpr size_t kMaxMenuDepth = 8;
 
+// Builds the entries of menus. Each entry's key is the path of menus that leads to it and what
+// it shows there, counted among its like in its menu ("/m2/s5#0": the first item running
+// shortcut 5 in menu 2).
 class MenuBuilder {
   public:
-    explicit MenuBuilder(const DataStore& document) : document_(document) {}
+    MenuBuilder(const DataStore& document, TrayEntryIDs& ids) : document_(document), ids_(ids) {}
 
     std::vector<StatusMenuEntry> entries(const OXMenu& menu) {
         std::vector<StatusMenuEntry> entries;
         if (open_.size() >= kMaxMenuDepth || !open_.insert(menu.id).second) {
             return entries;
         }
+        const std::string outer = path_;
+        const std::map<std::string, int> outerSeen = std::exchange(seen_, {});
+        path_ += "/m" + std::to_string(menu.id);
         for (const MenuItem& item : menu.items) {
             if (item.isShown) {
                 add(item, entries);
             }
         }
+        path_ = outer;
+        seen_ = outerSeen;
         open_.erase(menu.id);
         return entries;
     }
 
     StatusMenuEntry submenu(const OXMenu& menu) {
-        StatusMenuEntry entry{.id = nextID_++, .label = menu.name};
+        StatusMenuEntry entry{.id = idFor("m" + std::to_string(menu.id)), .label = menu.name};
         entry.children = entries(menu);
         // An empty submenu would show as a command that does nothing.
         entry.enabled = !entry.children.empty();
@@ -53,13 +63,14 @@ class MenuBuilder {
             case MenuItemKind::shortcut:
                 if (const Shortcut* shortcut = document_.shortcut(item.targetID)) {
                     command(shortcut->name, {TrayCommand::Kind::runShortcut, shortcut->id},
-                            entries);
+                            "s" + std::to_string(shortcut->id), entries);
                 }
                 return;
             case MenuItemKind::action:
                 if (const Action* action = document_.action(item.targetID)) {
                     command(action->name.empty() ? "Action" : action->name,
-                            {TrayCommand::Kind::runAction, action->id}, entries);
+                            {TrayCommand::Kind::runAction, action->id},
+                            "a" + std::to_string(action->id), entries);
                 }
                 return;
             case MenuItemKind::submenu:
@@ -69,25 +80,34 @@ class MenuBuilder {
                 }
                 return;
             case MenuItemKind::separator:
-                entries.push_back({.id = nextID_++, .isSeparator = true});
+                entries.push_back({.id = idFor("-"), .isSeparator = true});
                 if (!item.separatorLabel.empty()) {
-                    entries.push_back(
-                        {.id = nextID_++, .label = item.separatorLabel, .enabled = false});
+                    entries.push_back({.id = idFor("-" + item.separatorLabel),
+                                       .label = item.separatorLabel,
+                                       .enabled = false});
                 }
                 return;
         }
     }
 
-    void command(const std::string& label, TrayCommand what,
+    void command(const std::string& label, TrayCommand what, const std::string& key,
                  std::vector<StatusMenuEntry>& entries) {
-        const int32_t id = nextID_++;
+        const int32_t id = idFor(key);
         entries.push_back({.id = id, .label = label});
         commands[id] = what;
     }
 
+    int32_t idFor(const std::string& shown) {
+        const int occurrence = seen_[shown]++;
+        return ids_.idFor(path_ + "/" + shown + "#" + std::to_string(occurrence));
+    }
+
     const DataStore& document_;
-    int32_t nextID_ = kFirstDocumentEntry;
+    TrayEntryIDs& ids_;
     std::set<EntityID> open_;
+    std::string path_;
+    // How often each kind of entry has been shown in the menu being built.
+    std::map<std::string, int> seen_;
 };
 
 std::string stateText(const TrayEngineState& state) {
@@ -99,7 +119,15 @@ std::string stateText(const TrayEngineState& state) {
 
 }  // namespace
 
-TrayMenu buildTrayMenu(const DataStore& document, const TrayEngineState& state) {
+int32_t TrayEntryIDs::idFor(const std::string& key) {
+    const auto [found, isNew] = ids_.try_emplace(key, next_);
+    if (isNew) {
+        ++next_;
+    }
+    return found->second;
+}
+
+TrayMenu buildTrayMenu(const DataStore& document, const TrayEngineState& state, TrayEntryIDs& ids) {
     TrayMenu tray;
     StatusIconContent& content = tray.content;
     content.title = "Orvex";
@@ -118,7 +146,7 @@ TrayMenu buildTrayMenu(const DataStore& document, const TrayEngineState& state) 
     tray.commands[kStartStopEntry] = {state.isRunning ? TrayCommand::Kind::stopEngine
                                                       : TrayCommand::Kind::startEngine};
 
-    MenuBuilder builder(document);
+    MenuBuilder builder(document, ids);
     std::vector<StatusMenuEntry> user;
     for (const OXMenu& each : document.menus) {
         if (each.isMainMenu) {

@@ -45,6 +45,15 @@ const StatusMenuEntry* entryLabelled(const std::vector<StatusMenuEntry>& entries
     return nullptr;
 }
 
+bool hasEntry(const std::vector<StatusMenuEntry>& entries, int32_t id) {
+    for (const StatusMenuEntry& entry : entries) {
+        if (entry.id == id || hasEntry(entry.children, id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<TrayCommand> commandOf(const TrayMenu& tray, const std::string& label) {
     const StatusMenuEntry* entry = entryLabelled(tray.content.menu, label);
     if (!entry) {
@@ -52,6 +61,12 @@ std::optional<TrayCommand> commandOf(const TrayMenu& tray, const std::string& la
     }
     const auto found = tray.commands.find(entry->id);
     return found == tray.commands.end() ? std::nullopt : std::optional(found->second);
+}
+
+// The tray of a document shown for the first time.
+TrayMenu build(const DataStore& document, const TrayEngineState& state) {
+    TrayEntryIDs ids;
+    return buildTrayMenu(document, state, ids);
 }
 
 // A document with a main menu and two more: "Tools" opens "Text" from inside, and "Text" opens
@@ -87,7 +102,7 @@ class TrayMenuModelTest : public ::testing::Test {
 };
 
 TEST_F(TrayMenuModelTest, ShowsTheMainMenuThenTheOtherMenusAsSubmenusAroundTheEngineEntries) {
-    const TrayMenu tray = buildTrayMenu(document, {.isRunning = true});
+    const TrayMenu tray = build(document, {.isRunning = true});
     EXPECT_THAT(lines(tray),
                 ElementsAre("[Engine running]", "Stop engine", "---", "Open_Mail", "---",
                             "[Sounds]", "Beep", "Action", "Tools >", "  Greet", "  Text >",
@@ -97,7 +112,7 @@ TEST_F(TrayMenuModelTest, ShowsTheMainMenuThenTheOtherMenusAsSubmenusAroundTheEn
 }
 
 TEST_F(TrayMenuModelTest, EachEntryRunsWhatItsItemPointsAt) {
-    const TrayMenu tray = buildTrayMenu(document, {.isRunning = true});
+    const TrayMenu tray = build(document, {.isRunning = true});
     EXPECT_EQ(commandOf(tray, "Open_Mail"), (TrayCommand{TrayCommand::Kind::runShortcut, 1}));
     EXPECT_EQ(commandOf(tray, "Greet"), (TrayCommand{TrayCommand::Kind::runShortcut, 2}));
     EXPECT_EQ(commandOf(tray, "Beep"), (TrayCommand{TrayCommand::Kind::runAction, 7}));
@@ -121,13 +136,13 @@ TEST_F(TrayMenuModelTest, TellsTheEngineStateAndTheLastFailure) {
          StatusIconUrgency::attention},
     };
     for (const Case& each : cases) {
-        const TrayMenu tray = buildTrayMenu(DataStore(), each.state);
+        const TrayMenu tray = build(DataStore(), each.state);
         EXPECT_THAT(lines(tray),
                     ElementsAre(each.head[0], each.head[1], "---", "Open log", "Edit shortcuts"));
         EXPECT_EQ(tray.content.urgency, each.urgency);
         EXPECT_EQ(tray.content.toolTip, each.head[0].substr(1, each.head[0].size() - 2));
     }
-    const TrayMenu failed = buildTrayMenu(
+    const TrayMenu failed = build(
         DataStore(),
         {.isRunning = true, .lastFailedShortcut = "Greet", .lastFailureReason = "no such app"});
     EXPECT_THAT(lines(failed),
@@ -136,13 +151,30 @@ TEST_F(TrayMenuModelTest, TellsTheEngineStateAndTheLastFailure) {
 }
 
 TEST_F(TrayMenuModelTest, TheEngineEntriesKeepTheirIdentifiersWhenTheDocumentChanges) {
-    const TrayMenu before = buildTrayMenu(DataStore(), {.isRunning = true});
-    const TrayMenu after = buildTrayMenu(document, {.isRunning = true});
+    const TrayMenu before = build(DataStore(), {.isRunning = true});
+    const TrayMenu after = build(document, {.isRunning = true});
     for (const std::string label : {"Stop engine", "Open log", "Edit shortcuts"}) {
         EXPECT_EQ(entryLabelled(before.content.menu, label)->id,
                   entryLabelled(after.content.menu, label)->id)
             << label;
     }
+}
+
+TEST_F(TrayMenuModelTest, AnEntryKeepsItsIdentifierThroughEditsAndAGoneEntrysIsNeverReused) {
+    TrayEntryIDs ids;
+    const TrayMenu before = buildTrayMenu(document, {.isRunning = true}, ids);
+    const int32_t mail = entryLabelled(before.content.menu, "Open_Mail")->id;
+    const int32_t beep = entryLabelled(before.content.menu, "Beep")->id;
+    // "Greet" comes in first: "Beep" moves down but stays the entry it was.
+    OXMenu& main = document.menus[1];
+    main.items.insert(main.items.begin(), {.kind = MenuItemKind::shortcut, .targetID = 2});
+    const TrayMenu inserted = buildTrayMenu(document, {.isRunning = true}, ids);
+    EXPECT_EQ(entryLabelled(inserted.content.menu, "Beep")->id, beep);
+    // "Open_Mail" goes: nothing else answers to its identifier.
+    main.items.erase(main.items.begin() + 1);
+    const TrayMenu removed = buildTrayMenu(document, {.isRunning = true}, ids);
+    EXPECT_EQ(entryLabelled(removed.content.menu, "Beep")->id, beep);
+    EXPECT_FALSE(hasEntry(removed.content.menu, mail));
 }
 
 }  // namespace
