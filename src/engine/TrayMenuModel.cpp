@@ -1,5 +1,6 @@
 #include "engine/TrayMenuModel.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -110,6 +111,21 @@ class MenuBuilder {
     std::map<std::string, int> seen_;
 };
 
+// Menus show one line each: a long or many-lined reason is cut to its start, which says "…".
+constexpr size_t kMaxReasonLength = 100;
+
+std::string oneLine(const std::string& text) {
+    size_t end = std::min(text.find('\n'), kMaxReasonLength);
+    if (end >= text.size()) {
+        return text;
+    }
+    // Never inside a UTF-8 character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end) + "…";
+}
+
 std::string stateText(const TrayEngineState& state) {
     if (!state.isRunning) {
         return "Engine stopped";
@@ -169,7 +185,7 @@ TrayMenu buildTrayMenu(const DataStore& document, const TrayEngineState& state, 
     if (state.lastFailedShortcut) {
         menu.push_back({.id = kLastFailureEntry,
                         .label = "Last failure: " + *state.lastFailedShortcut + ": " +
-                                 state.lastFailureReason.value_or(""),
+                                 oneLine(state.lastFailureReason.value_or("")),
                         .enabled = false});
     }
     menu.push_back({.id = kOpenLogEntry, .label = "Open log"});

@@ -142,12 +142,23 @@ TEST_F(TrayMenuModelTest, TellsTheEngineStateAndTheLastFailure) {
         EXPECT_EQ(tray.content.urgency, each.urgency);
         EXPECT_EQ(tray.content.toolTip, each.head[0].substr(1, each.head[0].size() - 2));
     }
-    const TrayMenu failed = build(
-        DataStore(),
-        {.isRunning = true, .lastFailedShortcut = "Greet", .lastFailureReason = "no such app"});
-    EXPECT_THAT(lines(failed),
-                ElementsAre("[Engine running]", "Stop engine", "---",
-                            "[Last failure: Greet: no such app]", "Open log", "Edit shortcuts"));
+    struct Failure {
+        std::string reason;
+        std::string shown;
+    };
+    const std::vector<Failure> failures = {
+        {"no such app", "[Last failure: Greet: no such app]"},
+        {"exit 2\nTraceback: ...", "[Last failure: Greet: exit 2…]"},
+        {std::string(99, 'x') + "é and more",
+         "[Last failure: Greet: " + std::string(99, 'x') + "…]"},
+    };
+    for (const Failure& each : failures) {
+        const TrayMenu failed = build(
+            DataStore(),
+            {.isRunning = true, .lastFailedShortcut = "Greet", .lastFailureReason = each.reason});
+        EXPECT_THAT(lines(failed), ElementsAre("[Engine running]", "Stop engine", "---", each.shown,
+                                               "Open log", "Edit shortcuts"));
+    }
 }
 
 TEST_F(TrayMenuModelTest, TheEngineEntriesKeepTheirIdentifiersWhenTheDocumentChanges) {
