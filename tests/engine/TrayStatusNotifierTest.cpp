@@ -168,8 +168,10 @@ class TrayStatusNotifierTest : public OXEngineFixture {
     }
 
     // The engine with a main menu of one shortcut and a "Tools" menu of one action, and its tray.
+    // The underscore of the shortcut's name would mark an access key in a dbusmenu label; it is
+    // sent doubled.
     void makeTray() {
-        hello = addShortcut("Hello", {addAction("hello")});
+        hello = addShortcut("Say_Hello", {addAction("hello")});
         const EntityID beep = addAction("beep");
         OXMenu main{.id = store.takeNextID(EntityKind::menu), .name = "Main", .isMainMenu = true};
         main.items = {{.kind = MenuItemKind::shortcut, .targetID = hello}};
@@ -217,8 +219,8 @@ TEST_F(TrayStatusNotifierTest, TheItemRegistersAndItsMenuIsTheDocumentsMenus) {
     EXPECT_THAT(notes, ElementsAre(StartsWith("Tray: ")));
     TrayReader reader(bus->address(), item->busName());
     EXPECT_THAT(labels(reader.layout()),
-                ElementsAre("[Engine running]", "Stop engine", "---", "Hello", "Tools", "  beep",
-                            "---", "Open log", "Edit shortcuts"));
+                ElementsAre("[Engine running]", "Stop engine", "---", "Say__Hello", "Tools",
+                            "  beep", "---", "Open log", "Edit shortcuts"));
 }
 
 TEST_F(TrayStatusNotifierTest, AClickRunsTheItemsShortcutAndStopStopsTheEngine) {
@@ -226,7 +228,7 @@ TEST_F(TrayStatusNotifierTest, AClickRunsTheItemsShortcutAndStopStopsTheEngine) 
     makeTray();
     item->start();
     TrayReader reader(bus->address(), item->busName());
-    click(reader, "Hello");
+    click(reader, "Say__Hello");
     EXPECT_THAT(ran, ElementsAre("hello"));
     click(reader, "beep");
     EXPECT_THAT(ran, ElementsAre("hello", "beep"));
@@ -265,7 +267,7 @@ TEST_F(TrayStatusNotifierTest, TheMenuFollowsTheDocumentAndTheLastFailure) {
         return reader.layoutUpdates > before;
     }));
     EXPECT_THAT(labels(reader.layout()),
-                ElementsAre("[Engine running]", "Stop engine", "---", "Hello", "Bye", "Tools",
+                ElementsAre("[Engine running]", "Stop engine", "---", "Say__Hello", "Bye", "Tools",
                             "  beep", "---", "Open log", "Edit shortcuts"));
 
     click(reader, "Bye");
