@@ -21,6 +21,9 @@ constexpr int32_t kFirstSeparator = 10;
 
 // Menus that open each other are shown this deep at most; a menu is never shown inside itself.
 constexpr size_t kMaxMenuDepth = 8;
+// Menus that open other menus several times over would multiply at every level; the tray shows
+// at most this many of the document's entries, the first ones in menu order.
+constexpr size_t kMaxDocumentEntries = 2000;
 
 // Builds the entries of menus. Each entry's key is the path of menus that leads to it and what
 // it shows there, counted among its like in its menu ("/m2/s5#0": the first item running
@@ -60,6 +63,9 @@ class MenuBuilder {
 
   private:
     void add(const MenuItem& item, std::vector<StatusMenuEntry>& entries) {
+        if (made_ >= kMaxDocumentEntries) {
+            return;
+        }
         switch (item.kind) {
             case MenuItemKind::shortcut:
                 if (const Shortcut* shortcut = document_.shortcut(item.targetID)) {
@@ -99,6 +105,7 @@ class MenuBuilder {
     }
 
     int32_t idFor(const std::string& shown) {
+        ++made_;
         const int occurrence = seen_[shown]++;
         return ids_.idFor(path_ + "/" + shown + "#" + std::to_string(occurrence));
     }
@@ -106,6 +113,7 @@ class MenuBuilder {
     const DataStore& document_;
     TrayEntryIDs& ids_;
     std::set<EntityID> open_;
+    size_t made_ = 0;
     std::string path_;
     // How often each kind of entry has been shown in the menu being built.
     std::map<std::string, int> seen_;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,29 @@ TEST_F(TrayMenuModelTest, TheEngineEntriesKeepTheirIdentifiersWhenTheDocumentCha
                   entryLabelled(after.content.menu, label)->id)
             << label;
     }
+}
+
+// Eight menus, each opening the next one ten times: shown in full they would make a hundred
+// million entries.
+TEST(TrayMenuModelLimitTest, MenusThatOpenEachOtherManyTimesOverStayWithinBounds) {
+    DataStore document;
+    for (EntityID id = 1; id <= 8; ++id) {
+        OXMenu menu{.id = id, .name = "Level " + std::to_string(id), .isMainMenu = id == 1};
+        menu.items.assign(10, MenuItem{.kind = MenuItemKind::submenu, .targetID = id + 1});
+        document.menus.push_back(menu);
+    }
+    const TrayMenu tray = build(document, {.isRunning = true});
+    size_t count = 0;
+    const std::function<void(const std::vector<StatusMenuEntry>&)> countAll =
+        [&](const std::vector<StatusMenuEntry>& entries) {
+            for (const StatusMenuEntry& entry : entries) {
+                ++count;
+                countAll(entry.children);
+            }
+        };
+    countAll(tray.content.menu);
+    EXPECT_LT(count, 2100u);
+    EXPECT_EQ(tray.content.menu.back().label, "Edit shortcuts");
 }
 
 TEST_F(TrayMenuModelTest, AnEntryKeepsItsIdentifierThroughEditsAndAGoneEntrysIsNeverReused) {
