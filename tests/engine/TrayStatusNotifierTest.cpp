@@ -102,6 +102,22 @@ TEST_F(TrayStatusNotifierTest, AClickRunsTheItemsShortcutAndStopStopsTheEngine) 
                 ::testing::IsSupersetOf({"[Engine stopped]", "Start engine"}));
 }
 
+TEST_F(TrayStatusNotifierTest, GroupsOfClicksAndSingleLabelsAreServedToo) {
+    RecordingBusService watcher(bus->address(), kWatcher);
+    makeTray();
+    item->start();
+    TrayReader reader(bus->address(), item->busName());
+    const int32_t beep = reader.idOf("beep");
+    EXPECT_EQ(reader.textProperty(beep, "label"), "beep");
+    EXPECT_THAT(reader.textProperty(9999, "label"), StartsWith("error: no menu entry 9999"));
+
+    const size_t logged = logLines.size();
+    EXPECT_THAT(reader.clickGroup({9999, beep}), ElementsAre(9999));
+    ASSERT_TRUE(waitFor([&] { return logLines.size() > logged; }));
+    driver.advance(std::chrono::seconds(1));
+    EXPECT_THAT(ran, ElementsAre("beep"));
+}
+
 TEST_F(TrayStatusNotifierTest, TheMenuFollowsTheDocumentAndTheLastFailure) {
     RecordingBusService watcher(bus->address(), kWatcher);
     makeTray();

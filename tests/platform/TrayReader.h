@@ -75,6 +75,49 @@ class TrayReader {
         return refusal;
     }
 
+    // Clicks several entries in one call, as some trays do; the identifiers the item does not
+    // know come back.
+    std::vector<int32_t> clickGroup(const std::vector<int32_t>& ids) {
+        sd_bus_message* call = nullptr;
+        sd_bus_message_new_method_call(bus_, &call, item_.c_str(), kMenuPath,
+                                       "com.canonical.dbusmenu", "EventGroup");
+        sd_bus_message_open_container(call, 'a', "(isvu)");
+        for (const int32_t id : ids) {
+            sd_bus_message_append(call, "(isvu)", id, "clicked", "s", "", 0u);
+        }
+        sd_bus_message_close_container(call);
+        sd_bus_message* reply = nullptr;
+        std::vector<int32_t> unknown;
+        if (sd_bus_call(bus_, call, 0, nullptr, &reply) >= 0) {
+            const void* data = nullptr;
+            size_t size = 0;
+            sd_bus_message_read_array(reply, 'i', &data, &size);
+            const auto* first = static_cast<const int32_t*>(data);
+            unknown.assign(first, first + size / sizeof(int32_t));
+        }
+        sd_bus_message_unref(reply);
+        sd_bus_message_unref(call);
+        return unknown;
+    }
+
+    // One text property of an entry (GetProperty), or the item's refusal.
+    std::string textProperty(int32_t id, const std::string& name) {
+        sd_bus_message* reply = nullptr;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        std::string text;
+        if (sd_bus_call_method(bus_, item_.c_str(), kMenuPath, "com.canonical.dbusmenu",
+                               "GetProperty", &error, &reply, "is", id, name.c_str()) >= 0) {
+            const char* value = nullptr;
+            sd_bus_message_read(reply, "v", "s", &value);
+            text = value ? value : "";
+        } else {
+            text = std::string("error: ") + (error.message ? error.message : "");
+        }
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+        return text;
+    }
+
     // Takes in the signals that have arrived.
     void process() {
         while (sd_bus_process(bus_, nullptr) > 0) {
