@@ -17,6 +17,7 @@
 #include "McpHosting.h"
 #include "ServiceNotifier.h"
 #include "SystemServices.h"
+#include "TrayHosting.h"
 #include "authoring/DocumentEditRequests.h"
 #include "base/AtomicFile.h"
 #include "base/InstanceLock.h"
@@ -280,6 +281,9 @@ int main(int argc, char** argv) {
 
     McpHosting mcp(loop, engine, paths, platform, options.shortcutsCommand);
     mcp.start();
+    const TrayHosting tray(loop, engine, platform,
+                           options.dataHome.empty() ? std::string() : roots.dataHome.string(), runs,
+                           log);
 
     signals.start(loop, [&loop, &mcp, &log, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
         if (signal == SIGHUP) {
