@@ -27,6 +27,7 @@
 #include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
 #include "channels/ChannelManager.h"
+#include "control/ChannelControlRequests.h"
 #include "control/ControlRequestHandler.h"
 #include "control/ControlSocketServer.h"
 #include "control/EngineControlRequests.h"
@@ -204,8 +205,22 @@ int main(int argc, char** argv) {
     const auto links = URLSchemeHandler::create(platform.secretStore);
     engine->addEventSource(std::make_shared<URLSchemeEventSource>(links));
     // Chat channels and the local webhook run shortcuts by name for their allowed senders.
-    engine->addEventSource(std::make_shared<ChannelManagerEventSource>(
-        ChannelManager::create(loop, ChannelManager::defaultStoreFile(paths))));
+    const auto channels = ChannelManager::create(loop, ChannelManager::defaultStoreFile(paths));
+    engine->addEventSource(std::make_shared<ChannelManagerEventSource>(channels));
+    // A reload, by request or SIGHUP, reads the channel settings again too, and restarts only
+    // the adapters whose settings changed.
+    const auto reloadChannels = [&log, channels] {
+        const ChannelReload reload = channels->reload();
+        if (!reload.unreadable) {
+            std::string restarted;
+            for (const std::string& adapter : reload.restarted) {
+                restarted += (restarted.empty() ? "" : ", ") + adapter;
+            }
+            log.log("Read the channel settings again" +
+                    (restarted.empty() ? std::string() : "; restarted " + restarted));
+        }
+        return channelReloadFields(reload);
+    };
     // Every link is logged with what it did, so that a link that did nothing is seen to.
     const auto openLink = [&log, links](const std::string& url) {
         const URLOutcome outcome = links->handleURL(url);
@@ -223,7 +238,8 @@ int main(int argc, char** argv) {
                         },
                     .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}},
                     .session = connected.session,
-                    .services = connected.services},
+                    .services = connected.services,
+                    .reloadChannels = reloadChannels},
         runs, openLink);
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
     DocumentEditRequests documentRequests(loop, engine);
@@ -281,7 +297,8 @@ int main(int argc, char** argv) {
     McpHosting mcp(loop, engine, paths, platform, options.shortcutsCommand);
     mcp.start();
 
-    signals.start(loop, [&loop, &mcp, &log, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
+    signals.start(loop, [&loop, &mcp, &log, reloadChannels,
+                         weak = std::weak_ptr<OXEngine>(engine)](int signal) {
         if (signal == SIGHUP) {
             // The service manager's reload: the document is read again, the daemon goes on.
             if (auto engine = weak.lock()) {
@@ -291,6 +308,7 @@ int main(int argc, char** argv) {
                             ? "The document does not decode (the activity log says where it was "
                               "set aside); kept the one in memory on SIGHUP"
                             : "Read the document again on SIGHUP");
+                reloadChannels();
                 ServiceNotifier::ready();
             }
             return;
