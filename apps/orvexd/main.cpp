@@ -243,6 +243,7 @@ int main(int argc, char** argv) {
         runs, openLink);
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
     DocumentEditRequests documentRequests(loop, engine);
+    ChannelControlRequests channelRequests(loop, channels);
     const ControlRequestHandler controlRequests(
         [&loop, openLink](const std::string& url) {
             loop.post([openLink, url] { openLink(url); });
@@ -257,8 +258,8 @@ int main(int argc, char** argv) {
                             : ControlRequestHandler::noSuchShortcut(name.value_or("")));
             });
         },
-        [&engineRequests, &skillRequests, &documentRequests](const nlohmann::json& request,
-                                                             ControlRequestHandler::Reply reply) {
+        [&engineRequests, &skillRequests, &documentRequests, &channelRequests](
+            const nlohmann::json& request, ControlRequestHandler::Reply reply) {
             if (auto handedOff = answerHandoff(request)) {
                 reply(std::move(*handedOff));
                 return;
@@ -269,6 +270,10 @@ int main(int argc, char** argv) {
             }
             if (DocumentEditRequests::handles(request)) {
                 documentRequests.handle(request, std::move(reply));
+                return;
+            }
+            if (ChannelControlRequests::handles(request)) {
+                channelRequests.handle(request, std::move(reply));
                 return;
             }
             engineRequests.handle(request, std::move(reply));
