@@ -270,6 +270,47 @@ void addChannelChange(Command& channel, const std::string& verb, const std::stri
     });
 }
 
+void addTestCommand(Command& channel) {
+    auto* command = channel.addSubcommand(
+        "test", "Send orvexd a message as a chat would, and show what ran and the reply");
+    command->footer(
+        "Example: orvex channel test telegram \"run Morning\"\n"
+        "The message goes through the same checks and runs as one from the chat; "
+        "the reply is shown here instead of sent.");
+    auto dataHome = addDataHomeOption(*command);
+    auto name = std::make_shared<std::string>();
+    auto text = std::make_shared<std::string>();
+    auto sender = std::make_shared<std::string>();
+    command->addOption("CHANNEL", *name, "telegram, webhook, slack, discord, teams...")->required();
+    command->addOption("TEXT", *text, "The message, such as \"run Morning\"")->required();
+    command->addOption("--from", *sender, "The sender (default: the first allowed one)");
+    command->callback([dataHome, name, text, sender] {
+        if (!daemonAnswers(*dataHome)) {
+            fail("channel test",
+                 "orvexd is not running, and only it runs shortcuts: start it "
+                 "(`orvexd`, or `orvex service install`) and test again");
+        }
+        nlohmann::json request = {{"request", "channel-test"}, {"channel", *name}, {"text", *text}};
+        if (!sender->empty()) {
+            request["sender"] = *sender;
+        }
+        const nlohmann::json answer = askDaemon("channel test", *dataHome, request);
+        std::cout << "From " << answer.value("sender", "") << " on " << answer.value("channel", "")
+                  << ": " << *text << "\n";
+        if (answer.contains("ran")) {
+            std::cout << "Ran: " << answer["ran"].get<std::string>() << "\n";
+        }
+        if (answer.contains("reply")) {
+            std::cout << "Reply: " << answer["reply"].get<std::string>() << "\n";
+        }
+        if (!answer.contains("ran") && !answer.contains("reply")) {
+            std::cout << "Nothing ran and no reply: the channel is off, or the text does not "
+                         "begin with its command prefix (\"run \")\n";
+        }
+        std::exit(answer.contains("ran") ? kExitDone : kExitFailed);
+    });
+}
+
 }  // namespace
 
 void addChannelsCommand(Command& app) {
@@ -286,6 +327,7 @@ void addChannelsCommand(Command& app) {
     addChannelChange(*channel, "disable", "Turn a channel off", false);
     addChannelChange(*channel, "remove",
                      "Forget a channel's settings, its senders and its bot token", false);
+    addTestCommand(*channel);
 }
 
 }  // namespace orvex::cli

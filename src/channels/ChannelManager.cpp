@@ -413,6 +413,10 @@ void ChannelManager::deliver(const ChannelMessage& message) {
 
 std::optional<std::string> ChannelManager::processIncomingMessage(const ChannelMessage& message,
                                                                   const DataStore& dataStore) {
+    return act(message, dataStore).reply;
+}
+
+ChannelCommand ChannelManager::act(const ChannelMessage& message, const DataStore& dataStore) {
     const ChannelCommand command = decideChannelCommand(store_, message, dataStore);
     if (command.shortcutToRun) {
         if (onRunShortcut) {
@@ -422,7 +426,29 @@ std::optional<std::string> ChannelManager::processIncomingMessage(const ChannelM
             onMessageReceived(message);
         }
     }
-    return command.reply;
+    return command;
+}
+
+ChannelManager::TestOutcome ChannelManager::testMessage(ChannelType type, const std::string& sender,
+                                                        const std::string& text) {
+    if (!dataStore_) {
+        throw std::runtime_error("the channels are not running");
+    }
+    ChannelMessage message;
+    message.channelType = type;
+    message.sender = sender;
+    message.text = text;
+    message.receivedAt = loop_.clock().wallNow();
+    message.isWebhook = type != ChannelType::telegram && type != ChannelType::iMessage;
+    const DataStore document = *dataStore_;
+    const ChannelCommand command = act(message, document);
+    TestOutcome outcome{.reply = command.reply};
+    if (command.shortcutToRun) {
+        if (const Shortcut* shortcut = document.shortcut(*command.shortcutToRun)) {
+            outcome.shortcutRun = shortcut->name;
+        }
+    }
+    return outcome;
 }
 
 void ChannelManager::sendReply(const ChannelMessage& message, const std::string& text) {

@@ -11,6 +11,7 @@
 
 #include "base/Paths.h"
 #include "base/RunLoop.h"
+#include "channels/ChannelCommand.h"
 #include "channels/ChannelSettingsFile.h"
 #include "model/ChannelMessage.h"
 #include "model/ChannelStore.h"
@@ -108,6 +109,14 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
     // text, if any.
     std::optional<std::string> processIncomingMessage(const ChannelMessage& message,
                                                       const DataStore& dataStore);
+    // A message as if `sender` had sent `text` on the channel: decided and run exactly as a
+    // chat's would be, its reply handed back instead of sent. Throws std::runtime_error while
+    // the channels are not running over a document.
+    struct TestOutcome {
+        std::optional<std::string> reply{};
+        std::optional<std::string> shortcutRun{};
+    };
+    TestOutcome testMessage(ChannelType type, const std::string& sender, const std::string& text);
     // Answers the sender on the message's channel: the Telegram chat, or the channel's outgoing
     // web hook for Slack, Discord and Teams.
     void sendReply(const ChannelMessage& message, const std::string& text);
@@ -126,6 +135,8 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
   private:
     ChannelManager(RunLoop& loop, std::filesystem::path storeFile);
     void load();
+    // What processIncomingMessage does, with the decision it acted on.
+    ChannelCommand act(const ChannelMessage& message, const DataStore& dataStore);
     void adopt(ChannelSettings settings);
     // Starts or stops each adapter whose settings differ from those it runs with; names the
     // ones it touched.

@@ -6,7 +6,8 @@
 namespace orvex {
 
 bool ChannelControlRequests::handles(const nlohmann::json& request) {
-    return request.value("request", "") == "channel-list" || isChannelEdit(request);
+    const std::string name = request.value("request", "");
+    return name == "channel-list" || name == "channel-test" || isChannelEdit(request);
 }
 
 void ChannelControlRequests::handle(const nlohmann::json& request,
@@ -23,6 +24,9 @@ void ChannelControlRequests::handle(const nlohmann::json& request,
 nlohmann::json ChannelControlRequests::answer(const nlohmann::json& request) {
     if (request.value("request", "") == "channel-list") {
         return list();
+    }
+    if (request.value("request", "") == "channel-test") {
+        return test(request);
     }
     ChannelStore store = channels_->channelStore();
     nlohmann::json answer = editChannelSettings(store, request);
@@ -53,6 +57,28 @@ nlohmann::json ChannelControlRequests::list() const {
     fields["running"] = true;
     fields["listening"] = channels_->webhookListenerPort().has_value();
     return fields;
+}
+
+nlohmann::json ChannelControlRequests::test(const nlohmann::json& request) {
+    const ChannelType type = channelNamed(request.value("channel", ""));
+    std::string sender = request.value("sender", "");
+    if (sender.empty()) {
+        // The first allowed sender stands in for the user's own chat; with none, the test shows
+        // the refusal every sender gets.
+        const auto config = channels_->config(type);
+        sender = config && !config->allowedSenders.empty() ? config->allowedSenders.front()
+                                                           : "orvex-channel-test";
+    }
+    const ChannelManager::TestOutcome outcome =
+        channels_->testMessage(type, sender, request.value("text", ""));
+    nlohmann::json answer = {{"channel", rawWord(type)}, {"sender", sender}};
+    if (outcome.reply) {
+        answer["reply"] = *outcome.reply;
+    }
+    if (outcome.shortcutRun) {
+        answer["ran"] = *outcome.shortcutRun;
+    }
+    return answer;
 }
 
 nlohmann::json channelReloadFields(const ChannelReload& reload) {

@@ -20,6 +20,11 @@ struct ChannelReload;
 //                              the change editChannelSettings makes, saved and in effect at once
 //                              (the adapters whose settings changed start again: "restarted")
 //
+//   channel-test {channel, text, sender?}
+//                              the text as if the sender (else the channel's first allowed one)
+//                              had sent it: decided and run as a chat's message; answers
+//                              "sender", "reply" (shown, not sent) and "ran", the shortcut run
+//
 // Failures answer the edit's own message; the settings are then unchanged.
 //
 // Threads: handle() may be called from any thread; it hops to the loop, where the manager
@@ -36,6 +41,7 @@ class ChannelControlRequests {
   private:
     nlohmann::json answer(const nlohmann::json& request);
     nlohmann::json list() const;
+    nlohmann::json test(const nlohmann::json& request);
 
     RunLoop& loop_;
     std::shared_ptr<ChannelManager> channels_;

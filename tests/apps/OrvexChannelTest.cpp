@@ -105,6 +105,9 @@ TEST_F(OrvexChannelTest, WithoutADaemonTheCommandsEditTheFileAndKeepTokensOutOfI
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("no channel is called \"fax\""));
     // An empty token changes nothing.
+    result = orvex({"channel", "test", "telegram", "run Hello"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("orvexd is not running"));
     result = orvex({"channel", "add", "telegram"}, " \n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "orvex channel add: no bot token was given; nothing changed");
@@ -129,6 +132,15 @@ TEST_F(OrvexChannelTest, ADaemonTakesTheChangesAtOnceAndAReloadAddsASender) {
     result = orvex({"channel", "list"});
     EXPECT_THAT(result.out, HasSubstr("slack: enabled; allowed senders: U1\n  last message "));
     EXPECT_THAT(result.out, HasSubstr(" from U2, not allowed: `orvex channel allow slack U2`"));
+
+    // A test message takes the same path: the first allowed sender runs the shortcut, another
+    // is refused, and the reply is shown.
+    result = orvex({"channel", "test", "webhook", "run Hello"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "From U1 on slack: run Hello\nRan: Hello\nReply: Running 'Hello'.");
+    result = orvex({"channel", "test", "slack", "run Hello", "--from", "U3"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "From U3 on slack: run Hello\nReply: Sender not authorized.");
 
     // The user edits the file by hand, an entry misspelt, and asks for a reload: the new sender
     // runs, the listener stays, and the entry is named.
