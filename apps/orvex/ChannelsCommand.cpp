@@ -34,7 +34,7 @@ bool daemonAnswers(const std::string& dataHome) {
 ChannelSettings readSettings(const std::string& command, const std::filesystem::path& file) {
     ChannelSettings settings = readChannelSettings(file);
     if (settings.unreadable) {
-        fail(command, file.string() + ": " + settings.problems.front() +
+        fail(command, file.string() + ": " + settings.problems.front().text() +
                           "; mend or remove the file, nothing was changed");
     }
     return settings;
@@ -182,7 +182,11 @@ void addListCommand(Command& channel) {
             useDataHome(*dataHome);
             const ChannelSettings settings = readSettings(
                 "channel list", ChannelManager::defaultStoreFile(Paths::fromEnvironment()));
-            fields = channelListFields(settings.store, settings.problems);
+            std::vector<std::string> problems;
+            for (const ChannelSettingsProblem& problem : settings.problems) {
+                problems.push_back(problem.text());
+            }
+            fields = channelListFields(settings.store, problems);
         }
         const auto& channels = fields["channels"];
         if (channels.empty()) {

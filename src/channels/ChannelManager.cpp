@@ -63,11 +63,19 @@ void ChannelManager::load() {
     }
 }
 
-void ChannelManager::adopt(ChannelSettings settings) {
-    for (const std::string& problem : settings.problems) {
-        kLog.log("Channel settings " + storeFile_.filename().string() + ": " + problem);
+std::vector<std::string> ChannelManager::logProblems(const ChannelSettings& settings,
+                                                     std::string_view outcome) const {
+    std::vector<std::string> texts;
+    for (const ChannelSettingsProblem& problem : settings.problems) {
+        texts.push_back(problem.text());
+        kLog.log("Channel settings " + storeFile_.filename().string() + ": " + texts.back() +
+                 std::string(outcome));
     }
-    problems_ = std::move(settings.problems);
+    return texts;
+}
+
+void ChannelManager::adopt(ChannelSettings settings) {
+    problems_ = logProblems(settings, "");
     fileUnreadable_ = settings.unreadable;
     // A file that cannot be read at all leaves the channels off, as on first launch, and is kept
     // for the user to mend.
@@ -90,15 +98,12 @@ void ChannelManager::save() {
 
 ChannelReload ChannelManager::reload() {
     ChannelSettings settings = readChannelSettings(storeFile_);
-    ChannelReload reload{.problems = settings.problems, .unreadable = settings.unreadable};
     if (settings.unreadable) {
-        for (const std::string& problem : settings.problems) {
-            kLog.log("Channel settings " + storeFile_.filename().string() + ": " + problem +
-                     "; the settings in use are kept");
-        }
-        return reload;
+        return {.problems = logProblems(settings, "; the settings in use are kept"),
+                .unreadable = true};
     }
     adopt(std::move(settings));
+    ChannelReload reload{.problems = problems_};
     if (ChannelSecretStore::migrate(store_)) {
         save();
         kLog.log("Migrated channel tokens into the secret store");

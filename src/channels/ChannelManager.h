@@ -138,6 +138,9 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
     // What processIncomingMessage does, with the decision it acted on.
     ChannelCommand act(const ChannelMessage& message, const DataStore& dataStore);
     void adopt(ChannelSettings settings);
+    // Logs each problem of `settings` with `outcome` after it; answers their texts.
+    std::vector<std::string> logProblems(const ChannelSettings& settings,
+                                         std::string_view outcome) const;
     // Starts or stops each adapter whose settings differ from those it runs with; names the
     // ones it touched.
     std::vector<std::string> restartChanged();

@@ -23,12 +23,12 @@ std::vector<ChannelConfig> readEntries(const nlohmann::json& entries, ChannelSet
         try {
             channels.push_back(fromJson<ChannelConfig>(entry, where));
         } catch (const DocumentDecodingError& error) {
-            std::string problem = error.what();
+            std::string problem = error.problem();
             // The type word is no secret, and it is what the user has to correct.
             if (entry.is_object() && entry.contains("type") && entry["type"].is_string()) {
                 problem += " (\"" + entry["type"].get<std::string>() + "\")";
             }
-            settings.problems.push_back(problem + "; that channel is left off");
+            settings.problems.push_back({error.path(), problem + "; that channel is left off"});
             settings.leftovers.entries.push_back(entry.dump());
         }
     }
@@ -42,8 +42,8 @@ ChannelSettings parseChannelSettings(std::string_view text) {
     nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         settings.unreadable = true;
-        settings.problems.push_back(json.is_discarded() ? "the file is not JSON"
-                                                        : "the file is not a JSON object");
+        settings.problems.push_back(
+            {"", json.is_discarded() ? "the file is not JSON" : "the file is not a JSON object"});
         return settings;
     }
     std::optional<std::vector<ChannelConfig>> channels;
@@ -61,9 +61,10 @@ ChannelSettings parseChannelSettings(std::string_view text) {
             const std::string member = topMember(error.path());
             const auto found = json.find(member);
             if (member.empty() || found == json.end()) {
-                return ChannelSettings{.problems = {error.what()}, .unreadable = true};
+                return ChannelSettings{.problems = {{error.path(), error.problem()}},
+                                       .unreadable = true};
             }
-            settings.problems.push_back(std::string(error.what()) + "; the default is used");
+            settings.problems.push_back({error.path(), error.problem() + "; the default is used"});
             settings.leftovers.members.emplace_back(member, found->dump());
             json.erase(found);
         }
@@ -82,7 +83,7 @@ ChannelSettings readChannelSettings(const std::filesystem::path& file) {
     try {
         return parseChannelSettings(readFile(file));
     } catch (const std::exception& error) {
-        return ChannelSettings{.problems = {error.what()}, .unreadable = true};
+        return ChannelSettings{.problems = {{"", error.what()}}, .unreadable = true};
     }
 }
 

@@ -20,15 +20,23 @@ struct ChannelSettingsLeftovers {
     bool operator==(const ChannelSettingsLeftovers&) const = default;
 };
 
+// A part of the file left out: where, in the file's own notation ("channels[1].type"; empty for
+// the whole file), and what is wrong. Neither quotes anything but a channel's type word.
+struct ChannelSettingsProblem {
+    std::string path;
+    std::string message;
+
+    // "path: message", or the message alone.
+    std::string text() const { return path.empty() ? message : path + ": " + message; }
+};
+
 // The channel settings as read from their file. A part that does not decode is left out (the
 // rest is used as it stands) and named in `problems`; a file that is not a JSON object at all
 // is `unreadable`, with the defaults in `store`.
 struct ChannelSettings {
     ChannelStore store{};
     ChannelSettingsLeftovers leftovers{};
-    // One line per part left out: where it is and what is wrong ("channels[1].type: unknown
-    // channel type (\"sms\")"). No line quotes anything but a channel's type word.
-    std::vector<std::string> problems{};
+    std::vector<ChannelSettingsProblem> problems{};
     bool unreadable = false;
 };
 

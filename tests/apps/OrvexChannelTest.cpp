@@ -113,6 +113,37 @@ TEST_F(OrvexChannelTest, WithoutADaemonTheCommandsEditTheFileAndKeepTokensOutOfI
     EXPECT_EQ(result.err, "orvex channel add: no bot token was given; nothing changed");
 }
 
+TEST_F(OrvexChannelTest, CheckNamesWhatOrvexdWouldLeaveOutAndChannelsThatCannotTakeAMessage) {
+    writeSettings(R"({"webhookPort":"high","channels":[{"type":"sms","isEnabled":true},
+                      {"type":"telegram","isEnabled":true},
+                      {"type":"slack","isEnabled":true,"allowedSenders":["U1"]}]})");
+    CommandResult result = orvex({"check", settingsFile().string()});
+    EXPECT_EQ(result.status, 1);
+    const std::string file = settingsFile().string();
+    EXPECT_EQ(result.out,
+              file +
+                  ": error at channels[0].type: unknown channel type (\"sms\"); that channel "
+                  "is left off\n" +
+                  file +
+                  ": error at webhookPort: expected a port number from 0 to 65535, found a string; "
+                  "the default is used\n" +
+                  file +
+                  ": warning at channels[1].apiToken: the bot has no token: `orvex channel "
+                  "add telegram` keeps one in the secret store\n" +
+                  file +
+                  ": warning at channels[1].allowedSenders: nobody may run shortcuts on "
+                  "telegram: `orvex channel allow telegram SENDER` lets one\n" +
+                  file +
+                  ": warning at isGloballyEnabled: the channels are off as a whole, so no "
+                  "enabled channel takes messages: `orvex channel enable CHANNEL` turns "
+                  "them on");
+    writeSettings(R"({"isGloballyEnabled":true,
+                      "channels":[{"type":"slack","isEnabled":true,"allowedSenders":["U1"]}]})");
+    result = orvex({"check", settingsFile().string()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, file + ": no problems");
+}
+
 TEST_F(OrvexChannelTest, ADaemonTakesTheChangesAtOnceAndAReloadAddsASender) {
     const uint16_t port = testing::freeLoopbackPort();
     writeSettings(R"({"webhookPort":)" + std::to_string(port) + "}");

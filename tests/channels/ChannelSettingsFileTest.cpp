@@ -22,9 +22,10 @@ TEST(ChannelSettingsFileTest, AnEntryNotUnderstoodIsNamedAndTheOthersAreRead) {
     EXPECT_EQ(settings.store.channels[0].type, ChannelType::telegram);
     EXPECT_THAT(settings.store.channels[0].allowedSenders, ElementsAre("42"));
     EXPECT_EQ(settings.problems.size(), 2u);
-    EXPECT_THAT(settings.problems[0], ::testing::StartsWith("channels[0].type: "));
-    EXPECT_THAT(settings.problems[0], ::testing::HasSubstr("(\"sms\"); that channel is left off"));
-    EXPECT_THAT(settings.problems[1], ::testing::StartsWith("channels[2].isEnabled: "));
+    EXPECT_THAT(settings.problems[0].text(), ::testing::StartsWith("channels[0].type: "));
+    EXPECT_THAT(settings.problems[0].text(),
+                ::testing::HasSubstr("(\"sms\"); that channel is left off"));
+    EXPECT_THAT(settings.problems[1].text(), ::testing::StartsWith("channels[2].isEnabled: "));
 }
 
 TEST(ChannelSettingsFileTest, AMemberOfTheWrongKindFallsBackToItsDefaultAlone) {
@@ -35,7 +36,7 @@ TEST(ChannelSettingsFileTest, AMemberOfTheWrongKindFallsBackToItsDefaultAlone) {
     EXPECT_TRUE(settings.store.isGloballyEnabled);
     EXPECT_FALSE(settings.store.webhookLoopbackOnly);
     ASSERT_EQ(settings.problems.size(), 1u);
-    EXPECT_THAT(settings.problems[0], ::testing::StartsWith("webhookPort: "));
+    EXPECT_THAT(settings.problems[0].text(), ::testing::StartsWith("webhookPort: "));
 }
 
 TEST(ChannelSettingsFileTest, WritingBackKeepsWhatWasNotUnderstood) {
