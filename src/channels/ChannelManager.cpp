@@ -317,6 +317,18 @@ void ChannelManager::startTelegram(const ChannelConfig& config) {
                  message.sender + "): " + message.text);
         manager->deliver(message);
     };
+    telegram_->onPollFailed = [weak = weak_from_this()](const std::string& reason) {
+        const auto manager = weak.lock();
+        if (!manager) {
+            return;
+        }
+        // A poll fails every second while the cause lasts: the log hears of each new cause once.
+        const std::string error = "Telegram poll failed: " + reason;
+        if (manager->activity(ChannelType::telegram).lastError != error) {
+            kLog.log(error);
+        }
+        manager->noteError(ChannelType::telegram, error);
+    };
     telegram_->keepOffset = [weak = weak_from_this(), token = *token](int64_t offset) {
         const auto manager = weak.lock();
         return manager && manager->keepTelegramOffset(token, offset);

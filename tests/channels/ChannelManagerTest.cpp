@@ -257,6 +257,11 @@ TEST_F(ChannelManagerTest, AFailingBotAPIIsAskedAgainFromTheSameOffset) {
         }));
     }
     EXPECT_THAT(server.requestLines(), ElementsAre(HasSubstr("offset=0&"), HasSubstr("offset=0&")));
+    // The user sees why in `orvex channel list`; the log hears of it once.
+    EXPECT_EQ(manager->activity(ChannelType::telegram).lastError,
+              "Telegram poll failed: the Bot API answered HTTP 502");
+    EXPECT_EQ(log.count("[ChannelManager] Telegram poll failed: the Bot API answered HTTP 502"),
+              1u);
     manager->stop();
     EXPECT_EQ(loop.activeTimerCount(), 0u);
     expectNoLineContains(kBotToken);
