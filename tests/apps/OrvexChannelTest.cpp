@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/AtomicFile.h"
+#include "channels/FakeBotAPI.h"
 #include "channels/WebhookClient.h"
 #include "support/OrvexCommand.h"
 
@@ -203,6 +204,41 @@ TEST_F(OrvexChannelTest, ADaemonTakesTheChangesAtOnceAndAReloadAddsASender) {
     daemon_->sendSignal(SIGTERM);
     EXPECT_EQ(daemon_->wait(), 0);
     EXPECT_THAT(readFile(settingsFile()), HasSubstr("\"Telegram\""));
+}
+
+// What a new user does: a bot set up and a chat allowed with commands alone, then a message from
+// that chat runs a shortcut. A loopback server stands in for the Bot API.
+TEST_F(OrvexChannelTest, ATelegramBotSetUpWithCommandsRunsAShortcutFromItsChat) {
+    testing::FakeBotAPI api;
+    writeSettings(R"({"telegramAPIBaseURL":")" + api.url() + R"("})");
+    startDaemon();
+    CommandResult result = orvex({"channel", "add", "telegram"}, std::string(kBotToken) + "\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Restarted the telegram channel");
+    api.add(testing::FakeBotAPI::message(500, 42, "run hello"));
+    ASSERT_TRUE(daemon_->waitForStderrContaining("[ChannelManager] Telegram from"));
+    ASSERT_TRUE(daemon_->waitForStderrContaining("Sender '42' rejected"));
+    result = orvex({"channel", "list"});
+    EXPECT_THAT(result.out, HasSubstr("telegram: enabled; allowed senders: none\n  last message "));
+    EXPECT_THAT(result.out, HasSubstr(" from 42, not allowed: `orvex channel allow telegram 42`"));
+
+    // Allowing the chat keeps the poll going, and its next message runs the shortcut.
+    result = orvex({"channel", "allow", "telegram", "42"});
+    EXPECT_EQ(result.out, "Allowed 42 on telegram");
+    EXPECT_EQ(result.err, "");
+    api.add(testing::FakeBotAPI::message(501, 42, "run hello"));
+    EXPECT_TRUE(daemon_->waitForStderrContaining("[Activity] Hello"));
+    EXPECT_THAT(readFile(settingsFile()), Not(HasSubstr("AAH-secret")));
+
+    daemon_->sendSignal(SIGTERM);
+    while (const auto line = daemon_->readStderrLine()) {
+        EXPECT_THAT(*line, Not(HasSubstr("AAH-secret")));
+    }
+    EXPECT_EQ(daemon_->wait(), 0);
+    for (const auto& request : api.requestsTo("sendMessage")) {
+        EXPECT_THAT(request.target, HasSubstr(kBotToken));
+    }
+    EXPECT_EQ(api.requestsTo("sendMessage").size(), 2u);
 }
 
 }  // namespace
