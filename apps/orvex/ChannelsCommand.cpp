@@ -101,12 +101,13 @@ std::optional<nlohmann::json> changeWithoutDaemon(const std::string& command,
     std::exit(kExitDone);
 }
 
-// The bot token, from standard input: typed at a prompt that does not show it, or piped in
-// ("pass show telegram-bot | orvex channel add telegram").
-std::string readBotToken() {
+// A secret (a bot token, a reply hook's address, which is its own credential) from standard
+// input: typed at a prompt that does not show it, or piped in ("pass show telegram-bot | orvex
+// channel add telegram"). Never from the command line, where other users' `ps` would see it.
+std::string readSecret(const std::string& prompt) {
     std::string token;
     if (isatty(STDIN_FILENO) != 0) {
-        std::cerr << "Telegram bot token (not shown as you type): " << std::flush;
+        std::cerr << prompt << " (not shown as you type): " << std::flush;
         termios saved{};
         const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
         if (quiet) {
@@ -222,7 +223,7 @@ void addAddCommand(Command& channel) {
         "line.");
     auto telegramHome = addDataHomeOption(*telegram);
     telegram->callback([telegramHome] {
-        const std::string token = readBotToken();
+        const std::string token = readSecret("Telegram bot token");
         change("channel add", *telegramHome,
                {{"request", "channel-add"}, {"channel", "telegram"}, {"token", token}});
     });
@@ -234,18 +235,20 @@ void addAddCommand(Command& channel) {
         "docs/channels.md shows the request the webhook takes.");
     auto webhookHome = addDataHomeOption(*webhook);
     auto kind = std::make_shared<std::string>("slack");
-    auto replyURL = std::make_shared<std::string>();
+    auto replyURL = std::make_shared<bool>(false);
     webhook
         ->addOption("--kind", *kind,
                     "The channel the messages come from: slack, discord, teams, whatsApp, "
                     "signal")
         ->defaultValue("slack");
-    webhook->addOption("--reply-url", *replyURL,
-                       "Where replies are posted (the channel's incoming web hook)");
+    webhook->addFlag("--reply-url", *replyURL,
+                     "Read where replies are posted (the channel's incoming web hook) from "
+                     "standard input");
     webhook->callback([webhookHome, kind, replyURL] {
         nlohmann::json request = {{"request", "channel-add"}, {"channel", *kind}};
-        if (!replyURL->empty()) {
-            request["replyURL"] = *replyURL;
+        if (*replyURL) {
+            const std::string url = readSecret("Incoming web hook address for replies");
+            request["replyURL"] = url.substr(0, url.find_last_not_of(" \t\r\n") + 1);
         }
         change("channel add", *webhookHome, request);
     });

@@ -62,7 +62,13 @@ nlohmann::json addWebhook(ChannelStore& store, ChannelType type, const nlohmann:
         throw ChannelEditError("iMessage does not come through the webhook");
     }
     ChannelConfig& config = configOf(store, type);
-    if (const std::string replyURL = textField(request, "replyURL"); !replyURL.empty()) {
+    if (request.contains("replyURL")) {
+        const std::string replyURL = TextTransforms::trim(textField(request, "replyURL"));
+        if (!replyURL.starts_with("https://") && !replyURL.starts_with("http://")) {
+            throw ChannelEditError(
+                "the reply address must be an http:// or https:// address; "
+                "nothing changed");
+        }
         config.outgoingWebhookURL = replyURL;
     }
     ensureWebhookAuthToken(store);

@@ -80,7 +80,10 @@ TEST_F(OrvexChannelTest, WithoutADaemonTheCommandsEditTheFileAndKeepTokensOutOfI
     ASSERT_EQ(orvex({"channel", "allow", "telegram", "42"}).status, 0);
     ASSERT_EQ(orvex({"channel", "allow", "telegram", "66"}).status, 0);
     EXPECT_EQ(orvex({"channel", "deny", "telegram", "66"}).out, "Denied 66 on telegram");
-    ASSERT_EQ(orvex({"channel", "add", "webhook", "--kind", "discord"}).status, 0);
+    ASSERT_EQ(orvex({"channel", "add", "webhook", "--kind", "discord", "--reply-url"},
+                    "https://hooks.example/discord-secret\n")
+                  .status,
+              0);
     const std::string token = orvex({"channel", "token", "webhook"}).out;
     EXPECT_EQ(token.size(), 64u);
     EXPECT_EQ(orvex({"channel", "token", "webhook"}).out, token);
@@ -88,7 +91,7 @@ TEST_F(OrvexChannelTest, WithoutADaemonTheCommandsEditTheFileAndKeepTokensOutOfI
     result = orvex({"channel", "list"});
     EXPECT_EQ(result.out,
               "telegram: enabled; allowed senders: 42\n"
-              "discord: enabled; allowed senders: none\n"
+              "discord: enabled; allowed senders: none; replies through its outgoing hook\n"
               "orvexd is not running: the channels take messages once it runs\n"
               "Not understood in the settings file: channels[2].type: unknown channel type "
               "(\"sms\"); that channel is left off");
@@ -96,10 +99,12 @@ TEST_F(OrvexChannelTest, WithoutADaemonTheCommandsEditTheFileAndKeepTokensOutOfI
     EXPECT_THAT(text, Not(HasSubstr("AAH-secret")));
     EXPECT_THAT(text, Not(HasSubstr(token)));
     EXPECT_THAT(text, HasSubstr("\"sms\""));
+    EXPECT_THAT(text, HasSubstr("\"https://hooks.example/discord-secret\""));
     EXPECT_TRUE(settings()["isGloballyEnabled"]);
 
     EXPECT_EQ(orvex({"channel", "disable", "discord"}).status, 0);
     EXPECT_EQ(orvex({"channel", "remove", "telegram"}).status, 0);
+    EXPECT_EQ(orvex({"channel", "remove", "discord"}).status, 0);
     EXPECT_THAT(orvex({"channel", "list"}).out, HasSubstr("No channel is set up"));
     EXPECT_FALSE(settings()["channels"][0].contains("apiToken"));
     result = orvex({"channel", "allow", "fax", "1"});
