@@ -4,6 +4,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "ChannelSettingsCheck.h"
 #include "DaemonClient.h"
 #include "base/AtomicFile.h"
 #include "engine/DocumentCheck.h"
@@ -17,15 +18,16 @@ namespace orvex::cli {
 void addCheckCommand(Command& app) {
     auto* command = app.addSubcommand(
         "check",
-        "Check a document written by hand, an export bundle or a skill package, and report every "
-        "problem with its path");
+        "Check a document written by hand, an export bundle, a skill package or the channel "
+        "settings, and report every problem with its path");
     command->footer("Example: orvex check ~/.local/share/Orvex2/DataStore.json && orvex reload");
     auto file = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
     command
         ->addOption("DOCUMENT", *file,
-                    "The document file (DataStore.json), an export bundle, or a skill package "
-                    "(a .oxskill file or a skill folder)")
+                    "The document file (DataStore.json), an export bundle, a skill package "
+                    "(a .oxskill file or a skill folder), or the channel settings "
+                    "(ChannelStore.json)")
         ->required();
     command->addFlag("--json", *json, "Print the problems as JSON");
     command->callback([file, json] {
@@ -46,9 +48,10 @@ void addCheckCommand(Command& app) {
                 return true;
             }
         };
-        const std::vector<DocumentProblem> problems = isSkillPackage(*file, text)
-                                                          ? checkSkillPackage(text)
-                                                          : checkDocument(text, isInstalled);
+        const std::vector<DocumentProblem> problems =
+            isSkillPackage(*file, text)          ? checkSkillPackage(text)
+            : isChannelSettingsFile(*file, text) ? checkChannelSettings(text)
+                                                 : checkDocument(text, isInstalled);
         if (*json) {
             nlohmann::json list = nlohmann::json::array();
             for (const DocumentProblem& problem : problems) {

@@ -88,6 +88,23 @@ void addStatusCommand(Command& app) {
     });
 }
 
+namespace {
+
+// What reading the channel settings again did; the document's line comes first.
+void printChannelReload(const nlohmann::json& channels) {
+    for (const auto& problem : channels.value("problems", nlohmann::json::array())) {
+        std::cerr << "Channel settings: " << problem.get<std::string>()
+                  << (channels.value("unreadable", false) ? "; the channels keep their settings"
+                                                          : "")
+                  << "\n";
+    }
+    for (const auto& adapter : channels.value("restarted", nlohmann::json::array())) {
+        std::cout << "Restarted the " << adapter.get<std::string>() << " channel\n";
+    }
+}
+
+}  // namespace
+
 void addReloadCommand(Command& app) {
     auto* command = app.addSubcommand("reload", "Make the running orvexd read its document again");
     command->footer("Example: orvex check ~/.local/share/Orvex2/DataStore.json && orvex reload");
@@ -109,6 +126,7 @@ void addReloadCommand(Command& app) {
         } else {
             std::cout << "Reloaded: " << counts << "\n";
         }
+        printChannelReload(answer.value("channels", nlohmann::json::object()));
         std::exit(kExitDone);
     });
 }

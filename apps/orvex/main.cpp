@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AuthoringCommands.h"
+#include "ChannelsCommand.h"
 #include "CheckCommand.h"
 #include "CommandLine.h"
 #include "DaemonClient.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     addImportCommand(app);
     addExportCommand(app);
     addSkillCommand(app);
+    addChannelsCommand(app);
     addAuthoringCommands(app);
     // The parser's own message for a stray word does not say it was taken for a command.
     if (argc >= 2 && argv[1][0] != '-' && !app.hasSubcommand(argv[1])) {

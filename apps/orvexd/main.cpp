@@ -28,6 +28,7 @@
 #include "base/SystemLog.h"
 #include "base/ThreadQueue.h"
 #include "channels/ChannelManager.h"
+#include "control/ChannelControlRequests.h"
 #include "control/ControlRequestHandler.h"
 #include "control/ControlSocketServer.h"
 #include "control/EngineControlRequests.h"
@@ -205,8 +206,22 @@ int main(int argc, char** argv) {
     const auto links = URLSchemeHandler::create(platform.secretStore);
     engine->addEventSource(std::make_shared<URLSchemeEventSource>(links));
     // Chat channels and the local webhook run shortcuts by name for their allowed senders.
-    engine->addEventSource(std::make_shared<ChannelManagerEventSource>(
-        ChannelManager::create(loop, ChannelManager::defaultStoreFile(paths))));
+    const auto channels = ChannelManager::create(loop, ChannelManager::defaultStoreFile(paths));
+    engine->addEventSource(std::make_shared<ChannelManagerEventSource>(channels));
+    // A reload, by request or SIGHUP, reads the channel settings again too, and restarts only
+    // the adapters whose settings changed.
+    const auto reloadChannels = [&log, channels] {
+        const ChannelReload reload = channels->reload();
+        if (!reload.unreadable) {
+            std::string restarted;
+            for (const std::string& adapter : reload.restarted) {
+                restarted += (restarted.empty() ? "" : ", ") + adapter;
+            }
+            log.log("Read the channel settings again" +
+                    (restarted.empty() ? std::string() : "; restarted " + restarted));
+        }
+        return channelReloadFields(reload);
+    };
     // Every link is logged with what it did, so that a link that did nothing is seen to.
     const auto openLink = [&log, links](const std::string& url) {
         const URLOutcome outcome = links->handleURL(url);
@@ -224,10 +239,12 @@ int main(int argc, char** argv) {
                         },
                     .sockets = {{"control", ControlSocketServer::defaultPath(paths).string()}},
                     .session = connected.session,
-                    .services = connected.services},
+                    .services = connected.services,
+                    .reloadChannels = reloadChannels},
         runs, openLink);
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
     DocumentEditRequests documentRequests(loop, engine);
+    ChannelControlRequests channelRequests(loop, channels);
     const ControlRequestHandler controlRequests(
         [&loop, openLink](const std::string& url) {
             loop.post([openLink, url] { openLink(url); });
@@ -242,8 +259,8 @@ int main(int argc, char** argv) {
                             : ControlRequestHandler::noSuchShortcut(name.value_or("")));
             });
         },
-        [&engineRequests, &skillRequests, &documentRequests](const nlohmann::json& request,
-                                                             ControlRequestHandler::Reply reply) {
+        [&engineRequests, &skillRequests, &documentRequests, &channelRequests](
+            const nlohmann::json& request, ControlRequestHandler::Reply reply) {
             if (auto handedOff = answerHandoff(request)) {
                 reply(std::move(*handedOff));
                 return;
@@ -254,6 +271,10 @@ int main(int argc, char** argv) {
             }
             if (DocumentEditRequests::handles(request)) {
                 documentRequests.handle(request, std::move(reply));
+                return;
+            }
+            if (ChannelControlRequests::handles(request)) {
+                channelRequests.handle(request, std::move(reply));
                 return;
             }
             engineRequests.handle(request, std::move(reply));
@@ -285,7 +306,8 @@ int main(int argc, char** argv) {
                            options.dataHome.empty() ? std::string() : roots.dataHome.string(), runs,
                            log);
 
-    signals.start(loop, [&loop, &mcp, &log, weak = std::weak_ptr<OXEngine>(engine)](int signal) {
+    signals.start(loop, [&loop, &mcp, &log, reloadChannels,
+                         weak = std::weak_ptr<OXEngine>(engine)](int signal) {
         if (signal == SIGHUP) {
             // The service manager's reload: the document is read again, the daemon goes on.
             if (auto engine = weak.lock()) {
@@ -295,6 +317,7 @@ int main(int argc, char** argv) {
                             ? "The document does not decode (the activity log says where it was "
                               "set aside); kept the one in memory on SIGHUP"
                             : "Read the document again on SIGHUP");
+                reloadChannels();
                 ServiceNotifier::ready();
             }
             return;

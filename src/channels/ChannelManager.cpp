@@ -56,26 +56,137 @@ ChannelManager::~ChannelManager() {
 }
 
 void ChannelManager::load() {
-    try {
-        store_ = decodeJsonText<ChannelStore>(readFile(storeFile_));
-    } catch (const std::exception&) {
-        // A missing or damaged settings file leaves the channels off, as on first launch.
-        store_ = ChannelStore{};
-    }
+    adopt(readChannelSettings(storeFile_));
     if (ChannelSecretStore::migrate(store_)) {
         save();
         kLog.log("Migrated channel tokens into the secret store");
     }
 }
 
+std::vector<std::string> ChannelManager::logProblems(const ChannelSettings& settings,
+                                                     std::string_view outcome) const {
+    std::vector<std::string> texts;
+    for (const ChannelSettingsProblem& problem : settings.problems) {
+        texts.push_back(problem.text());
+        kLog.log("Channel settings " + storeFile_.filename().string() + ": " + texts.back() +
+                 std::string(outcome));
+    }
+    return texts;
+}
+
+void ChannelManager::adopt(ChannelSettings settings) {
+    problems_ = logProblems(settings, "");
+    fileUnreadable_ = settings.unreadable;
+    // A file that cannot be read at all leaves the channels off, as on first launch, and is kept
+    // for the user to mend.
+    store_ = std::move(settings.store);
+    leftovers_ = std::move(settings.leftovers);
+}
+
 void ChannelManager::save() {
     ChannelSecretStore::migrate(store_);
+    if (fileUnreadable_) {
+        return;
+    }
     try {
         createPrivateFolder(storeFile_.parent_path());
-        writeFileAtomically(storeFile_, encodeJsonText(store_), kOwnerReadWrite);
+        writeFileAtomically(storeFile_, channelSettingsText(store_, leftovers_), kOwnerReadWrite);
     } catch (const std::exception&) {
         // The settings stay in memory and are written again with the next change.
     }
+}
+
+ChannelReload ChannelManager::reload() {
+    ChannelSettings settings = readChannelSettings(storeFile_);
+    if (settings.unreadable) {
+        return {.problems = logProblems(settings, "; the settings in use are kept"),
+                .unreadable = true};
+    }
+    adopt(std::move(settings));
+    ChannelReload reload{.problems = problems_};
+    if (ChannelSecretStore::migrate(store_)) {
+        save();
+        kLog.log("Migrated channel tokens into the secret store");
+    }
+    reload.restarted = restartChanged();
+    return reload;
+}
+
+std::vector<std::string> ChannelManager::apply(ChannelStore store) {
+    if (fileUnreadable_) {
+        throw std::runtime_error(storeFile_.string() +
+                                 " could not be read; mend or remove it, then run `orvex reload`");
+    }
+    store_ = std::move(store);
+    save();
+    return restartChanged();
+}
+
+std::vector<std::string> ChannelManager::restartChanged() {
+    std::vector<std::string> restarted;
+    if (!isRunning_) {
+        return restarted;
+    }
+    if (wantedTelegram() != runningTelegram_) {
+        stopTelegram();
+        if (const auto telegram = config(ChannelType::telegram); telegram && wantedTelegram()) {
+            startTelegram(*telegram);
+        }
+        restarted.emplace_back("telegram");
+    }
+    if (wantedWebhook() != runningWebhook_) {
+        stopWebhookListener();
+        if (wantedWebhook()) {
+            startWebhookListener();
+        }
+        restarted.emplace_back("webhook");
+    }
+    return restarted;
+}
+
+std::optional<std::string> ChannelManager::wantedTelegram() const {
+    const std::optional<ChannelConfig> telegram = config(ChannelType::telegram);
+    if (!store_.isGloballyEnabled || !telegram || !telegram->isEnabled) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> token = ChannelSecretStore::apiToken(*telegram);
+    if (!token || token->empty()) {
+        return std::nullopt;
+    }
+    return *token + "\n" + store_.telegramAPIBaseURL;
+}
+
+std::optional<std::string> ChannelManager::wantedWebhook() const {
+    if (!store_.isGloballyEnabled) {
+        return std::nullopt;
+    }
+    for (const ChannelConfig& channel : store_.channels) {
+        if (channel.isEnabled && channel.type != ChannelType::telegram &&
+            channel.type != ChannelType::iMessage) {
+            return std::to_string(store_.webhookPort) +
+                   (store_.webhookLoopbackOnly ? " loopback" : " any");
+        }
+    }
+    return std::nullopt;
+}
+
+ChannelActivity ChannelManager::activity(ChannelType type) const {
+    for (const auto& [channel, seen] : activity_) {
+        if (channel == type) {
+            return seen;
+        }
+    }
+    return {};
+}
+
+void ChannelManager::noteError(ChannelType type, std::string error) {
+    for (auto& [channel, seen] : activity_) {
+        if (channel == type) {
+            seen.lastError = std::move(error);
+            return;
+        }
+    }
+    activity_.emplace_back(type, ChannelActivity{.lastError = std::move(error)});
 }
 
 std::optional<ChannelConfig> ChannelManager::config(ChannelType type) const {
@@ -151,14 +262,8 @@ void ChannelManager::start(std::optional<DataStore> dataStore) {
 }
 
 void ChannelManager::stop() {
-    if (telegram_) {
-        telegram_->stop();
-        telegram_.reset();
-    }
-    if (webhook_) {
-        webhook_->stop();
-        webhook_.reset();
-    }
+    stopTelegram();
+    stopWebhookListener();
     // Replies still on their way are dropped with the channels, so that a stopping daemon does
     // not wait out their time limits.
     replies_->clear();
@@ -170,6 +275,22 @@ void ChannelManager::stop() {
     dataStore_.reset();
     isRunning_ = false;
     kLog.log("Stopped all adapters");
+}
+
+void ChannelManager::stopTelegram() {
+    if (telegram_) {
+        telegram_->stop();
+        telegram_.reset();
+    }
+    runningTelegram_.reset();
+}
+
+void ChannelManager::stopWebhookListener() {
+    if (webhook_) {
+        webhook_->stop();
+        webhook_.reset();
+    }
+    runningWebhook_.reset();
 }
 
 void ChannelManager::updateDataStore(DataStore dataStore) {
@@ -196,11 +317,24 @@ void ChannelManager::startTelegram(const ChannelConfig& config) {
                  message.sender + "): " + message.text);
         manager->deliver(message);
     };
+    telegram_->onPollFailed = [weak = weak_from_this()](const std::string& reason) {
+        const auto manager = weak.lock();
+        if (!manager) {
+            return;
+        }
+        // A poll fails every second while the cause lasts: the log hears of each new cause once.
+        const std::string error = "Telegram poll failed: " + reason;
+        if (manager->activity(ChannelType::telegram).lastError != error) {
+            kLog.log(error);
+        }
+        manager->noteError(ChannelType::telegram, error);
+    };
     telegram_->keepOffset = [weak = weak_from_this(), token = *token](int64_t offset) {
         const auto manager = weak.lock();
         return manager && manager->keepTelegramOffset(token, offset);
     };
     telegram_->start();
+    runningTelegram_ = wantedTelegram();
     kLog.log("Telegram adapter started (long polling)");
 }
 
@@ -258,9 +392,16 @@ void ChannelManager::startWebhookListener() {
         listener->start();
     } catch (const std::system_error& error) {
         kLog.log(std::string("Failed to start webhook listener: ") + error.what());
+        for (const ChannelConfig& channel : store_.channels) {
+            if (channel.isEnabled && channel.type != ChannelType::telegram) {
+                noteError(channel.type,
+                          std::string("the webhook listener did not start: ") + error.what());
+            }
+        }
         return;
     }
     webhook_ = std::move(listener);
+    runningWebhook_ = wantedWebhook();
     kLog.log("Webhook listener ready on port " + std::to_string(webhook_->port()));
 }
 
@@ -269,6 +410,12 @@ std::optional<uint16_t> ChannelManager::webhookListenerPort() const {
 }
 
 void ChannelManager::deliver(const ChannelMessage& message) {
+    ChannelActivity seen = activity(message.channelType);
+    seen.lastMessageAt = message.receivedAt;
+    seen.lastSender = message.sender;
+    seen.lastSenderName = message.senderDisplayName;
+    std::erase_if(activity_, [&](const auto& entry) { return entry.first == message.channelType; });
+    activity_.emplace_back(message.channelType, std::move(seen));
     if (!dataStore_) {
         if (onMessageReceived) {
             onMessageReceived(message);
@@ -283,6 +430,10 @@ void ChannelManager::deliver(const ChannelMessage& message) {
 
 std::optional<std::string> ChannelManager::processIncomingMessage(const ChannelMessage& message,
                                                                   const DataStore& dataStore) {
+    return act(message, dataStore).reply;
+}
+
+ChannelCommand ChannelManager::act(const ChannelMessage& message, const DataStore& dataStore) {
     const ChannelCommand command = decideChannelCommand(store_, message, dataStore);
     if (command.shortcutToRun) {
         if (onRunShortcut) {
@@ -292,7 +443,29 @@ std::optional<std::string> ChannelManager::processIncomingMessage(const ChannelM
             onMessageReceived(message);
         }
     }
-    return command.reply;
+    return command;
+}
+
+ChannelManager::TestOutcome ChannelManager::testMessage(ChannelType type, const std::string& sender,
+                                                        const std::string& text) {
+    if (!dataStore_) {
+        throw std::runtime_error("the channels are not running");
+    }
+    ChannelMessage message;
+    message.channelType = type;
+    message.sender = sender;
+    message.text = text;
+    message.receivedAt = loop_.clock().wallNow();
+    message.isWebhook = type != ChannelType::telegram && type != ChannelType::iMessage;
+    const DataStore document = *dataStore_;
+    const ChannelCommand command = act(message, document);
+    TestOutcome outcome{.reply = command.reply};
+    if (command.shortcutToRun) {
+        if (const Shortcut* shortcut = document.shortcut(*command.shortcutToRun)) {
+            outcome.shortcutRun = shortcut->name;
+        }
+    }
+    return outcome;
 }
 
 void ChannelManager::sendReply(const ChannelMessage& message, const std::string& text) {
@@ -307,7 +480,8 @@ void ChannelManager::sendReply(const ChannelMessage& message, const std::string&
                 return;
             }
             const nlohmann::json body = {{"chat_id", message.sender}, {"text", text}};
-            post(telegramMethodURL(store_.telegramAPIBaseURL, *token, "sendMessage"), body.dump(),
+            post(ChannelType::telegram,
+                 telegramMethodURL(store_.telegramAPIBaseURL, *token, "sendMessage"), body.dump(),
                  *token, "Telegram reply error: ");
             return;
         }
@@ -322,8 +496,8 @@ void ChannelManager::sendReply(const ChannelMessage& message, const std::string&
                     ? nlohmann::json{{"@type", "MessageCard"}, {"text", text}}
                     : nlohmann::json{{"text", text}};
             // An outgoing hook's address is itself its credential.
-            post(*channel->outgoingWebhookURL, body.dump(), *channel->outgoingWebhookURL,
-                 "Outgoing webhook error: ");
+            post(message.channelType, *channel->outgoingWebhookURL, body.dump(),
+                 *channel->outgoingWebhookURL, "Outgoing webhook error: ");
             return;
         }
         case ChannelType::whatsApp:
@@ -334,7 +508,7 @@ void ChannelManager::sendReply(const ChannelMessage& message, const std::string&
     }
 }
 
-void ChannelManager::post(const std::string& url, const std::string& body,
+void ChannelManager::post(ChannelType channel, const std::string& url, const std::string& body,
                           const std::string& secret, const char* errorPrefix) {
     HttpRequest request;
     request.method = "POST";
@@ -343,13 +517,16 @@ void ChannelManager::post(const std::string& url, const std::string& body,
     request.body = body;
     request.followRedirects = false;
     request.maxResponseBytes = 1 << 20;
-    replies_->send(std::move(request), [secret, errorPrefix](HttpResponse response) {
+    replies_->send(std::move(request), [weak = weak_from_this(), channel, secret,
+                                        errorPrefix](HttpResponse response) {
         if (response.end == HttpResponse::End::failed ||
             response.end == HttpResponse::End::timedOut) {
-            kLog.log(errorPrefix + HttpText::withoutSecret(response.error.empty()
-                                                               ? std::string("timed out")
-                                                               : response.error,
-                                                           secret));
+            const std::string error = HttpText::withoutSecret(
+                response.error.empty() ? std::string("timed out") : response.error, secret);
+            kLog.log(errorPrefix + error);
+            if (const auto manager = weak.lock()) {
+                manager->noteError(channel, errorPrefix + error);
+            }
         }
     });
 }

@@ -11,6 +11,8 @@
 
 #include "base/Paths.h"
 #include "base/RunLoop.h"
+#include "channels/ChannelCommand.h"
+#include "channels/ChannelSettingsFile.h"
 #include "model/ChannelMessage.h"
 #include "model/ChannelStore.h"
 #include "model/DataStore.h"
@@ -22,6 +24,23 @@ namespace orvex {
 class ChannelReplyQueue;
 class TelegramPoller;
 class WebhookListener;
+
+// What reading the settings again did: the parts of the file left out, the adapters started
+// again because their settings changed ("telegram", "webhook"), and whether the file could not
+// be read at all (the settings in use then stay).
+struct ChannelReload {
+    std::vector<std::string> problems{};
+    std::vector<std::string> restarted{};
+    bool unreadable = false;
+};
+
+// What a channel last saw while this process ran.
+struct ChannelActivity {
+    std::optional<WallTime> lastMessageAt{};
+    std::string lastSender{};
+    std::optional<std::string> lastSenderName{};
+    std::optional<std::string> lastError{};
+};
 
 // Remote channels: takes messages from the Telegram bot and the local webhook (for Slack,
 // Discord, Teams and other bridges), lets the allowed senders of each channel run a shortcut by
@@ -38,8 +57,9 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
     static constexpr uint16_t kDefaultWebhookPort = 9823;
     static constexpr Duration kReplyTimeout = std::chrono::seconds(60);
 
-    // Reads the settings file (defaults when it is missing or unreadable) and moves plaintext
-    // tokens into the secret store, saving the file when any moved.
+    // Reads the settings file (defaults when it is missing or unreadable; a part that does not
+    // decode is logged and left out) and moves plaintext tokens into the secret store, saving
+    // the file when any moved.
     static std::shared_ptr<ChannelManager> create(RunLoop& loop, std::filesystem::path storeFile);
     // "ChannelStore.json" in the "Orvex" folder of the data home.
     static std::filesystem::path defaultStoreFile(const Paths& paths);
@@ -56,9 +76,20 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
     bool isRunning() const { return isRunning_; }
     const std::filesystem::path& storeFile() const { return storeFile_; }
 
-    // Moves plaintext tokens into the secret store, then writes the file (owner-only). Failures
-    // are quiet: the settings stay as they are in memory.
+    // Moves plaintext tokens into the secret store, then writes the file (owner-only), with the
+    // parts it could not read written back as they were. Failures are quiet: the settings stay
+    // as they are in memory. A file that could not be read at all is never written over.
     void save();
+    // Reads the file again and, while running, restarts only the adapters whose settings
+    // changed; allowed senders, prefixes and reply hooks take effect with the next message.
+    ChannelReload reload();
+    // Takes `store` as the settings, saves them and restarts what changed, as reload() does.
+    // Throws std::runtime_error, changing nothing, while the file could not be read.
+    std::vector<std::string> apply(ChannelStore store);
+    // What the last read of the file left out; whether it could not be read at all.
+    const std::vector<std::string>& settingsProblems() const { return problems_; }
+    bool settingsUnreadable() const { return fileUnreadable_; }
+    ChannelActivity activity(ChannelType type) const;
     std::optional<ChannelConfig> config(ChannelType type) const;
     // Replaces the configuration of the same type, or adds it, and saves. Takes effect at the
     // next start.
@@ -78,6 +109,14 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
     // text, if any.
     std::optional<std::string> processIncomingMessage(const ChannelMessage& message,
                                                       const DataStore& dataStore);
+    // A message as if `sender` had sent `text` on the channel: decided and run exactly as a
+    // chat's would be, its reply handed back instead of sent. Throws std::runtime_error while
+    // the channels are not running over a document.
+    struct TestOutcome {
+        std::optional<std::string> reply{};
+        std::optional<std::string> shortcutRun{};
+    };
+    TestOutcome testMessage(ChannelType type, const std::string& sender, const std::string& text);
     // Answers the sender on the message's channel: the Telegram chat, or the channel's outgoing
     // web hook for Slack, Discord and Teams.
     void sendReply(const ChannelMessage& message, const std::string& text);
@@ -96,6 +135,21 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
   private:
     ChannelManager(RunLoop& loop, std::filesystem::path storeFile);
     void load();
+    // What processIncomingMessage does, with the decision it acted on.
+    ChannelCommand act(const ChannelMessage& message, const DataStore& dataStore);
+    void adopt(ChannelSettings settings);
+    // Logs each problem of `settings` with `outcome` after it; answers their texts.
+    std::vector<std::string> logProblems(const ChannelSettings& settings,
+                                         std::string_view outcome) const;
+    // Starts or stops each adapter whose settings differ from those it runs with; names the
+    // ones it touched.
+    std::vector<std::string> restartChanged();
+    // The settings an adapter should run with now; nothing when it should not run.
+    std::optional<std::string> wantedTelegram() const;
+    std::optional<std::string> wantedWebhook() const;
+    void stopTelegram();
+    void stopWebhookListener();
+    void noteError(ChannelType type, std::string error);
     void startTelegram(const ChannelConfig& config);
     // Writes the offset before the messages it passes run; false (logged once until a write
     // works again) when it cannot be written.
@@ -103,8 +157,8 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
     void startWebhookListener();
     // A message from an adapter: processed against the document and answered on its channel.
     void deliver(const ChannelMessage& message);
-    void post(const std::string& url, const std::string& body, const std::string& secret,
-              const char* errorPrefix);
+    void post(ChannelType channel, const std::string& url, const std::string& body,
+              const std::string& secret, const char* errorPrefix);
     std::shared_ptr<HttpTransfer> startTransfer(HttpRequest request, Duration timeout,
                                                 HttpTransfer::EndHandler onEnd);
     // startTransfer for the adapters and the reply queue, holding the manager weakly.
@@ -114,6 +168,14 @@ class ChannelManager : public std::enable_shared_from_this<ChannelManager> {
     RunLoop& loop_;
     std::filesystem::path storeFile_;
     ChannelStore store_{};
+    ChannelSettingsLeftovers leftovers_{};
+    std::vector<std::string> problems_{};
+    bool fileUnreadable_ = false;
+    std::vector<std::pair<ChannelType, ChannelActivity>> activity_{};
+    // The settings the running adapters were started with (see wantedTelegram), so that a
+    // reload restarts only what changed.
+    std::optional<std::string> runningTelegram_{};
+    std::optional<std::string> runningWebhook_{};
     bool isRunning_ = false;
     std::optional<DataStore> dataStore_{};
     bool telegramOffsetUnsaved_ = false;

@@ -5,6 +5,7 @@
 
 #include "base/SystemLog.h"
 #include "channels/TelegramUpdates.h"
+#include "net/HttpText.h"
 
 namespace orvex {
 namespace {
@@ -106,9 +107,32 @@ void TelegramPoller::pollEnded(uint64_t generation, const HttpResponse& response
                 return;
             }
             // Held back: the same offset asks for them again at the next poll.
+            scheduleNext();
+            return;
         }
     }
+    if (onPollFailed) {
+        onPollFailed(pollFailure(response));
+    }
     scheduleNext();
+}
+
+std::string TelegramPoller::pollFailure(const HttpResponse& response) const {
+    switch (response.end) {
+        case HttpResponse::End::answered:
+            return response.status >= 200 && response.status < 300
+                       ? "the Bot API's answer is not a list of updates"
+                       : "the Bot API answered HTTP " + std::to_string(response.status) +
+                             (response.status == 401 || response.status == 404
+                                  ? " (is the bot token right? `orvex channel add telegram` "
+                                    "replaces it)"
+                                  : "");
+        case HttpResponse::End::timedOut:
+            return "the Bot API did not answer in time";
+        default:
+            return HttpText::withoutSecret(
+                response.error.empty() ? std::string("no answer") : response.error, token_);
+    }
 }
 
 void TelegramPoller::handOut(std::shared_ptr<const TelegramUpdates> updates, size_t from) {

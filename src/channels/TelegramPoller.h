@@ -48,6 +48,9 @@ class TelegramPoller : public std::enable_shared_from_this<TelegramPoller> {
 
     // Told of each text message, in the order received, on the loop.
     std::function<void(const ChannelMessage& message)> onMessage;
+    // Told why a poll brought no messages (no answer, an HTTP error, an answer that is not a
+    // list of updates), without the token, on the loop. The next poll follows all the same.
+    std::function<void(const std::string& reason)> onPollFailed;
     // Keeps the offset where the next process finds it (see above); false when it could not.
     std::function<bool(int64_t offset)> keepOffset;
 
@@ -65,6 +68,7 @@ class TelegramPoller : public std::enable_shared_from_this<TelegramPoller> {
     void pollEnded(uint64_t generation, const HttpResponse& response);
     // Hands out the messages of an answer from `from` on, then schedules the next poll.
     void handOut(std::shared_ptr<const TelegramUpdates> updates, size_t from);
+    std::string pollFailure(const HttpResponse& response) const;
     void reportUnconfirmable(const std::vector<std::string>& ids);
     void scheduleNext();
 

@@ -66,7 +66,8 @@ nlohmann::json servicesJSON(const std::vector<ServiceStatus>& services) {
 // The answer to a reload: the counts of the document the daemon now holds and what the reload
 // did, or, when the stored file could not be read, a refusal that says so and that the daemon
 // keeps the document it had.
-std::string reloadAnswer(const DocumentReload& reload, const nlohmann::json& document) {
+std::string reloadAnswer(const DocumentReload& reload, const nlohmann::json& document,
+                         nlohmann::json channels) {
     using Result = DocumentReload::Result;
     if (reload.result == Result::unreadable) {
         std::string error = "the document was not read again: ";
@@ -85,8 +86,9 @@ std::string reloadAnswer(const DocumentReload& reload, const nlohmann::json& doc
         {Result::unchanged, "unchanged"},
         {Result::keptUnsavedEdits, "keptUnsavedEdits"},
         {Result::nothingStored, "nothingStored"}};
-    return ControlRequestHandler::success(
-        {{"document", document}, {"reload", names.at(reload.result)}});
+    return ControlRequestHandler::success({{"document", document},
+                                           {"reload", names.at(reload.result)},
+                                           {"channels", std::move(channels)}});
 }
 
 }  // namespace
@@ -141,11 +143,13 @@ void EngineControlRequests::answer(const nlohmann::json& request, const Reply& r
             ControlRequestHandler::success({{"acted", outcome.acted}, {"outcome", outcome.text}}));
     } else if (name == "reload") {
         const DocumentReload reload = engine->reloadFromDisk();
+        nlohmann::json channels =
+            facts_.reloadChannels ? facts_.reloadChannels() : nlohmann::json::object();
         // The engine publishes the document it read on a later turn of the loop: the answer
         // waits behind it, so that its counts are those of the new document.
-        loop_.post([this, reply, reload] {
+        loop_.post([this, reply, reload, channels = std::move(channels)] {
             if (const auto engine = engine_.lock()) {
-                reply(reloadAnswer(reload, status(*engine)["document"]));
+                reply(reloadAnswer(reload, status(*engine)["document"], channels));
             }
         });
     } else if (name == "export") {

@@ -32,6 +32,9 @@ struct DaemonFacts {
     // The session the desktop backend found, and how each of its services came up.
     std::string session{};
     std::vector<ServiceStatus> services{};
+    // Reads the chat channels' settings again with each reload; answers what that did
+    // ("problems", "restarted"), which the reload's answer carries as "channels".
+    std::function<nlohmann::json()> reloadChannels{};
 };
 
 // Answers the versioned requests of the control socket that need the engine:
@@ -46,7 +49,8 @@ struct DaemonFacts {
 //                          did: "acted" and "outcome" ("ran \"Mail\"", "no such shortcut ...")
 //   reload                 reads the document from disk again and answers the counts of the
 //                          document now held and "reload": "adopted", "unchanged",
-//                          "keptUnsavedEdits" or "nothingStored"; a stored file that could not be
+//                          "keptUnsavedEdits" or "nothingStored", and "channels", what reading
+//                          the channel settings again did; a stored file that could not be
 //                          read is an error answer, saying that the daemon keeps its document
 //   log {after, limit}     activity entries newer than sequence number `after`, oldest first,
 //                          and "last", the sequence number of the newest entry

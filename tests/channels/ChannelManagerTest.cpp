@@ -132,6 +132,22 @@ TEST_F(ChannelManagerTest, AnUnreadableSettingsFileGivesTheDefaultsAndIsKept) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "{not json");
 }
 
+TEST_F(ChannelManagerTest, AnEntryOfUnknownTypeIsLoggedAndTheOtherChannelsStillRun) {
+    writeSettings(R"({"isGloballyEnabled":true,"webhookPort":)" +
+                  std::to_string(testing::freeLoopbackPort()) +
+                  R"(,"channels":[{"type":"sms","isEnabled":true},
+                                  {"type":"slack","isEnabled":true,"allowedSenders":["U1"]}]})");
+    const auto manager = makeManager();
+    manager->start(document());
+    EXPECT_TRUE(manager->webhookListenerPort());
+    ASSERT_EQ(manager->settingsProblems().size(), 1u);
+    EXPECT_EQ(log.count("[ChannelManager] Channel settings ChannelStore.json: channels[0].type: "),
+              1u);
+    // A change saved meanwhile keeps the entry for the user to correct.
+    enable(*manager, ChannelType::slack, {"U1", "U2"});
+    EXPECT_EQ(storedSettings()["channels"][1]["type"], "sms");
+}
+
 TEST_F(ChannelManagerTest, SettingATokenKeepsOnlyTheMarkerInTheFile) {
     const auto manager = makeManager();
     manager->setAPIToken(std::string("  ") + kBotToken + "\n", ChannelType::telegram);
@@ -241,6 +257,11 @@ TEST_F(ChannelManagerTest, AFailingBotAPIIsAskedAgainFromTheSameOffset) {
         }));
     }
     EXPECT_THAT(server.requestLines(), ElementsAre(HasSubstr("offset=0&"), HasSubstr("offset=0&")));
+    // The user sees why in `orvex channel list`; the log hears of it once.
+    EXPECT_EQ(manager->activity(ChannelType::telegram).lastError,
+              "Telegram poll failed: the Bot API answered HTTP 502");
+    EXPECT_EQ(log.count("[ChannelManager] Telegram poll failed: the Bot API answered HTTP 502"),
+              1u);
     manager->stop();
     EXPECT_EQ(loop.activeTimerCount(), 0u);
     expectNoLineContains(kBotToken);
@@ -306,6 +327,22 @@ TEST_F(TelegramChannelTest, ARestartBetweenPollsRunsEachMessageOnce) {
 }
 
 // An offset kept for another bot would hide the new bot's first updates.
+TEST_F(TelegramChannelTest, AReloadChangingOnlySendersKeepsPollingAndDisablingStopsIt) {
+    const auto manager = startManager();
+    poll();
+    nlohmann::json settings = storedSettings();
+    settings["channels"][0]["allowedSenders"].push_back("66");
+    writeSettings(settings.dump());
+    EXPECT_THAT(manager->reload().restarted, IsEmpty());
+    EXPECT_THAT(manager->config(ChannelType::telegram)->allowedSenders, ElementsAre("42", "66"));
+    EXPECT_EQ(loop.activeTimerCount(), 1u);
+
+    settings["channels"][0]["isEnabled"] = false;
+    writeSettings(settings.dump());
+    EXPECT_THAT(manager->reload().restarted, ElementsAre("telegram"));
+    EXPECT_EQ(loop.activeTimerCount(), 0u);
+}
+
 TEST_F(TelegramChannelTest, AnOffsetKeptForAnotherBotIsNotUsed) {
     std::filesystem::create_directories(offsetFile().parent_path());
     writeFileAtomically(offsetFile(), R"({"bot": "999", "offset": 9000})");
@@ -569,6 +606,42 @@ TEST_F(ChannelWebhookTest, ASlowClientTimesOutOnTheLoopClock) {
     driver.advance(1s);
     EXPECT_THAT(slow.answer(loop), StartsWith("HTTP/1.1 408 Bad Request\r\n"));
     EXPECT_THAT(runs, ElementsAre(7));
+}
+
+TEST_F(ChannelWebhookTest, AReloadThatAddsASenderKeepsTheListenerAndTheNewSenderRuns) {
+    nlohmann::json settings = storedSettings();
+    settings["channels"][3]["allowedSenders"].push_back("U2");
+    writeSettings(settings.dump());
+
+    const ChannelReload reload = manager->reload();
+    EXPECT_THAT(reload.restarted, IsEmpty());
+    EXPECT_EQ(manager->webhookListenerPort(), port);
+    testing::WebhookClient client(port);
+    client.send(testing::webhookPost(token, R"({"event":{"text":"run Morning","user":"U2"}})"));
+    EXPECT_THAT(client.answer(loop), StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(runs, ElementsAre(7));
+    EXPECT_EQ(manager->activity(ChannelType::slack).lastSender, "U2");
+}
+
+TEST_F(ChannelWebhookTest, AReloadRestartsOnlyWhatChangedAndKeepsAnUnreadableFilesSettings) {
+    nlohmann::json settings = storedSettings();
+    const uint16_t otherPort = testing::freeLoopbackPort();
+    settings["webhookPort"] = otherPort;
+    writeSettings(settings.dump());
+    EXPECT_THAT(manager->reload().restarted, ElementsAre("webhook"));
+    EXPECT_EQ(manager->webhookListenerPort(), otherPort);
+
+    writeSettings("{not json");
+    const ChannelReload unreadable = manager->reload();
+    EXPECT_TRUE(unreadable.unreadable);
+    EXPECT_THAT(unreadable.restarted, IsEmpty());
+    EXPECT_EQ(manager->webhookListenerPort(), otherPort);
+    EXPECT_TRUE(manager->config(ChannelType::slack)->isEnabled);
+
+    settings["isGloballyEnabled"] = false;
+    writeSettings(settings.dump());
+    EXPECT_THAT(manager->reload().restarted, ElementsAre("webhook"));
+    EXPECT_EQ(manager->webhookListenerPort(), std::nullopt);
 }
 
 TEST_F(ChannelWebhookTest, StopClosesTheListener) {
