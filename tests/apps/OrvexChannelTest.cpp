@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 
 #include "base/AtomicFile.h"
 #include "channels/FakeBotAPI.h"
@@ -234,6 +236,12 @@ TEST_F(OrvexChannelTest, ATelegramBotSetUpWithCommandsRunsAShortcutFromItsChat) 
     api.add(testing::FakeBotAPI::message(501, 42, "run hello"));
     EXPECT_TRUE(daemon_->waitForStderrContaining("[Activity] Hello"));
     EXPECT_THAT(readFile(settingsFile()), Not(HasSubstr("AAH-secret")));
+    // The run's reply travels on its own thread and may come after the run's log line; the
+    // daemon is stopped only once it has arrived (a bound stops a daemon that never sends it).
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (api.replyCount.load() < 2 && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
     daemon_->sendSignal(SIGTERM);
     while (const auto line = daemon_->readStderrLine()) {
