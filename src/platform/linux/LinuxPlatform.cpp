@@ -15,6 +15,7 @@
 #include "platform/linux/dbus/LogindSessionControl.h"
 #include "platform/linux/dbus/NetworkManagerControl.h"
 #include "platform/linux/glib/GlibLoopThread.h"
+#include "platform/linux/gnome/GnomeServices.h"
 #include "platform/linux/gtk/GtkAlertPresenter.h"
 #include "platform/linux/gtk/GtkPanelHost.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
@@ -176,6 +177,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         }
     } else if (session.compositor == Compositor::kwin) {
         auto tap = kde::connectKdeKeyboardTap(loop);
+        platform.keyboardTap = tap.service;
+        services.push_back(tap.status);
+    } else if (session.compositor == Compositor::gnomeShell) {
+        auto tap = gnome::connectGnomeKeyboardTap(loop, settings.paths);
         platform.keyboardTap = tap.service;
         services.push_back(tap.status);
     } else if (x11.waitingReason) {

@@ -1,5 +1,7 @@
 #include "platform/linux/SessionRefusals.h"
 
+#include <span>
+
 namespace orvex {
 namespace {
 
@@ -15,15 +17,28 @@ std::string x11SessionRemedy(Compositor compositor) {
     }
 }
 
-// Why no hotkey can be registered with this compositor.
-std::string hotkeyReason(Compositor compositor) {
-    const std::string x11 = "X11 grabs see no key typed into a Wayland window, and ";
-    switch (compositor) {
-        case Compositor::gnomeShell:
-            return x11 + "GNOME Shell lets no program register global hotkeys";
-        default:
-            return x11 + "this compositor offers no hotkey service Orvex knows";
+// Why no hotkey can be registered with a compositor whose hotkey service Orvex does not know.
+constexpr const char* kNoHotkeyService =
+    "X11 grabs see no key typed into a Wayland window, and this compositor offers no hotkey "
+    "service Orvex knows";
+
+// A service's gap in a Wayland session: the mechanism it would use, why it cannot, and what the
+// user's fix gives back.
+struct Gap {
+    std::string_view service;
+    const char* mechanism;
+    const char* reason;
+    const char* purpose;
+};
+
+std::optional<ServiceRefusal> refusalOf(std::span<const Gap> gaps, std::string_view service,
+                                        const std::string& remedy) {
+    for (const Gap& gap : gaps) {
+        if (gap.service == service) {
+            return ServiceRefusal{gap.mechanism, gap.reason, remedy + " " + gap.purpose};
+        }
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -47,15 +62,38 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
          service == "workspace" || service == "windows" || service == "screen capture")) {
         return std::nullopt;
     }
-    if (service == "keyboard tap") {
-        return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
+    // GNOME's custom keyboard shortcuts carry the hotkeys; that service says itself why not.
+    if (session.compositor == Compositor::gnomeShell && service == "keyboard tap") {
+        return std::nullopt;
     }
-    struct Gap {
-        std::string_view service;
-        const char* mechanism;
-        const char* reason;
-        const char* purpose;
+    if (service == "keyboard tap") {
+        return ServiceRefusal{"none", kNoHotkeyService, remedy + " to use hotkeys"};
+    }
+    // What GNOME offers other programs for each, and why Orvex has none of it here.
+    static constexpr Gap gnomeGaps[] = {
+        {"input", "Mutter remote desktop",
+         "GNOME lets programs type into Wayland windows only through its remote desktop service, "
+         "which this version of Orvex does not use yet (XTest reaches only XWayland windows)",
+         "to type and click from shortcuts"},
+        {"pasteboard", "X11 CLIPBOARD",
+         "GNOME offers programs no clipboard protocol (no data control), and this version of "
+         "Orvex does not reach it through XWayland's clipboard yet",
+         "to read and write the clipboard"},
+        {"workspace", "AT-SPI",
+         "GNOME Shell tells programs nothing of the front window (EWMH lists only XWayland "
+         "windows), and this version of Orvex does not follow it on the accessibility bus yet",
+         "to follow the front application"},
+        {"windows", "none",
+         "GNOME Shell lets no program list, move or resize windows without a Shell extension",
+         "to list and move windows"},
+        {"screen capture", "Screenshot portal",
+         "GNOME Shell captures the screen for other programs only through its Screenshot "
+         "portal, which this version of Orvex does not use yet",
+         "to capture the screen"},
     };
+    if (session.compositor == Compositor::gnomeShell) {
+        return refusalOf(gnomeGaps, service, remedy);
+    }
     static constexpr Gap gaps[] = {
         {"input", "XTest", "XTest reaches only XWayland windows in a Wayland session",
          "to type and click from shortcuts"},
@@ -69,12 +107,7 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
         {"screen capture", "XShm", "X11 captures show only XWayland windows in a Wayland session",
          "to capture the screen"},
     };
-    for (const Gap& gap : gaps) {
-        if (gap.service == service) {
-            return ServiceRefusal{gap.mechanism, gap.reason, remedy + " " + gap.purpose};
-        }
-    }
-    return std::nullopt;
+    return refusalOf(gaps, service, remedy);
 }
 
 std::optional<ServiceRefusal> windowsRefusal(const LinuxSession& session) {
