@@ -227,16 +227,22 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
         EXPECT_EQ(kde, status(connected, "pasteboard").mechanism == "Wayland data-control");
         // GNOME's status names what GNOME offers for each, and why Orvex does without it.
         const std::map<std::string, std::pair<std::string, std::string>> gnomeGaps = {
-            {"input", {"Mutter remote desktop", "remote desktop service"}},
             {"pasteboard", {"X11 CLIPBOARD", "no clipboard protocol"}},
             {"workspace", {"AT-SPI", "nothing of the front window"}},
             {"windows", {"none", "without a Shell extension"}},
             {"screen capture", {"Screenshot portal", "Screenshot portal"}}};
         const bool gnome = c.tapMechanism.starts_with("GNOME");
         // KWin's own mechanisms carry every one of the X11 services' jobs there.
+        // Mutter's remote desktop service carries the input there; no Mutter runs here.
+        EXPECT_EQ(gnome, status(connected, "input").mechanism == "Mutter remote desktop");
         for (const auto& [service, mechanism] : kde ? decltype(x11Mechanisms){} : x11Mechanisms) {
             SCOPED_TRACE(service);
             const ServiceStatus& x11 = status(connected, service);
+            if (gnome && service == "input") {
+                EXPECT_THAT(x11.unavailableReason.value_or(""),
+                            HasSubstr("org.gnome.Mutter.RemoteDesktop"));
+                continue;
+            }
             if (gnome) {
                 EXPECT_EQ(x11.mechanism, gnomeGaps.at(service).first);
                 EXPECT_THAT(x11.unavailableReason.value_or(""),
@@ -275,7 +281,8 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
             EXPECT_THAT(error.what(),
                         c.tapMechanism == "sway IPC bindings" || kde
                             ? HasSubstr("no Wayland compositor answers")
-                            : HasSubstr("X11 reaches only XWayland windows in " + c.session));
+                        : gnome ? HasSubstr("Mutter's remote desktop service")
+                                : HasSubstr("X11 reaches only XWayland windows in " + c.session));
         }
     }
 }

@@ -140,6 +140,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         auto input = kde::connectKdeInput(session.waylandDisplay);
         platform.inputSynthesizer = input.service;
         services.push_back(input.status);
+    } else if (session.compositor == Compositor::gnomeShell) {
+        auto input = gnome::connectGnomeInput();
+        platform.inputSynthesizer = input.service;
+        services.push_back(input.status);
     } else {
         platform.inputSynthesizer = unavailableInputSynthesizer(x11Missing);
         services.push_back({"input", "XTest", x11Missing});

@@ -62,8 +62,10 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
          service == "workspace" || service == "windows" || service == "screen capture")) {
         return std::nullopt;
     }
-    // GNOME's custom keyboard shortcuts carry the hotkeys; that service says itself why not.
-    if (session.compositor == Compositor::gnomeShell && service == "keyboard tap") {
+    // GNOME's custom keyboard shortcuts carry the hotkeys and Mutter's remote desktop service the
+    // input; those services say themselves why they cannot work.
+    if (session.compositor == Compositor::gnomeShell &&
+        (service == "keyboard tap" || service == "input")) {
         return std::nullopt;
     }
     if (service == "keyboard tap") {
@@ -71,10 +73,6 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
     }
     // What GNOME offers other programs for each, and why Orvex has none of it here.
     static constexpr Gap gnomeGaps[] = {
-        {"input", "Mutter remote desktop",
-         "GNOME lets programs type into Wayland windows only through its remote desktop service, "
-         "which this version of Orvex does not use yet (XTest reaches only XWayland windows)",
-         "to type and click from shortcuts"},
         {"pasteboard", "X11 CLIPBOARD",
          "GNOME offers programs no clipboard protocol (no data control), and this version of "
          "Orvex does not reach it through XWayland's clipboard yet",

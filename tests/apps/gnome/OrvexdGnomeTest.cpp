@@ -1,11 +1,11 @@
-// orvexd in a GNOME Wayland session: on a session bus of the test's own, where the test owns GNOME
-// Shell's name, with GSettings' keyfile store in the temporary home. The daemon adds a custom
-// keyboard shortcut for its hotkey; running that shortcut's command, as GNOME's settings daemon
-// would on the press, fires the shortcut; the status table says what works and what cannot.
+// orvexd in a GNOME Wayland session, on a real headless Mutter with its own session bus, and
+// GSettings' keyfile store in the temporary home. The daemon adds a custom keyboard shortcut for
+// its hotkey; running that shortcut's command, as GNOME's settings daemon does on the press, fires
+// the shortcut, which types into the focused GTK window through Mutter's remote desktop service;
+// the status table says what works and why the rest cannot.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <systemd/sd-bus.h>
 
 #include <filesystem>
 #include <map>
@@ -13,17 +13,18 @@
 
 #include "apps/ChordDocument.h"
 #include "base/AtomicFile.h"
+#include "support/KwinSession.h"
+#include "support/MutterSession.h"
 #include "support/OrvexCommand.h"
-#include "support/PrivateBus.h"
 #include "support/TemporaryHome.h"
 
 namespace orvex {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::PipedProcess;
-using testing::PrivateBus;
+using testing::MutterSession;
 using testing::TemporaryHome;
+using testing::waitForLine;
 
 constexpr const char* kListSchema = "org.gnome.settings-daemon.plugins.media-keys";
 constexpr const char* kEntrySchema =
@@ -31,22 +32,6 @@ constexpr const char* kEntrySchema =
 // Where the daemon keeps the shortcut of Control+Option+K (virtual key 40, flags 786432).
 constexpr const char* kChordPath =
     "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/orvex-40-786432/";
-
-// Owns a well-known name on the bus while it lives, as GNOME Shell owns its own.
-class NameOwner {
-  public:
-    NameOwner(const std::string& address, const char* name) {
-        if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address.c_str()) < 0 ||
-            sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_start(bus_) < 0 ||
-            sd_bus_request_name(bus_, name, 0) < 0) {
-            throw std::runtime_error(std::string("could not own ") + name);
-        }
-    }
-    ~NameOwner() { sd_bus_flush_close_unref(bus_); }
-
-  private:
-    sd_bus* bus_ = nullptr;
-};
 
 nlohmann::json service(const nlohmann::json& status, const std::string& name) {
     for (const auto& entry : status.at("services")) {
@@ -57,34 +42,33 @@ nlohmann::json service(const nlohmann::json& status, const std::string& name) {
     return nullptr;
 }
 
-TEST(OrvexdGnomeTest, AGnomeShortcutsCommandFiresTheHotkeyAndTheTableSaysWhatCannotWork) {
-    if (!PrivateBus::isInstalled() || !std::filesystem::exists("/usr/bin/gsettings")) {
-        GTEST_SKIP()
-            << "dbus-daemon or gsettings is missing (scripts/install-deps.sh installs them)";
+TEST(OrvexdGnomeTest, AShortcutsCommandFiresTheHotkeyWhichTypesAndTheTableSaysWhatCannotWork) {
+    if (const auto missing = MutterSession::missingTool()) {
+        GTEST_SKIP() << *missing << " is not installed (scripts/install-deps.sh installs it)";
     }
-    PrivateBus bus;
-    NameOwner shell(bus.address(), "org.gnome.Shell");
+    MutterSession mutter;
     TemporaryHome home;
     std::filesystem::create_directories(home / "data" / "Orvex2");
-    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", testing::kChordDocument);
-    const std::map<std::string, std::string> session = {
-        {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-        {"XDG_SESSION_TYPE", "wayland"},
-        {"WAYLAND_DISPLAY", (home / "no-compositor").string()},
-        {"DISPLAY", ":9999"},
-        {"GSETTINGS_BACKEND", "keyfile"}};
-    auto environment = testing::environmentFor(home);
-    environment.insert(session.begin(), session.end());
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", testing::kTypingDocument);
+    auto session = mutter.environment();
+    session["GSETTINGS_BACKEND"] = "keyfile";
     const auto gsettings = [&](std::vector<std::string> arguments) {
         return testing::runCommand("/usr/bin/gsettings", home, arguments, session).out;
     };
 
-    PipedProcess daemon(ORVEXD_PATH, {}, environment);
+    auto window = mutter.startClient({ORVEX_TEST_WINDOW});
+    ASSERT_TRUE(waitForLine(*window, "ready"));
+    auto environment = testing::environmentFor(home);
+    environment.insert(session.begin(), session.end());
+    testing::PipedProcess daemon(ORVEXD_PATH, {}, environment);
     const auto first = daemon.waitForStderrContaining("Running on the linux desktop: ");
     ASSERT_TRUE(first);
     EXPECT_THAT(*first, HasSubstr("keyboard tap (GNOME custom keyboard shortcuts (press only)),"));
+    EXPECT_THAT(*first, HasSubstr("input (Mutter remote desktop),"));
     ASSERT_TRUE(daemon.waitForStderrContaining("Session: a Wayland session of GNOME Shell"));
     ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Engine: Started"));
+    // The daemon's virtual keyboard is the seat's keyboard: with it Mutter focuses the window.
+    ASSERT_TRUE(waitForLine(*window, "active"));
 
     // The engine publishes its hotkeys once it has started; the shortcut follows.
     std::string command;
@@ -100,12 +84,12 @@ TEST(OrvexdGnomeTest, AGnomeShortcutsCommandFiresTheHotkeyAndTheTableSaysWhatCan
               "'<Control><Alt>k'");
     ASSERT_THAT(command, HasSubstr(" hotkey --data-home "));
 
-    // The settings daemon runs the command (a string, split the way a shell splits it).
-    const std::string unquoted = command.substr(1, command.size() - 2);
-    const testing::CommandResult pressed =
-        testing::runCommand("/bin/sh", home, {"-c", unquoted}, session);
+    // The settings daemon runs the command (a string it splits the way a shell does).
+    const testing::CommandResult pressed = testing::runCommand(
+        "/bin/sh", home, {"-c", command.substr(1, command.size() - 2)}, session);
     EXPECT_EQ(pressed.status, 0) << pressed.err;
-    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Chord: Triggered"));
+    ASSERT_TRUE(daemon.waitForStderrContaining("[Activity] Typist: Triggered"));
+    EXPECT_TRUE(waitForLine(*window, "text typed by orvexd"));
     // A stroke the daemon holds no shortcut for fires nothing, and says so.
     const testing::CommandResult stray =
         testing::runCommand(ORVEX_PATH, home, {"hotkey", "41", "786432"}, session);
@@ -117,9 +101,9 @@ TEST(OrvexdGnomeTest, AGnomeShortcutsCommandFiresTheHotkeyAndTheTableSaysWhatCan
     const nlohmann::json status = nlohmann::json::parse(json.out);
     EXPECT_EQ(status["session"], "a Wayland session of GNOME Shell");
     EXPECT_EQ(service(status, "keyboard tap")["state"], "available");
+    EXPECT_EQ(service(status, "input")["state"], "available");
     for (const auto& [name, why] :
-         std::map<std::string, std::string>{{"input", "remote desktop service"},
-                                            {"windows", "without a Shell extension"},
+         std::map<std::string, std::string>{{"windows", "without a Shell extension"},
                                             {"workspace", "nothing of the front window"},
                                             {"screen capture", "Screenshot portal"},
                                             {"pasteboard", "no clipboard protocol"}}) {

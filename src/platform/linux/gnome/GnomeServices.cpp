@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/linux/gnome/GnomeShortcutTap.h"
+#include "platform/linux/gnome/MutterRemoteDesktopInput.h"
 #include "platform/unavailable/UnavailableServices.h"
 
 namespace orvex::gnome {
@@ -26,7 +27,7 @@ std::string companionOrvexProgram() {
     return "orvex";
 }
 
-GnomeKeyboardTap connectGnomeKeyboardTap(RunLoop& loop, const Paths& paths) {
+GnomeService<KeyboardTap> connectGnomeKeyboardTap(RunLoop& loop, const Paths& paths) {
     const std::string mechanism = "GNOME custom keyboard shortcuts (press only)";
     std::string why;
     if (auto tap = GnomeShortcutTap::connect(loop, companionOrvexProgram(),
@@ -37,6 +38,18 @@ GnomeKeyboardTap connectGnomeKeyboardTap(RunLoop& loop, const Paths& paths) {
             {"keyboard tap", mechanism, why, std::nullopt,
              "install GNOME's settings daemon and dconf (packages gnome-settings-daemon and "
              "dconf-gsettings-backend) and restart orvexd"}};
+}
+
+GnomeService<InputSynthesizer> connectGnomeInput() {
+    const std::string mechanism = "Mutter remote desktop";
+    std::string why;
+    if (auto input = MutterRemoteDesktopInput::connect(why)) {
+        return {input, {"input", mechanism}};
+    }
+    return {unavailableInputSynthesizer(why),
+            {"input", mechanism, why, std::nullopt,
+             "start orvexd inside the GNOME session, where Mutter's remote desktop service answers "
+             "on the session bus"}};
 }
 
 }  // namespace orvex::gnome

@@ -5,19 +5,25 @@
 
 #include "base/Paths.h"
 #include "base/RunLoop.h"
+#include "platform/InputSynthesizer.h"
 #include "platform/KeyboardTap.h"
 #include "platform/PlatformChoice.h"
 
 namespace orvex::gnome {
 
-// Hotkeys in a GNOME session, through custom keyboard shortcuts whose command is the `orvex`
-// program beside this one, handing strokes to the daemon of `paths`; with the line the status
-// table shows.
-struct GnomeKeyboardTap {
-    std::shared_ptr<KeyboardTap> service;
+// The services of a GNOME Wayland session, each with the line the status table shows: a working
+// service names its mechanism, one that cannot work says why and what to do.
+template <typename Service>
+struct GnomeService {
+    std::shared_ptr<Service> service;
     ServiceStatus status;
 };
-GnomeKeyboardTap connectGnomeKeyboardTap(RunLoop& loop, const Paths& paths);
+
+// Hotkeys through custom keyboard shortcuts whose command is the `orvex` program beside this
+// one, handing strokes to the daemon of `paths`.
+GnomeService<KeyboardTap> connectGnomeKeyboardTap(RunLoop& loop, const Paths& paths);
+// Typing and clicking through Mutter's remote desktop service on the session bus.
+GnomeService<InputSynthesizer> connectGnomeInput();
 
 // The `orvex` program that belongs with the running one: beside it (an installed package), in
 // the build tree's folder for it, else whichever one PATH finds.
