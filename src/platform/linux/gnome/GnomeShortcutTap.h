@@ -41,6 +41,9 @@ class GnomeShortcutTap final : public KeyboardTap, public KeyStrokeHandOff {
     bool isEnabled() const override { return installed_ && enabled_; }
     void publishSwallowableStrokes(const SwallowableStrokes& strokes) override;
     bool isInputMonitoringPermitted() const override { return true; }
+    std::optional<std::string> pressOnlyReason() const override {
+        return "GNOME runs custom keyboard shortcuts on the press alone";
+    }
 
     bool handOff(const KeyStroke& stroke) override;
 
