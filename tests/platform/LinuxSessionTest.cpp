@@ -228,7 +228,6 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
         // GNOME's status names what GNOME offers for each, and why Orvex does without it.
         const std::map<std::string, std::pair<std::string, std::string>> gnomeGaps = {
             {"pasteboard", {"X11 CLIPBOARD", "no clipboard protocol"}},
-            {"workspace", {"AT-SPI", "nothing of the front window"}},
             {"windows", {"none", "without a Shell extension"}},
             {"screen capture", {"Screenshot portal", "Screenshot portal"}}};
         const bool gnome = c.tapMechanism.starts_with("GNOME");
@@ -241,6 +240,13 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
             if (gnome && service == "input") {
                 EXPECT_THAT(x11.unavailableReason.value_or(""),
                             HasSubstr("org.gnome.Mutter.RemoteDesktop"));
+                continue;
+            }
+            // The toolkits tell the accessibility bus which window is active; no bus runs here.
+            if (gnome && service == "workspace") {
+                EXPECT_EQ(x11.mechanism, "AT-SPI window activation");
+                EXPECT_TRUE(x11.unavailableReason);
+                EXPECT_THAT(x11.remedy.value_or(""), HasSubstr("accessibility bus"));
                 continue;
             }
             if (gnome) {

@@ -9,6 +9,7 @@
 #include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/SessionRefusals.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/atspi/AtspiWorkspace.h"
 #include "platform/linux/dbus/DBusNotifier.h"
 #include "platform/linux/dbus/FreedesktopFileManager.h"
 #include "platform/linux/dbus/LogindPowerEvents.h"
@@ -201,6 +202,9 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         platform.keyboardTap = unavailableKeyboardTap(tapMissing);
         services.push_back({"keyboard tap", "X11 grabs and XInput2", tapMissing});
     }
+    // GTK and the accessibility client share the one thread that runs GLib's default context; it
+    // starts on their first use.
+    auto glibThread = std::make_shared<GlibLoopThread>();
     // Applications, windows and screen pixels, each on a connection of its own.
     x11::X11Desktop desktop;
     if (x11.waitingReason) {
@@ -252,6 +256,21 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
             services.push_back({service, "X11", noDesktop});
         }
     }
+    if (session.compositor == Compositor::gnomeShell) {
+        // GNOME Shell tells nothing of the front window; the toolkits tell the accessibility bus.
+        std::string why;
+        auto workspace = AtspiWorkspace::connect(loop, glibThread, why);
+        platform.workspace = workspace ? workspace : unavailableWorkspace(why);
+        for (ServiceStatus& status : services) {
+            if (status.service == "workspace") {
+                status = workspace ? ServiceStatus{"workspace", "AT-SPI window activation"}
+                                   : ServiceStatus{"workspace", "AT-SPI window activation", why,
+                                                   std::nullopt,
+                                                   "start orvexd inside the GNOME session, where "
+                                                   "the accessibility bus answers"};
+            }
+        }
+    }
     if (session.compositor == Compositor::kwin) {
         // KWin's script tells the applications and windows that EWMH cannot see.
         auto kde = kde::connectKdeWindows(loop);
@@ -283,7 +302,6 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         services.push_back({"alerts", "GTK", *noDisplay});
         services.push_back({"panels", "GTK", *noDisplay});
     } else {
-        auto glibThread = std::make_shared<GlibLoopThread>();
         // Not trusted until the bus answers; the service asks again on each check until it does.
         platform.accessibility = std::make_shared<AtspiAccessibility>(glibThread);
         services.push_back({"accessibility", "AT-SPI", accessibilityBusProblem()});

@@ -62,10 +62,11 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
          service == "workspace" || service == "windows" || service == "screen capture")) {
         return std::nullopt;
     }
-    // GNOME's custom keyboard shortcuts carry the hotkeys and Mutter's remote desktop service the
-    // input; those services say themselves why they cannot work.
+    // GNOME's custom keyboard shortcuts carry the hotkeys, Mutter's remote desktop service the
+    // input and the accessibility bus the front application; those services say themselves why
+    // they cannot work.
     if (session.compositor == Compositor::gnomeShell &&
-        (service == "keyboard tap" || service == "input")) {
+        (service == "keyboard tap" || service == "input" || service == "workspace")) {
         return std::nullopt;
     }
     if (service == "keyboard tap") {
@@ -77,10 +78,6 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
          "GNOME offers programs no clipboard protocol (no data control), and this version of "
          "Orvex does not reach it through XWayland's clipboard yet",
          "to read and write the clipboard"},
-        {"workspace", "AT-SPI",
-         "GNOME Shell tells programs nothing of the front window (EWMH lists only XWayland "
-         "windows), and this version of Orvex does not follow it on the accessibility bus yet",
-         "to follow the front application"},
         {"windows", "none",
          "GNOME Shell lets no program list, move or resize windows without a Shell extension",
          "to list and move windows"},

@@ -102,9 +102,10 @@ TEST(OrvexdGnomeTest, AShortcutsCommandFiresTheHotkeyWhichTypesAndTheTableSaysWh
     EXPECT_EQ(status["session"], "a Wayland session of GNOME Shell");
     EXPECT_EQ(service(status, "keyboard tap")["state"], "available");
     EXPECT_EQ(service(status, "input")["state"], "available");
+    EXPECT_EQ(service(status, "workspace")["mechanism"], "AT-SPI window activation");
+    EXPECT_EQ(service(status, "workspace")["state"], "available");
     for (const auto& [name, why] :
          std::map<std::string, std::string>{{"windows", "without a Shell extension"},
-                                            {"workspace", "nothing of the front window"},
                                             {"screen capture", "Screenshot portal"},
                                             {"pasteboard", "no clipboard protocol"}}) {
         SCOPED_TRACE(name);
