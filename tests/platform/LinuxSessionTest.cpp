@@ -228,8 +228,7 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
         // GNOME's status names what GNOME offers for each, and why Orvex does without it.
         const std::map<std::string, std::pair<std::string, std::string>> gnomeGaps = {
             {"pasteboard", {"X11 CLIPBOARD", "no clipboard protocol"}},
-            {"windows", {"none", "without a Shell extension"}},
-            {"screen capture", {"Screenshot portal", "Screenshot portal"}}};
+            {"windows", {"none", "without a Shell extension"}}};
         const bool gnome = c.tapMechanism.starts_with("GNOME");
         // KWin's own mechanisms carry every one of the X11 services' jobs there.
         // Mutter's remote desktop service carries the input there; no Mutter runs here.
@@ -242,7 +241,14 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
                             HasSubstr("org.gnome.Mutter.RemoteDesktop"));
                 continue;
             }
-            // The toolkits tell the accessibility bus which window is active; no bus runs here.
+            // The Screenshot portal, and the toolkits that tell the accessibility bus which window
+            // is active, answer on the session bus; none runs here.
+            if (gnome && service == "screen capture") {
+                EXPECT_EQ(x11.mechanism, "Screenshot portal");
+                EXPECT_THAT(x11.unavailableReason.value_or(""), HasSubstr("org.freedesktop.portal.Desktop"));
+                EXPECT_THAT(x11.remedy.value_or(""), HasSubstr("xdg-desktop-portal-gnome"));
+                continue;
+            }
             if (gnome && service == "workspace") {
                 EXPECT_EQ(x11.mechanism, "AT-SPI window activation");
                 EXPECT_TRUE(x11.unavailableReason);

@@ -257,11 +257,17 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         }
     }
     if (session.compositor == Compositor::gnomeShell) {
+        // GNOME Shell captures the screen for other programs through its portal alone.
+        auto capture = gnome::connectGnomeScreenCapture();
+        platform.screenCapture = capture.service;
         // GNOME Shell tells nothing of the front window; the toolkits tell the accessibility bus.
         std::string why;
         auto workspace = AtspiWorkspace::connect(loop, glibThread, why);
         platform.workspace = workspace ? workspace : unavailableWorkspace(why);
         for (ServiceStatus& status : services) {
+            if (status.service == "screen capture") {
+                status = capture.status;
+            }
             if (status.service == "workspace") {
                 status = workspace ? ServiceStatus{"workspace", "AT-SPI window activation"}
                                    : ServiceStatus{"workspace", "AT-SPI window activation", why,

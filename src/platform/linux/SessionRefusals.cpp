@@ -63,10 +63,11 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
         return std::nullopt;
     }
     // GNOME's custom keyboard shortcuts carry the hotkeys, Mutter's remote desktop service the
-    // input and the accessibility bus the front application; those services say themselves why
-    // they cannot work.
+    // input, the accessibility bus the front application and the Screenshot portal the screen's
+    // pixels; those services say themselves why they cannot work.
     if (session.compositor == Compositor::gnomeShell &&
-        (service == "keyboard tap" || service == "input" || service == "workspace")) {
+        (service == "keyboard tap" || service == "input" || service == "workspace" ||
+         service == "screen capture")) {
         return std::nullopt;
     }
     if (service == "keyboard tap") {
@@ -81,10 +82,6 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
         {"windows", "none",
          "GNOME Shell lets no program list, move or resize windows without a Shell extension",
          "to list and move windows"},
-        {"screen capture", "Screenshot portal",
-         "GNOME Shell captures the screen for other programs only through its Screenshot "
-         "portal, which this version of Orvex does not use yet",
-         "to capture the screen"},
     };
     if (session.compositor == Compositor::gnomeShell) {
         return refusalOf(gnomeGaps, service, remedy);

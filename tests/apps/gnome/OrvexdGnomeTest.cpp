@@ -104,10 +104,10 @@ TEST(OrvexdGnomeTest, AShortcutsCommandFiresTheHotkeyWhichTypesAndTheTableSaysWh
     EXPECT_EQ(service(status, "input")["state"], "available");
     EXPECT_EQ(service(status, "workspace")["mechanism"], "AT-SPI window activation");
     EXPECT_EQ(service(status, "workspace")["state"], "available");
-    for (const auto& [name, why] :
-         std::map<std::string, std::string>{{"windows", "without a Shell extension"},
-                                            {"screen capture", "Screenshot portal"},
-                                            {"pasteboard", "no clipboard protocol"}}) {
+    // Whether this machine's bus could start a portal or not, captures go through it.
+    EXPECT_EQ(service(status, "screen capture")["mechanism"], "Screenshot portal");
+    for (const auto& [name, why] : std::map<std::string, std::string>{
+             {"windows", "without a Shell extension"}, {"pasteboard", "no clipboard protocol"}}) {
         SCOPED_TRACE(name);
         EXPECT_NE(service(status, name)["state"], "available");
         EXPECT_THAT(service(status, name).dump(), HasSubstr(why));

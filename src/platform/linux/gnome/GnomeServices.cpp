@@ -5,6 +5,7 @@
 
 #include "platform/linux/gnome/GnomeShortcutTap.h"
 #include "platform/linux/gnome/MutterRemoteDesktopInput.h"
+#include "platform/linux/gnome/PortalScreenshot.h"
 #include "platform/unavailable/UnavailableServices.h"
 
 namespace orvex::gnome {
@@ -50,6 +51,18 @@ GnomeService<InputSynthesizer> connectGnomeInput() {
             {"input", mechanism, why, std::nullopt,
              "start orvexd inside the GNOME session, where Mutter's remote desktop service answers "
              "on the session bus"}};
+}
+
+GnomeService<ScreenCapture> connectGnomeScreenCapture() {
+    const std::string mechanism = "Screenshot portal";
+    std::string why;
+    if (auto capture = PortalScreenshot::connect(why)) {
+        return {capture, {"screen capture", mechanism}};
+    }
+    return {unavailableScreenCapture(why),
+            {"screen capture", mechanism, why, std::nullopt,
+             "install GNOME's desktop portal (packages xdg-desktop-portal and "
+             "xdg-desktop-portal-gnome) and restart orvexd"}};
 }
 
 }  // namespace orvex::gnome

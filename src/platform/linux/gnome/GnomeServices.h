@@ -8,6 +8,7 @@
 #include "platform/InputSynthesizer.h"
 #include "platform/KeyboardTap.h"
 #include "platform/PlatformChoice.h"
+#include "platform/ScreenCapture.h"
 
 namespace orvex::gnome {
 
@@ -24,6 +25,8 @@ struct GnomeService {
 GnomeService<KeyboardTap> connectGnomeKeyboardTap(RunLoop& loop, const Paths& paths);
 // Typing and clicking through Mutter's remote desktop service on the session bus.
 GnomeService<InputSynthesizer> connectGnomeInput();
+// Screen pixels through the desktop's Screenshot portal.
+GnomeService<ScreenCapture> connectGnomeScreenCapture();
 
 // The `orvex` program that belongs with the running one: beside it (an installed package), in
 // the build tree's folder for it, else whichever one PATH finds.
