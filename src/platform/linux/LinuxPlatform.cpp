@@ -9,7 +9,6 @@
 #include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/SessionRefusals.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
-#include "platform/linux/atspi/AtspiWorkspace.h"
 #include "platform/linux/dbus/DBusNotifier.h"
 #include "platform/linux/dbus/FreedesktopFileManager.h"
 #include "platform/linux/dbus/LogindPowerEvents.h"
@@ -261,19 +260,13 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         auto capture = gnome::connectGnomeScreenCapture();
         platform.screenCapture = capture.service;
         // GNOME Shell tells nothing of the front window; the toolkits tell the accessibility bus.
-        std::string why;
-        auto workspace = AtspiWorkspace::connect(loop, glibThread, why);
-        platform.workspace = workspace ? workspace : unavailableWorkspace(why);
+        auto workspace = gnome::connectGnomeWorkspace(loop, glibThread);
+        platform.workspace = workspace.service;
         for (ServiceStatus& status : services) {
             if (status.service == "screen capture") {
                 status = capture.status;
-            }
-            if (status.service == "workspace") {
-                status = workspace ? ServiceStatus{"workspace", "AT-SPI window activation"}
-                                   : ServiceStatus{"workspace", "AT-SPI window activation", why,
-                                                   std::nullopt,
-                                                   "start orvexd inside the GNOME session, where "
-                                                   "the accessibility bus answers"};
+            } else if (status.service == "workspace") {
+                status = workspace.status;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/linux/atspi/AtspiWorkspace.h"
 #include "platform/linux/gnome/GnomeShortcutTap.h"
 #include "platform/linux/gnome/MutterRemoteDesktopInput.h"
 #include "platform/linux/gnome/PortalScreenshot.h"
@@ -63,6 +64,18 @@ GnomeService<ScreenCapture> connectGnomeScreenCapture() {
             {"screen capture", mechanism, why, std::nullopt,
              "install GNOME's desktop portal (packages xdg-desktop-portal and "
              "xdg-desktop-portal-gnome) and restart orvexd"}};
+}
+
+GnomeService<Workspace> connectGnomeWorkspace(RunLoop& loop,
+                                              std::shared_ptr<GlibLoopThread> glibThread) {
+    const std::string mechanism = "AT-SPI window activation";
+    std::string why;
+    if (auto workspace = AtspiWorkspace::connect(loop, std::move(glibThread), why)) {
+        return {workspace, {"workspace", mechanism}};
+    }
+    return {unavailableWorkspace(why),
+            {"workspace", mechanism, why, std::nullopt,
+             "start orvexd inside the GNOME session, where the accessibility bus answers"}};
 }
 
 }  // namespace orvex::gnome

@@ -9,6 +9,11 @@
 #include "platform/KeyboardTap.h"
 #include "platform/PlatformChoice.h"
 #include "platform/ScreenCapture.h"
+#include "platform/Workspace.h"
+
+namespace orvex {
+class GlibLoopThread;
+}
 
 namespace orvex::gnome {
 
@@ -25,6 +30,10 @@ struct GnomeService {
 GnomeService<KeyboardTap> connectGnomeKeyboardTap(RunLoop& loop, const Paths& paths);
 // Typing and clicking through Mutter's remote desktop service on the session bus.
 GnomeService<InputSynthesizer> connectGnomeInput();
+// The front application and app switches from window activations on the accessibility bus,
+// whose client runs on `glibThread`.
+GnomeService<Workspace> connectGnomeWorkspace(RunLoop& loop,
+                                              std::shared_ptr<GlibLoopThread> glibThread);
 // Screen pixels through the desktop's Screenshot portal.
 GnomeService<ScreenCapture> connectGnomeScreenCapture();
 
