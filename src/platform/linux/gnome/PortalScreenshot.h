@@ -12,8 +12,8 @@ struct sd_bus;
 namespace orvex::gnome {
 
 // Screen capture through the desktop's Screenshot portal (org.freedesktop.portal.Screenshot on
-// the session bus), the one door GNOME Shell opens to other programs' captures. The portal asks
-// the user the first time (GNOME remembers the answer in its permission store), writes the whole
+// the session bus), the one door GNOME Shell opens to other programs' captures. The portal may ask
+// the user first (portals that keep a screenshot permission remember the answer), writes the whole
 // screen to a PNG file and names it in its response; this object reads the file, removes it and
 // cuts the region asked for. A denied or cancelled request is a permission error that says so.
 // Single windows cannot be captured this way. Safe from any thread; a capture blocks its caller
