@@ -20,16 +20,23 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 // GLib reads the configuration folder and picks its settings store once per process: both are
-// set before anything here touches GLib.
+// set before anything here touches GLib. The folder goes when the process ends.
+struct ConfigFolder {
+    std::filesystem::path path;
+    ~ConfigFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 const std::filesystem::path& configFolder() {
-    static const std::filesystem::path folder = [] {
+    static const ConfigFolder folder = [] {
         char pattern[] = "/tmp/orvex-gnome-settings-XXXXXX";
         const std::filesystem::path made = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", made.c_str(), 1);
         ::setenv("GSETTINGS_BACKEND", "keyfile", 1);
-        return made;
+        return ConfigFolder{made};
     }();
-    return folder;
+    return folder.path;
 }
 const bool kConfigured = !configFolder().empty();
 
