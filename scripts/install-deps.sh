@@ -38,6 +38,9 @@ packages=(
   # with; KWin (with its global shortcut service inside) and the service cache builder that lets
   # the KDE tests' input client use fake input.
   plasma-wayland-protocols kwin-wayland libkf5service-bin
+  # GNOME's backend: the settings daemon's schema of custom keyboard shortcuts (which its hotkeys
+  # write), and Mutter, which runs headless for the GNOME tests' session.
+  gnome-settings-daemon-common mutter
 )
 
 if [[ "${1:-}" == --list ]]; then

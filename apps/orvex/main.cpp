@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "DaemonClient.h"
 #include "DaemonCommands.h"
+#include "HotkeyCommand.h"
 #include "InitCommand.h"
 #include "McpCommand.h"
 #include "ServiceCommand.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     addInitCommand(app);
     addMcpCommand(app);
     addUrlCommand(app);
+    addHotkeyCommand(app);
     addSimulateCommand(app);
     addStopCommand(app);
     addTokenCommand(app);

@@ -14,6 +14,7 @@
 #include "DocumentBanner.h"
 #include "DocumentHosting.h"
 #include "EarlierAppGuard.h"
+#include "HotkeyHandOff.h"
 #include "McpHosting.h"
 #include "ServiceNotifier.h"
 #include "SystemServices.h"
@@ -245,6 +246,7 @@ int main(int argc, char** argv) {
     SkillControlRequests skillRequests(loop, engine, paths, platform.userDefaults);
     DocumentEditRequests documentRequests(loop, engine);
     ChannelControlRequests channelRequests(loop, channels);
+    const HotkeyHandOff hotkeys(loop, platform.keyboardTap);
     const ControlRequestHandler controlRequests(
         [&loop, openLink](const std::string& url) {
             loop.post([openLink, url] { openLink(url); });
@@ -259,10 +261,14 @@ int main(int argc, char** argv) {
                             : ControlRequestHandler::noSuchShortcut(name.value_or("")));
             });
         },
-        [&engineRequests, &skillRequests, &documentRequests, &channelRequests](
+        [&engineRequests, &skillRequests, &documentRequests, &channelRequests, &hotkeys](
             const nlohmann::json& request, ControlRequestHandler::Reply reply) {
             if (auto handedOff = answerHandoff(request)) {
                 reply(std::move(*handedOff));
+                return;
+            }
+            if (HotkeyHandOff::handles(request)) {
+                hotkeys.handle(request, std::move(reply));
                 return;
             }
             if (SkillControlRequests::handles(request)) {

@@ -241,9 +241,36 @@ bool LauncherRouter::isShortcutEligible(const Shortcut& shortcut, EntityID launc
     return eligible;
 }
 
+namespace {
+
+// What a hotkey needs beyond the press of its first stroke; nothing for a plain one.
+std::optional<std::string> beyondThePress(const TriggerType& trigger) {
+    const auto* hotkey = std::get_if<HotkeyTrigger>(&trigger);
+    if (hotkey == nullptr) {
+        return std::nullopt;
+    }
+    if (hotkey->allStrokes().size() > 1) {
+        return "it is a key sequence";
+    }
+    if (hotkey->holdDuration && *hotkey->holdDuration > 0) {
+        return "it fires on a held key";
+    }
+    if (hotkey->releaseOnly) {
+        return "it fires on the key's release";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void LauncherRouter::reportLaunchersThatNeverFire() {
+    const std::optional<std::string> pressOnly =
+        hooks_.hotkeysPressOnly ? hooks_.hotkeysPressOnly() : std::nullopt;
     for (const Launcher& launcher : hooks_.document().launchers) {
-        const auto reason = TriggerRuntime::unavailableReason(launcher.trigger);
+        auto reason = TriggerRuntime::unavailableReason(launcher.trigger);
+        if (const auto needs = pressOnly ? beyondThePress(launcher.trigger) : std::nullopt) {
+            reason = *needs + ", and " + *pressOnly;
+        }
         if (reason && launchersReportedNeverFiring_.insert(launcher.id).second) {
             hooks_.reportError("The launcher “" + launcher.name +
                                "” can never fire on this system: " + *reason);

@@ -37,6 +37,9 @@ class LauncherRouter {
         std::function<void(const std::string& line)> debug;
         // The active contexts made another hotkey policy.
         std::function<void()> hotkeyPolicyChanged;
+        // Why the keyboard reports only a hotkey's press (holds, releases and sequences never
+        // fire then); nothing where every key event arrives.
+        std::function<std::optional<std::string>()> hotkeysPressOnly;
         // The active contexts were evaluated (whether or not they changed).
         std::function<void(const std::set<EntityID>& active)> contextsEvaluated;
         // A launcher fired, before its shortcuts run.
@@ -65,7 +68,8 @@ class LauncherRouter {
     void noteRecentApp(const std::optional<std::string>& bundleID);
     void fireStartupLaunchers();
     // Says in the activity log, once for each, which launchers of the document can never fire
-    // on this system (USB devices, calendars).
+    // on this system (USB devices, calendars; holds, release-only hotkeys and key sequences on a
+    // keyboard that reports presses alone).
     void reportLaunchersThatNeverFire();
 
   private:

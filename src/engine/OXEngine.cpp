@@ -54,6 +54,11 @@ OXEngine::OXEngine(RunLoop& loop, Platform platform, Paths paths,
                   },
               .debug = [this](const std::string& line) { debug(line); },
               .hotkeyPolicyChanged = [this] { publishFirstStrokes(); },
+              .hotkeysPressOnly =
+                  [this] {
+                      return platform_.keyboardTap ? platform_.keyboardTap->pressOnlyReason()
+                                                   : std::nullopt;
+                  },
               .contextsEvaluated =
                   [this](const std::set<EntityID>& active) {
                       palettes_->queueContextsChange(active);

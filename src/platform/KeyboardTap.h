@@ -88,6 +88,11 @@ class KeyboardTap {
 
     // Whether the system lets this process filter keyboard events at all.
     virtual bool isInputMonitoringPermitted() const = 0;
+
+    // Why the desktop reports only a hotkey's press, as one tap (no hold, no release, no later
+    // strokes), so that holds, release-only hotkeys and key sequences cannot fire; nothing where
+    // every key event arrives.
+    virtual std::optional<std::string> pressOnlyReason() const { return std::nullopt; }
 };
 
 }  // namespace orvex

@@ -14,4 +14,15 @@ inline constexpr const char* kChordDocument = R"({
   "nextIDs": {"actions": 2, "shortcuts": 2, "launchers": 2}
 })";
 
+// Control+Option+K types a line into the focused window, key by key.
+inline constexpr const char* kTypingDocument = R"({
+  "actions": [{"id": 1, "name": "Type", "pluginClass": "KeyboardShortcut",
+               "params": {"text": "typed by orvexd", "usePaste": false}}],
+  "shortcuts": [{"id": 1, "name": "Typist", "actions": [{"id": 1}],
+                 "launchers": [{"id": 1, "isEnabled": true}]}],
+  "launchers": [{"id": 1, "name": "Keys",
+                 "trigger": {"type": "hotkey", "keycode": 40, "modifiers": 786432}}],
+  "nextIDs": {"actions": 2, "shortcuts": 2, "launchers": 2}
+})";
+
 }  // namespace orvex::testing

@@ -145,6 +145,59 @@ TEST_F(OXEngineTest, LaunchersThatCanNeverFireHereAreNamedOnceEach) {
               "triggers are not yet supported in Orvex Pro 2.0. (error)");
 }
 
+// A keyboard that reports a hotkey's press alone, as GNOME's custom shortcuts do: the fake
+// desktop's tap with that one difference.
+class PressOnlyTap final : public KeyboardTap {
+  public:
+    explicit PressOnlyTap(std::shared_ptr<KeyboardTap> tap) : tap_(std::move(tap)) {}
+    bool install(KeyboardTapHandlers handlers) override { return tap_->install(handlers); }
+    void remove() override { tap_->remove(); }
+    bool isInstalled() const override { return tap_->isInstalled(); }
+    void setEnabled(bool enabled) override { tap_->setEnabled(enabled); }
+    bool isEnabled() const override { return tap_->isEnabled(); }
+    void publishSwallowableStrokes(const SwallowableStrokes& strokes) override {
+        tap_->publishSwallowableStrokes(strokes);
+    }
+    bool isInputMonitoringPermitted() const override { return true; }
+    std::optional<std::string> pressOnlyReason() const override { return "presses only here"; }
+
+  private:
+    std::shared_ptr<KeyboardTap> tap_;
+};
+
+TEST_F(OXEngineTest, OnAKeyboardOfPressesAloneHoldsReleasesAndSequencesAreNamedOnceEach) {
+    constexpr uint64_t chord = KeyFlags::control | KeyFlags::option;
+    const std::pair<const char*, HotkeyTrigger> launchers[] = {
+        {"Tap", HotkeyTrigger{.keycode = 40, .modifiers = chord}},
+        {"Hold", HotkeyTrigger{.keycode = 40, .modifiers = chord, .holdDuration = 1.0f}},
+        {"Release", HotkeyTrigger{.keycode = 41, .modifiers = chord, .releaseOnly = true}},
+        {"Two keys", HotkeyTrigger{.keycode = 42, .modifiers = chord, .secondKeycode = 43}},
+    };
+    for (const auto& [name, hotkey] : launchers) {
+        addLauncher(hotkey);
+        store.launchers.back().name = name;
+    }
+    platform.keyboardTap = std::make_shared<PressOnlyTap>(platform.keyboardTap);
+    makeEngine();
+    const std::string never = "Engine: The launcher “";
+    EXPECT_THAT(log(),
+                ElementsAre(never + "Two keys” can never fire on this system: it is a key "
+                                    "sequence, and presses only here (error)",
+                            never + "Release” can never fire on this system: it fires on the "
+                                    "key's release, and presses only here (error)",
+                            never + "Hold” can never fire on this system: it fires on a held "
+                                    "key, and presses only here (error)",
+                            "Engine: Started"));
+    engine->stop();
+    engine->start();
+    const auto lines = log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("can never fire") != std::string::npos;
+                            }),
+              3);
+}
+
 TEST_F(OXEngineTest, FiredLauncherRunsItsEligibleShortcutsInStoredOrder) {
     const EntityID launcher = addLauncher(SystemTrigger{SystemEventKind::willSleep});
     const EntityID always = addContext(ContextCondition::always);

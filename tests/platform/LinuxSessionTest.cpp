@@ -83,6 +83,13 @@ TEST(LinuxSessionTest, TheSessionComesFromItsTypeThenWaylandDisplayAndTheComposi
          Compositor::gnomeShell,
          "",
          "a Wayland session of GNOME Shell"},
+        {"Mutter without the shell owns its display configuration name",
+         {"wayland", "wayland-0", "", "", ""},
+         {{}, {}, {"org.gnome.Mutter.DisplayConfig"}},
+         SessionKind::wayland,
+         Compositor::gnomeShell,
+         "",
+         "a Wayland session of GNOME Shell"},
         {"a compositor nothing identifies",
          {"", "wayland-0", "", "", ""},
          {},
@@ -174,8 +181,9 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
          {"wayland", "wayland-0", xwayland, "", ""},
          {{}, {}, {"org.gnome.Shell"}},
          "a Wayland session of GNOME Shell",
-         "none",
-         "GNOME Shell lets no program register global hotkeys",
+         // Its custom keyboard shortcuts carry the hotkeys, when GSettings keeps them.
+         "GNOME custom keyboard shortcuts (press only)",
+         "",
          "choose \"GNOME on Xorg\" at the login screen"},
         {"KDE Plasma",
          {"wayland", "wayland-0", xwayland, "", ""},
@@ -217,10 +225,43 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
         EXPECT_EQ(kde, status(connected, "windows").mechanism == "KWin script over D-Bus");
         EXPECT_EQ(kde, status(connected, "screen capture").mechanism == "KWin ScreenShot2");
         EXPECT_EQ(kde, status(connected, "pasteboard").mechanism == "Wayland data-control");
+        // GNOME's status names what GNOME offers for each, and why Orvex does without it.
+        const std::map<std::string, std::pair<std::string, std::string>> gnomeGaps = {
+            {"pasteboard", {"X11 CLIPBOARD", "no clipboard protocol"}},
+            {"windows", {"none", "without a Shell extension"}}};
+        const bool gnome = c.tapMechanism.starts_with("GNOME");
         // KWin's own mechanisms carry every one of the X11 services' jobs there.
+        // Mutter's remote desktop service carries the input there; no Mutter runs here.
+        EXPECT_EQ(gnome, status(connected, "input").mechanism == "Mutter remote desktop");
         for (const auto& [service, mechanism] : kde ? decltype(x11Mechanisms){} : x11Mechanisms) {
             SCOPED_TRACE(service);
             const ServiceStatus& x11 = status(connected, service);
+            if (gnome && service == "input") {
+                EXPECT_THAT(x11.unavailableReason.value_or(""),
+                            HasSubstr("org.gnome.Mutter.RemoteDesktop"));
+                continue;
+            }
+            // The Screenshot portal, and the toolkits that tell the accessibility bus which window
+            // is active, answer on the session bus; none runs here.
+            if (gnome && service == "screen capture") {
+                EXPECT_EQ(x11.mechanism, "Screenshot portal");
+                EXPECT_THAT(x11.unavailableReason.value_or(""), HasSubstr("org.freedesktop.portal.Desktop"));
+                EXPECT_THAT(x11.remedy.value_or(""), HasSubstr("xdg-desktop-portal-gnome"));
+                continue;
+            }
+            if (gnome && service == "workspace") {
+                EXPECT_EQ(x11.mechanism, "AT-SPI window activation");
+                EXPECT_TRUE(x11.unavailableReason);
+                EXPECT_THAT(x11.remedy.value_or(""), HasSubstr("accessibility bus"));
+                continue;
+            }
+            if (gnome) {
+                EXPECT_EQ(x11.mechanism, gnomeGaps.at(service).first);
+                EXPECT_THAT(x11.unavailableReason.value_or(""),
+                            HasSubstr(gnomeGaps.at(service).second));
+                EXPECT_THAT(x11.remedy.value_or(""), ::testing::StartsWith(c.fix + " to "));
+                continue;
+            }
             if (c.tapMechanism == "sway IPC bindings") {
                 // sway's own mechanisms carry them, and say why they are down: this sway is gone
                 // since the probe, and its Wayland display does not answer.
@@ -252,7 +293,8 @@ TEST_F(LinuxSessionServicesTest, AWaylandSessionUsesNoX11ServiceAndEachSaysWhyAn
             EXPECT_THAT(error.what(),
                         c.tapMechanism == "sway IPC bindings" || kde
                             ? HasSubstr("no Wayland compositor answers")
-                            : HasSubstr("X11 reaches only XWayland windows in " + c.session));
+                        : gnome ? HasSubstr("Mutter's remote desktop service")
+                                : HasSubstr("X11 reaches only XWayland windows in " + c.session));
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/linux/dbus/LogindSessionControl.h"
 #include "platform/linux/dbus/NetworkManagerControl.h"
 #include "platform/linux/glib/GlibLoopThread.h"
+#include "platform/linux/gnome/GnomeServices.h"
 #include "platform/linux/gtk/GtkAlertPresenter.h"
 #include "platform/linux/gtk/GtkPanelHost.h"
 #include "platform/linux/journal/DaemonLogFileStore.h"
@@ -139,6 +140,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         auto input = kde::connectKdeInput(session.waylandDisplay);
         platform.inputSynthesizer = input.service;
         services.push_back(input.status);
+    } else if (session.compositor == Compositor::gnomeShell) {
+        auto input = gnome::connectGnomeInput();
+        platform.inputSynthesizer = input.service;
+        services.push_back(input.status);
     } else {
         platform.inputSynthesizer = unavailableInputSynthesizer(x11Missing);
         services.push_back({"input", "XTest", x11Missing});
@@ -178,6 +183,10 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         auto tap = kde::connectKdeKeyboardTap(loop);
         platform.keyboardTap = tap.service;
         services.push_back(tap.status);
+    } else if (session.compositor == Compositor::gnomeShell) {
+        auto tap = gnome::connectGnomeKeyboardTap(loop, settings.paths);
+        platform.keyboardTap = tap.service;
+        services.push_back(tap.status);
     } else if (x11.waitingReason) {
         platform.keyboardTap = x11::X11KeyboardTap::awaitServer(loop, x11.display, x11.sentKeys);
         services.push_back(
@@ -192,6 +201,9 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         platform.keyboardTap = unavailableKeyboardTap(tapMissing);
         services.push_back({"keyboard tap", "X11 grabs and XInput2", tapMissing});
     }
+    // GTK and the accessibility client share the one thread that runs GLib's default context; it
+    // starts on their first use.
+    auto glibThread = std::make_shared<GlibLoopThread>();
     // Applications, windows and screen pixels, each on a connection of its own.
     x11::X11Desktop desktop;
     if (x11.waitingReason) {
@@ -243,6 +255,21 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
             services.push_back({service, "X11", noDesktop});
         }
     }
+    if (session.compositor == Compositor::gnomeShell) {
+        // GNOME Shell captures the screen for other programs through its portal alone.
+        auto capture = gnome::connectGnomeScreenCapture();
+        platform.screenCapture = capture.service;
+        // GNOME Shell tells nothing of the front window; the toolkits tell the accessibility bus.
+        auto workspace = gnome::connectGnomeWorkspace(loop, glibThread);
+        platform.workspace = workspace.service;
+        for (ServiceStatus& status : services) {
+            if (status.service == "screen capture") {
+                status = capture.status;
+            } else if (status.service == "workspace") {
+                status = workspace.status;
+            }
+        }
+    }
     if (session.compositor == Compositor::kwin) {
         // KWin's script tells the applications and windows that EWMH cannot see.
         auto kde = kde::connectKdeWindows(loop);
@@ -274,7 +301,6 @@ ConnectedPlatform connectLinuxPlatformIn(const LinuxSession& session, RunLoop& l
         services.push_back({"alerts", "GTK", *noDisplay});
         services.push_back({"panels", "GTK", *noDisplay});
     } else {
-        auto glibThread = std::make_shared<GlibLoopThread>();
         // Not trusted until the bus answers; the service asks again on each check until it does.
         platform.accessibility = std::make_shared<AtspiAccessibility>(glibThread);
         services.push_back({"accessibility", "AT-SPI", accessibilityBusProblem()});

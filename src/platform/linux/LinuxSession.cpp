@@ -64,7 +64,9 @@ LinuxSession detectLinuxSession(const SessionVariables& variables, const Session
     }
     if (probes.busNameHasOwner("org.kde.KWin")) {
         session.compositor = Compositor::kwin;
-    } else if (probes.busNameHasOwner("org.gnome.Shell")) {
+    } else if (probes.busNameHasOwner("org.gnome.Shell") ||
+               probes.busNameHasOwner("org.gnome.Mutter.DisplayConfig")) {
+        // GNOME Shell, or Mutter alone (GNOME's compositor without the shell) offering the same.
         session.compositor = Compositor::gnomeShell;
     } else {
         session.compositor = Compositor::unidentified;

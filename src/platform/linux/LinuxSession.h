@@ -48,7 +48,7 @@ struct SessionProbes {
 
 // The session kind from the variables; in a Wayland session, the compositor: sway when a sway
 // IPC socket ($SWAYSOCK first, then those in the runtime folder) answers GET_VERSION, KWin or GNOME
-// Shell when their names are owned on the session bus, else an unidentified one.
+// Shell (or Mutter alone) when their names are owned on the session bus, else an unidentified one.
 LinuxSession detectLinuxSession(const SessionVariables& variables, const SessionProbes& probes);
 
 }  // namespace orvex

@@ -1,5 +1,7 @@
 #include "platform/linux/SessionRefusals.h"
 
+#include <span>
+
 namespace orvex {
 namespace {
 
@@ -15,15 +17,28 @@ std::string x11SessionRemedy(Compositor compositor) {
     }
 }
 
-// Why no hotkey can be registered with this compositor.
-std::string hotkeyReason(Compositor compositor) {
-    const std::string x11 = "X11 grabs see no key typed into a Wayland window, and ";
-    switch (compositor) {
-        case Compositor::gnomeShell:
-            return x11 + "GNOME Shell lets no program register global hotkeys";
-        default:
-            return x11 + "this compositor offers no hotkey service Orvex knows";
+// Why no hotkey can be registered with a compositor whose hotkey service Orvex does not know.
+constexpr const char* kNoHotkeyService =
+    "X11 grabs see no key typed into a Wayland window, and this compositor offers no hotkey "
+    "service Orvex knows";
+
+// A service's gap in a Wayland session: the mechanism it would use, why it cannot, and what the
+// user's fix gives back.
+struct Gap {
+    std::string_view service;
+    const char* mechanism;
+    const char* reason;
+    const char* purpose;
+};
+
+std::optional<ServiceRefusal> refusalOf(std::span<const Gap> gaps, std::string_view service,
+                                        const std::string& remedy) {
+    for (const Gap& gap : gaps) {
+        if (gap.service == service) {
+            return ServiceRefusal{gap.mechanism, gap.reason, remedy + " " + gap.purpose};
+        }
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -47,15 +62,30 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
          service == "workspace" || service == "windows" || service == "screen capture")) {
         return std::nullopt;
     }
-    if (service == "keyboard tap") {
-        return ServiceRefusal{"none", hotkeyReason(session.compositor), remedy + " to use hotkeys"};
+    // GNOME's custom keyboard shortcuts carry the hotkeys, Mutter's remote desktop service the
+    // input, the accessibility bus the front application and the Screenshot portal the screen's
+    // pixels; those services say themselves why they cannot work.
+    if (session.compositor == Compositor::gnomeShell &&
+        (service == "keyboard tap" || service == "input" || service == "workspace" ||
+         service == "screen capture")) {
+        return std::nullopt;
     }
-    struct Gap {
-        std::string_view service;
-        const char* mechanism;
-        const char* reason;
-        const char* purpose;
+    if (service == "keyboard tap") {
+        return ServiceRefusal{"none", kNoHotkeyService, remedy + " to use hotkeys"};
+    }
+    // What GNOME offers other programs for each, and why Orvex has none of it here.
+    static constexpr Gap gnomeGaps[] = {
+        {"pasteboard", "X11 CLIPBOARD",
+         "GNOME offers programs no clipboard protocol (no data control), and this version of "
+         "Orvex does not reach it through XWayland's clipboard yet",
+         "to read and write the clipboard"},
+        {"windows", "none",
+         "GNOME Shell lets no program list, move or resize windows without a Shell extension",
+         "to list and move windows"},
     };
+    if (session.compositor == Compositor::gnomeShell) {
+        return refusalOf(gnomeGaps, service, remedy);
+    }
     static constexpr Gap gaps[] = {
         {"input", "XTest", "XTest reaches only XWayland windows in a Wayland session",
          "to type and click from shortcuts"},
@@ -69,12 +99,7 @@ std::optional<ServiceRefusal> waylandRefusal(const LinuxSession& session,
         {"screen capture", "XShm", "X11 captures show only XWayland windows in a Wayland session",
          "to capture the screen"},
     };
-    for (const Gap& gap : gaps) {
-        if (gap.service == service) {
-            return ServiceRefusal{gap.mechanism, gap.reason, remedy + " " + gap.purpose};
-        }
-    }
-    return std::nullopt;
+    return refusalOf(gaps, service, remedy);
 }
 
 std::optional<ServiceRefusal> windowsRefusal(const LinuxSession& session) {

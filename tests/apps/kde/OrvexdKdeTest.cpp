@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "apps/ChordDocument.h"
 #include "base/AtomicFile.h"
 #include "support/KwinSession.h"
 #include "support/OrvexCommand.h"
@@ -20,18 +21,6 @@ using testing::KwinSession;
 using testing::PipedProcess;
 using testing::TemporaryHome;
 using testing::waitForLine;
-
-// Control+Option+K (virtual key 40, flags 0x40000 | 0x80000) types a line into the focused
-// window, key by key.
-constexpr const char* kTypingDocument = R"({
-  "actions": [{"id": 1, "name": "Type", "pluginClass": "KeyboardShortcut",
-               "params": {"text": "typed by orvexd", "usePaste": false}}],
-  "shortcuts": [{"id": 1, "name": "Typist", "actions": [{"id": 1}],
-                 "launchers": [{"id": 1, "isEnabled": true}]}],
-  "launchers": [{"id": 1, "name": "Keys",
-                 "trigger": {"type": "hotkey", "keycode": 40, "modifiers": 786432}}],
-  "nextIDs": {"actions": 2, "shortcuts": 2, "launchers": 2}
-})";
 
 nlohmann::json service(const nlohmann::json& status, const std::string& name) {
     for (const auto& entry : status.at("services")) {
@@ -51,7 +40,7 @@ TEST(OrvexdKdeTest, InAPlasmaSessionAHotkeyTypesIntoTheFocusedWindowAndTheTableS
     KwinSession kwin({ORVEXD_PATH, ORVEX_KWIN_INPUT_TOOL});
     TemporaryHome home;
     std::filesystem::create_directories(home / "data" / "Orvex2");
-    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", kTypingDocument);
+    writeFileAtomically(home / "data" / "Orvex2" / "DataStore.json", testing::kTypingDocument);
     kwin.handToSessionUser(home.root());
     const auto variables = testing::environmentFor(home);
 

@@ -1,6 +1,5 @@
 #include "platform/linux/kde/KwinFakeInput.h"
 
-#include <linux/input-event-codes.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -20,21 +19,6 @@ constexpr unsigned kEvdevOffset = 8;
 constexpr uint32_t kFakeInputVersion = 4;
 // A scroll line in wl_pointer axis units.
 constexpr double kAxisPerLine = 10.0;
-
-constexpr uint64_t kHeldFlags[] = {KeyFlags::shift, KeyFlags::control, KeyFlags::option,
-                                   KeyFlags::command};
-
-uint32_t buttonOf(MouseButton button) {
-    switch (button) {
-        case MouseButton::right:
-            return BTN_RIGHT;
-        case MouseButton::middle:
-            return BTN_MIDDLE;
-        case MouseButton::left:
-        default:
-            return BTN_LEFT;
-    }
-}
 
 }  // namespace
 
@@ -144,35 +128,10 @@ void KwinFakeInput::flush() {
 }
 
 void KwinFakeInput::postKeyEvent(const KeyEvent& event) {
-    if (event.type == KeyEventType::flagsChanged) {
-        return;  // modifiers are held around the keys they change
-    }
-    const auto keycode = x11::xKeycodeOf(event.keyCode);
-    if (!keycode) {
-        throw InputSynthesizerError("no key of a PC keyboard has the key code " +
-                                    std::to_string(event.keyCode));
-    }
-    const bool down = event.type == KeyEventType::keyDown;
+    const std::vector<x11::KeyStep> steps = x11::keyStepsOf(event);
     std::lock_guard lock(mutex_);
-    std::vector<unsigned> modifiers;
-    for (uint64_t flag : kHeldFlags) {
-        if ((event.flags & flag) != 0 && modifierFlagOfKey(event.keyCode) != flag) {
-            if (const auto modifier = x11::xKeycodeOf(keyOfModifierFlag(flag))) {
-                modifiers.push_back(*modifier);
-            }
-        }
-    }
-    // A key down presses its modifiers first and leaves them held; its key up lets them go.
-    if (down) {
-        for (unsigned modifier : modifiers) {
-            sendKey(modifier, true);
-        }
-        sendKey(*keycode, true);
-    } else {
-        sendKey(*keycode, false);
-        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
-            sendKey(*it, false);
-        }
+    for (const x11::KeyStep& step : steps) {
+        sendKey(step.xKeycode, step.pressed);
     }
     flush();
 }
@@ -214,7 +173,7 @@ void KwinFakeInput::postMouseEvent(const MouseEvent& event) {
         fakeInput_, wl_fixed_from_double(event.location.x), wl_fixed_from_double(event.location.y));
     pointer_ = event.location;
     if (event.type == MouseEventType::buttonDown || event.type == MouseEventType::buttonUp) {
-        org_kde_kwin_fake_input_button(fakeInput_, buttonOf(event.button),
+        org_kde_kwin_fake_input_button(fakeInput_, x11::evdevButtonOf(event.button),
                                        event.type == MouseEventType::buttonDown ? 1 : 0);
     }
     flush();

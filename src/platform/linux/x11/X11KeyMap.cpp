@@ -1,6 +1,7 @@
 #include "platform/linux/x11/X11KeyMap.h"
 
 #include <X11/X.h>
+#include <linux/input-event-codes.h>
 
 #include <array>
 #include <utility>
@@ -100,6 +101,55 @@ uint64_t flagsOf(unsigned xState) {
         }
     }
     return flags;
+}
+
+}  // namespace orvex::x11
+
+namespace orvex::x11 {
+
+uint32_t evdevButtonOf(MouseButton button) {
+    switch (button) {
+        case MouseButton::right:
+            return BTN_RIGHT;
+        case MouseButton::middle:
+            return BTN_MIDDLE;
+        case MouseButton::left:
+        default:
+            return BTN_LEFT;
+    }
+}
+
+std::vector<KeyStep> keyStepsOf(const KeyEvent& event) {
+    if (event.type == KeyEventType::flagsChanged) {
+        return {};
+    }
+    const auto keycode = xKeycodeOf(event.keyCode);
+    if (!keycode) {
+        throw InputSynthesizerError("no key of a PC keyboard has the key code " +
+                                    std::to_string(event.keyCode));
+    }
+    std::vector<unsigned> modifiers;
+    for (uint64_t flag :
+         {KeyFlags::shift, KeyFlags::control, KeyFlags::option, KeyFlags::command}) {
+        if ((event.flags & flag) != 0 && modifierFlagOfKey(event.keyCode) != flag) {
+            if (const auto modifier = xKeycodeOf(keyOfModifierFlag(flag))) {
+                modifiers.push_back(*modifier);
+            }
+        }
+    }
+    std::vector<KeyStep> steps;
+    if (event.type == KeyEventType::keyDown) {
+        for (unsigned modifier : modifiers) {
+            steps.push_back({modifier, true});
+        }
+        steps.push_back({*keycode, true});
+    } else {
+        steps.push_back({*keycode, false});
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+            steps.push_back({*it, false});
+        }
+    }
+    return steps;
 }
 
 }  // namespace orvex::x11

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "platform/InputSynthesizer.h"
 
 namespace orvex::x11 {
 
@@ -14,6 +17,21 @@ namespace orvex::x11 {
 std::optional<unsigned> xKeycodeOf(int64_t virtualKeyCode);
 // The virtual key code of an X key code; nothing for keys without one.
 std::optional<int64_t> virtualKeyCodeOf(unsigned xKeycode);
+
+// One key going down or up, by its X key code.
+struct KeyStep {
+    unsigned xKeycode;
+    bool pressed;
+};
+// The steps that post a key event by position: a key down presses the modifier keys its
+// flags hold (Shift, Control, Option, Command; not the key's own) first and leaves them held, a
+// key up lets them go after the key. Empty for a flags change (modifiers are held around the keys
+// they change); throws InputSynthesizerError for a key no PC keyboard has.
+std::vector<KeyStep> keyStepsOf(const KeyEvent& event);
+
+// The kernel's button code (BTN_LEFT...) of a mouse button, as Wayland and Mutter's input
+// services take it.
+uint32_t evdevButtonOf(MouseButton button);
 
 // The X modifier mask of the flags: Shift, Control, Option = Mod1 (Alt), Command = Mod4 (Super),
 // Caps Lock = Lock. Other flag bits have no X modifier.
