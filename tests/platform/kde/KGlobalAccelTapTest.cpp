@@ -1,6 +1,5 @@
 // The KDE keyboard tap on a real headless KWin, typed at through KWin's fake input as a user
 // would type.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 

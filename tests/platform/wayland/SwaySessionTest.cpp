@@ -1,5 +1,4 @@
 // The session detection against a real headless sway: its IPC socket confirms it.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

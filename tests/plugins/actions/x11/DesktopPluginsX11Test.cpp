@@ -1,6 +1,5 @@
 // Action plug-ins on a real X desktop (Xvfb with openbox): text and key combinations reach the
 // focused window, the clipboard holds what was set, and a window moves where it was sent.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
