@@ -26,17 +26,26 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 build=build/fuzz
-failed=()
-for name in "${targets[@]}"; do
-  corpus="$build/corpus/$name"
-  findings="$build/findings/$name"
+# Fuzzes one target; its result is the fuzzer's, its output goes to its log.
+fuzz_one() {
+  local name=$1
+  local corpus="$build/corpus/$name" findings="$build/findings/$name"
   mkdir -p "$corpus" "$findings"
-  log="$build/findings/$name.log"
-  echo "fuzz: $name for ${seconds}s"
   # Bounded in time, memory and time per input; a slow input is a finding too.
-  if "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=10 \
+  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=10 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$corpus" "tests/fuzz/corpus/$name" >"$log" 2>&1; then
+    "$corpus" "tests/fuzz/corpus/$name" >"$build/findings/$name.log" 2>&1
+}
+
+# One fuzzer per core at a time: each is single-threaded, and together they take the time of the
+# slowest share instead of the sum.
+jobs=$(nproc)
+declare -A running=()
+failed=()
+collect() {
+  local name=$1 status=$2
+  local log="$build/findings/$name.log" findings="$build/findings/$name"
+  if ((status == 0)); then
     grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/fuzz: $name /" || true
   else
     tail -n 40 "$log" >&2
@@ -44,6 +53,23 @@ for name in "${targets[@]}"; do
     echo "fuzz: FINDING in $name: ${reproducer:+$findings/$reproducer} (log: $log)" >&2
     failed+=("$name")
   fi
+}
+wait_for_one() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  collect "${running[$pid]}" "$status"
+  unset "running[$pid]"
+}
+for name in "${targets[@]}"; do
+  while ((${#running[@]} >= jobs)); do
+    wait_for_one
+  done
+  echo "fuzz: $name for ${seconds}s"
+  fuzz_one "$name" &
+  running[$!]=$name
+done
+while ((${#running[@]} > 0)); do
+  wait_for_one
 done
 
 if ((${#failed[@]} > 0)); then
