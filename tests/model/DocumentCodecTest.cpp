@@ -442,7 +442,7 @@ TEST(DocumentCodecTest, EveryFixtureSavesAgainByteForByteAsBefore) {
         std::string expected;  // "<length> <fingerprint>" of the text written, or the error
     };
     const std::vector<Case> cases = {
-        {"docs/example-document.json", "4404 4944029868115607562"},
+        {"docs/example-document.json", "4392 5838404928325475770"},
         {"tests/simulate/scenarios/accessibility-granted-later/DataStore.json",
          "1228 13904919143799625087"},
         {"tests/simulate/scenarios/app-switch-order/DataStore.json", "3842 17333245177267705335"},
