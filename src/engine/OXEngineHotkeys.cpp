@@ -17,7 +17,9 @@ bool OXEngine::handleHotkey(int64_t keycode, uint64_t flags, bool isKeyUp, bool 
 }
 
 void OXEngine::publishFirstStrokes() {
-    liveFirstStrokes_ = hotkeyHandler_.firstStrokes(hotkeyPolicy());
+    const bool pressesAlone =
+        platform_.keyboardTap && platform_.keyboardTap->pressOnlyReason().has_value();
+    liveFirstStrokes_ = hotkeyHandler_.firstStrokes(hotkeyPolicy(), pressesAlone);
     publishSwallowableStrokes();
 }
 

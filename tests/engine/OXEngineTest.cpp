@@ -165,7 +165,7 @@ class PressOnlyTap final : public KeyboardTap {
     std::shared_ptr<KeyboardTap> tap_;
 };
 
-TEST_F(OXEngineTest, OnAKeyboardOfPressesAloneHoldsReleasesAndSequencesAreNamedOnceEach) {
+TEST_F(OXEngineTest, OnAKeyboardOfPressesAloneHoldsReleasesAndSequencesAreNamedAndTakeNoChord) {
     constexpr uint64_t chord = KeyFlags::control | KeyFlags::option;
     const std::pair<const char*, HotkeyTrigger> launchers[] = {
         {"Tap", HotkeyTrigger{.keycode = 40, .modifiers = chord}},
@@ -188,6 +188,8 @@ TEST_F(OXEngineTest, OnAKeyboardOfPressesAloneHoldsReleasesAndSequencesAreNamedO
                             never + "Hold” can never fire on this system: it fires on a held "
                                     "key, and presses only here (error)",
                             "Engine: Started"));
+    // Only the tap's chord is taken from applications; the hold shares it.
+    EXPECT_EQ(*desktop->swallowableStrokes().firstStrokes, (std::vector<KeyStroke>{{40, chord}}));
     engine->stop();
     engine->start();
     const auto lines = log();
