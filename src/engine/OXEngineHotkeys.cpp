@@ -50,13 +50,17 @@ std::optional<std::string> OXEngine::hotkeysOffReason() const {
 
 void OXEngine::reportKeyboardTapTrouble() {
     hotkeyManager_->onHotkeyUnavailable = [weak = weak_from_this()](const KeyStroke& stroke) {
-        if (auto engine = weak.lock()) {
-            engine->appendLog(kEngineLogName,
-                              "The hotkey " +
-                                  KeyCodeMap::chordText(stroke.keyCode, stroke.modifiers) +
-                                  " is taken by another application, so it cannot fire",
-                              true);
+        auto engine = weak.lock();
+        if (!engine) {
+            return;
         }
+        const auto& tap = engine->platform_.keyboardTap;
+        const auto why = tap ? tap->whyStrokeUnavailable(stroke) : std::nullopt;
+        engine->appendLog(kEngineLogName,
+                          "The hotkey " + KeyCodeMap::chordText(stroke.keyCode, stroke.modifiers) +
+                              (why ? " cannot fire: " + *why
+                                   : " is taken by another application, so it cannot fire"),
+                          true);
     };
     hotkeyManager_->onKeyboardSessionChanged =
         [weak = weak_from_this()](const std::optional<std::string>& lost) {

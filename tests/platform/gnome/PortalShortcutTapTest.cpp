@@ -206,6 +206,8 @@ TEST_F(PortalShortcutTapTest, AGrantedChordsActivationArrivesAsAPressAndARefused
     EXPECT_EQ(tap->registeredStrokes(),
               (std::set<std::pair<int64_t, uint64_t>>{{kChord.keyCode, kChord.modifiers}}));
     EXPECT_EQ(unavailable, std::vector<KeyStroke>{kLater});
+    EXPECT_EQ(tap->whyStrokeUnavailable(kLater),
+              "the desktop's GlobalShortcuts portal did not bind it");
     EXPECT_THAT(portal->triggersAsked(),
                 ::testing::UnorderedElementsAre("CTRL+ALT+k", "CTRL+ALT+p"));
 
@@ -221,8 +223,9 @@ TEST_F(PortalShortcutTapTest, AGrantedChordsActivationArrivesAsAPressAndARefused
     EXPECT_EQ(events.size(), 2u);
 }
 
-TEST_F(PortalShortcutTapTest, ACancelledOrDeniedBindingReportsEveryChordOnce) {
-    for (uint32_t code : {1u, 2u}) {
+TEST_F(PortalShortcutTapTest, ACancelledOrDeniedBindingReportsEveryChordOnceSayingWhich) {
+    for (const auto& [code, says] : {std::pair<uint32_t, const char*>{1, "cancelled"},
+                                     std::pair<uint32_t, const char*>{2, "denied"}}) {
         SCOPED_TRACE(code);
         portal->bindCode = code;
         unavailable.clear();
@@ -232,6 +235,7 @@ TEST_F(PortalShortcutTapTest, ACancelledOrDeniedBindingReportsEveryChordOnce) {
         ASSERT_TRUE(pollUntil([&] { return !unavailable.empty(); }));
         EXPECT_EQ(unavailable, std::vector<KeyStroke>{kChord});
         EXPECT_TRUE(tap->registeredStrokes().empty());
+        EXPECT_THAT(tap->whyStrokeUnavailable(kChord).value_or(""), HasSubstr(says));
     }
 }
 

@@ -230,6 +230,11 @@ void PortalShortcutTap::publishSwallowableStrokes(const SwallowableStrokes& stro
     }
 }
 
+std::optional<std::string> PortalShortcutTap::whyStrokeUnavailable(const KeyStroke& stroke) const {
+    const auto found = reportedUnbound_.find(keyOf(stroke));
+    return found != reportedUnbound_.end() ? std::optional(found->second) : std::nullopt;
+}
+
 std::set<std::pair<int64_t, uint64_t>> PortalShortcutTap::registeredStrokes() const {
     std::set<std::pair<int64_t, uint64_t>> strokes;
     for (const auto& [id, stroke] : registered_) {
@@ -289,12 +294,15 @@ void PortalShortcutTap::apply() {
 }
 
 void PortalShortcutTap::bindAnswered(uint32_t code, const std::set<std::string>& bound) {
+    const char* why = code == 0   ? "the desktop's GlobalShortcuts portal did not bind it"
+                      : code == 1 ? "its binding was cancelled in the desktop's shortcut dialog"
+                                  : "the desktop's GlobalShortcuts portal denied its binding";
     registered_.clear();
     std::vector<KeyStroke> unbound;
     for (const auto& [id, stroke] : asked_) {
         if (code == 0 && bound.contains(id)) {
             registered_.emplace(id, stroke);
-        } else if (reportedUnbound_.insert(keyOf(stroke)).second) {
+        } else if (reportedUnbound_.try_emplace(keyOf(stroke), why).second) {
             unbound.push_back(stroke);
         }
     }

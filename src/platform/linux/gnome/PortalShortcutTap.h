@@ -19,9 +19,9 @@ namespace orvex::gnome {
 // session for the daemon's life, and each first stroke the engine publishes bound in it as a
 // shortcut whose id names the stroke. The desktop shows its own dialog for the binding, where the
 // user may accept, change or refuse the chords; a chord it did not bind, or a binding the user
-// cancelled or the desktop denied, is reported through onStrokeUnavailable. Activated reaches the
-// handler as the stroke's key down and key up at once: the tap takes presses only, as GNOME's
-// custom shortcuts do, so that the engine treats both GNOME paths alike.
+// cancelled or the desktop denied, is reported through onStrokeUnavailable, with why. Activated
+// reaches the handler as the stroke's key down and key up at once: the tap takes presses only, as
+// GNOME's custom shortcuts do, so that the engine treats both GNOME paths alike.
 //
 // Lives on the main thread; the bus is watched by the main loop.
 class PortalShortcutTap final : public KeyboardTap,
@@ -45,6 +45,7 @@ class PortalShortcutTap final : public KeyboardTap,
     std::optional<std::string> pressOnlyReason() const override {
         return "Orvex takes only the press of the desktop's global shortcuts";
     }
+    std::optional<std::string> whyStrokeUnavailable(const KeyStroke& stroke) const override;
 
     // The strokes the portal has bound at the moment (for tests).
     std::set<std::pair<int64_t, uint64_t>> registeredStrokes() const;
@@ -74,8 +75,8 @@ class PortalShortcutTap final : public KeyboardTap,
     // The strokes of the binding asked for last, by shortcut id, and those the portal bound.
     std::map<std::string, KeyStroke> asked_;
     std::map<std::string, KeyStroke> registered_;
-    // Strokes already reported as not bound, so that each is reported once.
-    std::set<std::pair<int64_t, uint64_t>> reportedUnbound_;
+    // Strokes already reported as not bound, each with why, so that each is reported once.
+    std::map<std::pair<int64_t, uint64_t>, std::string> reportedUnbound_;
 };
 
 }  // namespace orvex::gnome
