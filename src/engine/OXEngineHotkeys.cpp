@@ -17,7 +17,9 @@ bool OXEngine::handleHotkey(int64_t keycode, uint64_t flags, bool isKeyUp, bool 
 }
 
 void OXEngine::publishFirstStrokes() {
-    liveFirstStrokes_ = hotkeyHandler_.firstStrokes(hotkeyPolicy());
+    const bool pressesAlone =
+        platform_.keyboardTap && platform_.keyboardTap->pressOnlyReason().has_value();
+    liveFirstStrokes_ = hotkeyHandler_.firstStrokes(hotkeyPolicy(), pressesAlone);
     publishSwallowableStrokes();
 }
 
@@ -48,13 +50,17 @@ std::optional<std::string> OXEngine::hotkeysOffReason() const {
 
 void OXEngine::reportKeyboardTapTrouble() {
     hotkeyManager_->onHotkeyUnavailable = [weak = weak_from_this()](const KeyStroke& stroke) {
-        if (auto engine = weak.lock()) {
-            engine->appendLog(kEngineLogName,
-                              "The hotkey " +
-                                  KeyCodeMap::chordText(stroke.keyCode, stroke.modifiers) +
-                                  " is taken by another application, so it cannot fire",
-                              true);
+        auto engine = weak.lock();
+        if (!engine) {
+            return;
         }
+        const auto& tap = engine->platform_.keyboardTap;
+        const auto why = tap ? tap->whyStrokeUnavailable(stroke) : std::nullopt;
+        engine->appendLog(kEngineLogName,
+                          "The hotkey " + KeyCodeMap::chordText(stroke.keyCode, stroke.modifiers) +
+                              (why ? " cannot fire: " + *why
+                                   : " is taken by another application, so it cannot fire"),
+                          true);
     };
     hotkeyManager_->onKeyboardSessionChanged =
         [weak = weak_from_this()](const std::optional<std::string>& lost) {

@@ -13,4 +13,9 @@ std::vector<HotkeyStroke> HotkeyTrigger::allStrokes() const {
     return strokes;
 }
 
+bool HotkeyTrigger::firesOnThePressAlone() const {
+    const bool held = holdDuration && *holdDuration > 0;
+    return !secondKeycode && sequenceStrokes.empty() && !held && !releaseOnly;
+}
+
 }  // namespace orvex

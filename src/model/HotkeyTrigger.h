@@ -25,6 +25,9 @@ struct HotkeyTrigger {
     // Every stroke in the order they are typed: the first stroke, then the second stroke when
     // a second key code is set (its modifiers default to none), then the sequence strokes.
     std::vector<HotkeyStroke> allStrokes() const;
+    // Whether the press of the first stroke alone fires it: one stroke, neither held nor
+    // waiting for the release. Only these fire on a keyboard that reports presses alone.
+    bool firesOnThePressAlone() const;
 
     bool operator==(const HotkeyTrigger&) const = default;
 };

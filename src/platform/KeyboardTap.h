@@ -93,6 +93,12 @@ class KeyboardTap {
     // strokes), so that holds, release-only hotkeys and key sequences cannot fire; nothing where
     // every key event arrives.
     virtual std::optional<std::string> pressOnlyReason() const { return std::nullopt; }
+
+    // Why a stroke reported through onStrokeUnavailable cannot fire, where the reason is other
+    // than a program holding its key combination (a desktop that asks the user, who refused).
+    virtual std::optional<std::string> whyStrokeUnavailable(const KeyStroke&) const {
+        return std::nullopt;
+    }
 };
 
 }  // namespace orvex

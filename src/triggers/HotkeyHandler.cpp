@@ -115,13 +115,14 @@ void HotkeyHandler::stopRepeatTimers(std::span<const EntityID> launcherIDs) {
 }
 
 std::shared_ptr<const std::vector<KeyStroke>> HotkeyHandler::firstStrokes(
-    const ContextHotkeyPolicy& policy) const {
+    const ContextHotkeyPolicy& policy, bool pressesAlone) const {
     auto strokes = std::make_shared<std::vector<KeyStroke>>();
     if (policy.suppressAllHotkeys) {
         return strokes;
     }
-    strokes->reserve(index_.firstStrokes().size());
-    for (const HotkeyStroke& stroke : index_.firstStrokes()) {
+    const auto& candidates = pressesAlone ? index_.pressAloneFirstStrokes() : index_.firstStrokes();
+    strokes->reserve(candidates.size());
+    for (const HotkeyStroke& stroke : candidates) {
         if (!policy.shouldBlockHotkey(stroke.keycode, stroke.modifiers)) {
             strokes->push_back({stroke.keycode, stroke.modifiers});
         }

@@ -61,10 +61,12 @@ class HotkeyHandler {
     // forgotten and the manager's stroke buffer emptied.
     void reset();
 
-    // The first strokes of the hotkeys the policy leaves live. Costs a pass over the document's
-    // hotkeys, so the engine computes it when the document or the policy changes.
-    std::shared_ptr<const std::vector<KeyStroke>> firstStrokes(
-        const ContextHotkeyPolicy& policy) const;
+    // The first strokes of the hotkeys the policy leaves live; with `pressesAlone` (a keyboard
+    // that reports presses alone), only of those a press fires, so that no chord is taken from
+    // applications for a hotkey that can never fire. Costs a pass over the document's hotkeys,
+    // so the engine computes it when the document or the policy changes.
+    std::shared_ptr<const std::vector<KeyStroke>> firstStrokes(const ContextHotkeyPolicy& policy,
+                                                               bool pressesAlone = false) const;
     // What the keyboard tap may take now: `firstStrokes` with the live continuations of the
     // manager's stroke buffer (none once its pause ran out), and whether a hold or a deferred tap
     // waits on the held key. Cheap while no sequence is under way.

@@ -63,6 +63,7 @@ const HotkeyIndex::Trie::Node* HotkeyIndex::Trie::find(const std::vector<HotkeyS
 void HotkeyIndex::rebuild(const std::vector<Launcher>& launchers) {
     *this = HotkeyIndex{};
     std::unordered_map<StrokeKey, bool, StrokeKeyHash> seenFirst;
+    std::unordered_map<StrokeKey, bool, StrokeKeyHash> seenPressAlone;
     for (const Launcher& launcher : launchers) {
         const auto* trigger = std::get_if<HotkeyTrigger>(&launcher.trigger);
         if (!trigger) {
@@ -78,6 +79,11 @@ void HotkeyIndex::rebuild(const std::vector<Launcher>& launchers) {
         if (!strokes.empty() && seenFirst.try_emplace(keyOf(strokes.front()), true).second) {
             const StrokeKey first = keyOf(strokes.front());
             firstStrokes_.push_back({first.keycode, first.modifiers});
+        }
+        if (trigger->firesOnThePressAlone() &&
+            seenPressAlone.try_emplace(keyOf(strokes.front()), true).second) {
+            const StrokeKey first = keyOf(strokes.front());
+            pressAloneFirstStrokes_.push_back({first.keycode, first.modifiers});
         }
         if (strokes.size() == 1) {
             auto& singles = trigger->releaseOnly ? releaseSingles_ : pressSingles_;

@@ -34,6 +34,11 @@ class HotkeyIndex {
     // The first stroke of every hotkey launcher, each once (modifiers reduced to
     // KeyFlags::modifierMask), in stored order of their first launcher.
     const std::vector<HotkeyStroke>& firstStrokes() const { return firstStrokes_; }
+    // The same, for the launchers the press of their first stroke fires alone (no hold, no
+    // release, no later strokes): all a keyboard that reports presses alone can fire.
+    const std::vector<HotkeyStroke>& pressAloneFirstStrokes() const {
+        return pressAloneFirstStrokes_;
+    }
     // The strokes that take the typed `buffer` further along some sequence, sorted; none for an
     // empty buffer.
     std::vector<HotkeyStroke> continuations(const std::vector<HotkeyStroke>& buffer) const;
@@ -82,6 +87,7 @@ class HotkeyIndex {
 
     std::vector<HotkeyMatcher::Candidate> entries_;
     std::vector<HotkeyStroke> firstStrokes_;
+    std::vector<HotkeyStroke> pressAloneFirstStrokes_;
     Trie pressSequences_;
     Trie releaseSequences_;
     PlaceMap pressSingles_;

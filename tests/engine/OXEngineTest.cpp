@@ -145,12 +145,16 @@ TEST_F(OXEngineTest, LaunchersThatCanNeverFireHereAreNamedOnceEach) {
               "triggers are not yet supported in Orvex Pro 2.0. (error)");
 }
 
-// A keyboard that reports a hotkey's press alone, as GNOME's custom shortcuts do: the fake
-// desktop's tap with that one difference.
+// A keyboard that reports a hotkey's press alone, as GNOME's desktops do, and whose desktop
+// says why a stroke it refused cannot fire: the fake desktop's tap with those differences. It
+// keeps the handlers it was given, so that a test can refuse a stroke.
 class PressOnlyTap final : public KeyboardTap {
   public:
     explicit PressOnlyTap(std::shared_ptr<KeyboardTap> tap) : tap_(std::move(tap)) {}
-    bool install(KeyboardTapHandlers handlers) override { return tap_->install(handlers); }
+    bool install(KeyboardTapHandlers handlers) override {
+        installed = handlers;
+        return tap_->install(handlers);
+    }
     void remove() override { tap_->remove(); }
     bool isInstalled() const override { return tap_->isInstalled(); }
     void setEnabled(bool enabled) override { tap_->setEnabled(enabled); }
@@ -160,12 +164,17 @@ class PressOnlyTap final : public KeyboardTap {
     }
     bool isInputMonitoringPermitted() const override { return true; }
     std::optional<std::string> pressOnlyReason() const override { return "presses only here"; }
+    std::optional<std::string> whyStrokeUnavailable(const KeyStroke&) const override {
+        return "the user refused it here";
+    }
+
+    KeyboardTapHandlers installed;
 
   private:
     std::shared_ptr<KeyboardTap> tap_;
 };
 
-TEST_F(OXEngineTest, OnAKeyboardOfPressesAloneHoldsReleasesAndSequencesAreNamedOnceEach) {
+TEST_F(OXEngineTest, OnAKeyboardOfPressesAloneHoldsReleasesAndSequencesAreNamedAndTakeNoChord) {
     constexpr uint64_t chord = KeyFlags::control | KeyFlags::option;
     const std::pair<const char*, HotkeyTrigger> launchers[] = {
         {"Tap", HotkeyTrigger{.keycode = 40, .modifiers = chord}},
@@ -188,6 +197,8 @@ TEST_F(OXEngineTest, OnAKeyboardOfPressesAloneHoldsReleasesAndSequencesAreNamedO
                             never + "Hold” can never fire on this system: it fires on a held "
                                     "key, and presses only here (error)",
                             "Engine: Started"));
+    // Only the tap's chord is taken from applications; the hold shares it.
+    EXPECT_EQ(*desktop->swallowableStrokes().firstStrokes, (std::vector<KeyStroke>{{40, chord}}));
     engine->stop();
     engine->start();
     const auto lines = log();
@@ -196,6 +207,19 @@ TEST_F(OXEngineTest, OnAKeyboardOfPressesAloneHoldsReleasesAndSequencesAreNamedO
                                 return line.find("can never fire") != std::string::npos;
                             }),
               3);
+}
+
+TEST_F(OXEngineTest, AStrokeTheDesktopRefusedIsLoggedWithTheDesktopsReason) {
+    constexpr uint64_t chord = KeyFlags::control | KeyFlags::option;
+    addLauncher(HotkeyTrigger{.keycode = 40, .modifiers = chord});
+    auto tap = std::make_shared<PressOnlyTap>(platform.keyboardTap);
+    platform.keyboardTap = tap;
+    makeEngine();
+    ASSERT_TRUE(tap->installed.onStrokeUnavailable);
+    tap->installed.onStrokeUnavailable({40, chord});
+    driver.runUntilIdle();
+    EXPECT_THAT(log(), Contains("Engine: The hotkey Ctrl+Alt+K cannot fire: the user refused it "
+                                "here (error)"));
 }
 
 TEST_F(OXEngineTest, FiredLauncherRunsItsEligibleShortcutsInStoredOrder) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/ImageEncoding.h"
+#include "platform/gnome/FakePortalConnection.h"
 #include "platform/linux/gnome/PortalScreenshot.h"
 #include "support/PrivateBus.h"
 #include "support/TemporaryHome.h"
@@ -27,32 +28,8 @@ using ::testing::HasSubstr;
 class FakeScreenshotPortal {
   public:
     FakeScreenshotPortal(const std::string& address, std::filesystem::path folder)
-        : folder_(std::move(folder)) {
-        sd_bus_new(&bus_);
-        sd_bus_set_address(bus_, address.c_str());
-        sd_bus_set_bus_client(bus_, 1);
-        if (sd_bus_start(bus_) < 0 ||
-            sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/portal/desktop",
-                                     "org.freedesktop.portal.Screenshot", kVtable, this) < 0 ||
-            sd_bus_request_name(bus_, "org.freedesktop.portal.Desktop", 0) < 0) {
-            throw std::runtime_error("the fake portal could not start");
-        }
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                {
-                    std::lock_guard lock(mutex_);
-                    while (sd_bus_process(bus_, nullptr) > 0) {
-                    }
-                }
-                sd_bus_wait(bus_, 50000);
-            }
-        });
-    }
-    ~FakeScreenshotPortal() {
-        stop_ = true;
-        thread_.join();
-        sd_bus_flush_close_unref(bus_);
-    }
+        : folder_(std::move(folder)),
+          connection_(address, "org.freedesktop.portal.Screenshot", kVtable, this) {}
 
     std::atomic<uint32_t> code{0};
     CapturedImage screen{2, 2, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}};
@@ -88,8 +65,9 @@ class FakeScreenshotPortal {
             "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
         sd_bus_reply_method_return(call, "o", request.c_str());
         if (self->code != 0) {
-            return sd_bus_emit_signal(self->bus_, request.c_str(), "org.freedesktop.portal.Request",
-                                      "Response", "ua{sv}", self->code.load(), 0);
+            return sd_bus_emit_signal(self->connection_.bus(), request.c_str(),
+                                      "org.freedesktop.portal.Request", "Response", "ua{sv}",
+                                      self->code.load(), 0);
         }
         self->lastFile = (self->folder_ / ("Screenshot " + token + ".png")).string();
         const std::vector<uint8_t> png = encodePNG(self->screen);
@@ -98,8 +76,9 @@ class FakeScreenshotPortal {
                    static_cast<std::streamsize>(png.size()));
         std::string uri = "file://" + self->lastFile;
         uri.replace(uri.find(' '), 1, "%20");
-        return sd_bus_emit_signal(self->bus_, request.c_str(), "org.freedesktop.portal.Request",
-                                  "Response", "ua{sv}", 0u, 1, "uri", "s", uri.c_str());
+        return sd_bus_emit_signal(self->connection_.bus(), request.c_str(),
+                                  "org.freedesktop.portal.Request", "Response", "ua{sv}", 0u, 1,
+                                  "uri", "s", uri.c_str());
     }
 
     static constexpr sd_bus_vtable kVtable[] = {
@@ -109,10 +88,7 @@ class FakeScreenshotPortal {
         SD_BUS_VTABLE_END};
 
     std::filesystem::path folder_;
-    sd_bus* bus_ = nullptr;
-    std::mutex mutex_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    testing::FakePortalConnection connection_;
 };
 
 class PortalScreenshotTest : public ::testing::Test {

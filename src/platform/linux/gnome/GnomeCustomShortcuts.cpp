@@ -17,12 +17,13 @@ struct ModifierNames {
     uint64_t flag;
     std::string_view accelerator;
     std::string_view readable;
+    std::string_view portal;
 };
 constexpr std::array<ModifierNames, 4> kModifiers = {{
-    {KeyFlags::control, "<Control>", "Ctrl"},
-    {KeyFlags::option, "<Alt>", "Alt"},
-    {KeyFlags::shift, "<Shift>", "Shift"},
-    {KeyFlags::command, "<Super>", "Super"},
+    {KeyFlags::control, "<Control>", "Ctrl", "CTRL+"},
+    {KeyFlags::option, "<Alt>", "Alt", "ALT+"},
+    {KeyFlags::shift, "<Shift>", "Shift", "SHIFT+"},
+    {KeyFlags::command, "<Super>", "Super", "LOGO+"},
 }};
 
 template <typename Number>
@@ -46,16 +47,12 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-std::string customShortcutPath(const KeyStroke& stroke) {
-    return std::string(kFolder) + std::string(kPrefix) + std::to_string(stroke.keyCode) + "-" +
-           std::to_string(stroke.modifiers & KeyFlags::modifierMask) + "/";
+std::string shortcutIdOf(const KeyStroke& stroke) {
+    return std::string(kPrefix) + std::to_string(stroke.keyCode) + "-" +
+           std::to_string(stroke.modifiers & KeyFlags::modifierMask);
 }
 
-std::optional<KeyStroke> strokeOfCustomShortcutPath(std::string_view path) {
-    if (!path.starts_with(kFolder) || !path.ends_with('/')) {
-        return std::nullopt;
-    }
-    std::string_view name = path.substr(kFolder.size(), path.size() - kFolder.size() - 1);
+std::optional<KeyStroke> strokeOfShortcutId(std::string_view name) {
     if (!name.starts_with(kPrefix)) {
         return std::nullopt;
     }
@@ -70,6 +67,27 @@ std::optional<KeyStroke> strokeOfCustomShortcutPath(std::string_view path) {
         return std::nullopt;
     }
     return KeyStroke{*keyCode, *modifiers};
+}
+
+std::string customShortcutPath(const KeyStroke& stroke) {
+    return std::string(kFolder) + shortcutIdOf(stroke) + "/";
+}
+
+std::optional<KeyStroke> strokeOfCustomShortcutPath(std::string_view path) {
+    if (!path.starts_with(kFolder) || !path.ends_with('/')) {
+        return std::nullopt;
+    }
+    return strokeOfShortcutId(path.substr(kFolder.size(), path.size() - kFolder.size() - 1));
+}
+
+std::string portalTriggerOf(const KeyStroke& stroke, const std::string& symbol) {
+    std::string trigger;
+    for (const ModifierNames& modifier : kModifiers) {
+        if ((stroke.modifiers & modifier.flag) != 0) {
+            trigger += modifier.portal;
+        }
+    }
+    return trigger + symbol;
 }
 
 std::string gnomeAcceleratorOf(const KeyStroke& stroke, const std::string& symbol) {

@@ -7,6 +7,7 @@
 #include "platform/linux/gnome/GnomeShortcutTap.h"
 #include "platform/linux/gnome/MutterRemoteDesktopInput.h"
 #include "platform/linux/gnome/PortalScreenshot.h"
+#include "platform/linux/gnome/PortalShortcutTap.h"
 #include "platform/unavailable/UnavailableServices.h"
 
 namespace orvex::gnome {
@@ -30,8 +31,12 @@ std::string companionOrvexProgram() {
 }
 
 GnomeService<KeyboardTap> connectGnomeKeyboardTap(RunLoop& loop, const Paths& paths) {
-    const std::string mechanism = "GNOME custom keyboard shortcuts (press only)";
     std::string why;
+    // The portal is the desktop's own door for global shortcuts; older GNOME has none.
+    if (auto tap = PortalShortcutTap::connect(loop, why)) {
+        return {tap, {"keyboard tap", "GlobalShortcuts portal (press only)"}};
+    }
+    const std::string mechanism = "GNOME custom keyboard shortcuts (press only)";
     if (auto tap = GnomeShortcutTap::connect(loop, companionOrvexProgram(),
                                              paths.applicationSupport().string(), why)) {
         return {tap, {"keyboard tap", mechanism}};

@@ -25,8 +25,9 @@ struct GnomeService {
     ServiceStatus status;
 };
 
-// Hotkeys through custom keyboard shortcuts whose command is the `orvex` program beside this
-// one, handing strokes to the daemon of `paths`.
+// Hotkeys through the desktop's GlobalShortcuts portal where it opens a session, else through
+// custom keyboard shortcuts whose command is the `orvex` program beside this one, handing strokes
+// to the daemon of `paths`.
 GnomeService<KeyboardTap> connectGnomeKeyboardTap(RunLoop& loop, const Paths& paths);
 // Typing and clicking through Mutter's remote desktop service on the session bus.
 GnomeService<InputSynthesizer> connectGnomeInput();

@@ -3,24 +3,18 @@
 #include <glib.h>
 #include <png.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/linux/gnome/PortalRequests.h"
+
 namespace orvex::gnome {
 namespace {
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kScreenshot = "org.freedesktop.portal.Screenshot";
-constexpr const char* kRequest = "org.freedesktop.portal.Request";
-
-struct Message {
-    sd_bus_message* value = nullptr;
-    ~Message() { sd_bus_message_unref(value); }
-};
+using Message = BusMessage;
 
 struct Slot {
     sd_bus_slot* value = nullptr;
@@ -133,19 +127,12 @@ PortalScreenshot::~PortalScreenshot() {
 
 CapturedImage PortalScreenshot::captureMainScreen() {
     std::lock_guard lock(mutex_);
-    // The request's object path is known ahead, from this connection's name and the token, so
-    // that its response cannot come before the match for it.
-    const char* unique = nullptr;
-    sd_bus_get_unique_name(bus_, &unique);
-    std::string sender = unique != nullptr ? unique + 1 : "";
-    std::replace(sender.begin(), sender.end(), '.', '_');
-    const std::string token =
-        "orvex" + std::to_string(::getpid()) + "_" + std::to_string(++requests_);
-    const std::string requestPath = std::string(kPortalPath) + "/request/" + sender + "/" + token;
+    const std::string token = portalRequestToken(requests_);
+    const std::string requestPath = portalRequestPath(bus_, token);
     Response response;
     Slot match;
-    if (sd_bus_match_signal(bus_, &match.value, kPortal, requestPath.c_str(), kRequest, "Response",
-                            &readResponse, &response) < 0) {
+    if (sd_bus_match_signal(bus_, &match.value, kPortal, requestPath.c_str(), kPortalRequest,
+                            "Response", &readResponse, &response) < 0) {
         throw ScreenCaptureError(ScreenCaptureError::Kind::failed,
                                  "cannot listen for the Screenshot portal's answer");
     }
