@@ -78,4 +78,15 @@ inline std::shared_ptr<OXEngine> createF5ShortcutEngine(RunLoop& loop, Platform 
     return engine;
 }
 
+// Ends the engine, then its keyboard tap, on the loop's thread, where both live.
+template <typename Tap>
+void destroyOnLoop(RunLoop& loop, std::shared_ptr<OXEngine>& engine, std::shared_ptr<Tap>& tap) {
+    onLoop(loop, [&] {
+        engine.reset();
+        OXEngine::resetShared();
+        tap.reset();
+        return 0;
+    });
+}
+
 }  // namespace orvex::bench

@@ -32,6 +32,14 @@ using orvex::testing::SwaySession;
 
 constexpr int kPresses = 200;
 
+bool swayIsMissing(benchmark::State& state) {
+    const auto missing = SwaySession::missingTool();
+    if (missing) {
+        state.SkipWithError((*missing + " is not installed").c_str());
+    }
+    return missing.has_value();
+}
+
 std::shared_ptr<sway::WlrVirtualInput> connectKeyboard(const SwaySession& sway,
                                                        benchmark::State& state) {
     std::string why;
@@ -69,8 +77,7 @@ void timePresses(benchmark::State& state, sway::WlrVirtualInput& keyboard,
 }
 
 void PressToRunStart(benchmark::State& state) {
-    if (const auto missing = SwaySession::missingTool()) {
-        state.SkipWithError((*missing + " is not installed").c_str());
+    if (swayIsMissing(state)) {
         return;
     }
     SwaySession sway;
@@ -101,20 +108,14 @@ void PressToRunStart(benchmark::State& state) {
     } else if (auto keyboard = connectKeyboard(sway, state)) {
         timePresses(state, *keyboard, [&] { return plugin->nextStart(); });
     }
-    bench::onLoop(loop, [&] {
-        engine.reset();
-        OXEngine::resetShared();
-        tap.reset();
-        return 0;
-    });
+    bench::destroyOnLoop(loop, engine, tap);
 }
 BENCHMARK(PressToRunStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: sway runs the command of its own binding through the shell, which writes a byte to a
 // pipe that the benchmark reads.
 void PressToSwayExec(benchmark::State& state) {
-    if (const auto missing = SwaySession::missingTool()) {
-        state.SkipWithError((*missing + " is not installed").c_str());
+    if (swayIsMissing(state)) {
         return;
     }
     SwaySession sway;

@@ -84,12 +84,7 @@ void PressToRunStart(benchmark::State& state) {
         state.counters["p99_us"] = micros[micros.size() * 99 / 100];
     }
     XCloseDisplay(user);
-    bench::onLoop(loop, [&] {
-        engine.reset();
-        OXEngine::resetShared();
-        tap.reset();
-        return 0;
-    });
+    bench::destroyOnLoop(loop, engine, tap);
 }
 BENCHMARK(PressToRunStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
