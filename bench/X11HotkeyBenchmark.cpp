@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "F5ShortcutEngine.h"
 #include "engine/OXEngine.h"
 #include "platform/KeyEvent.h"
 #include "platform/fake/FakeDesktop.h"
@@ -34,28 +32,6 @@ using Clock = std::chrono::steady_clock;
 using orvex::testing::LoopThread;
 using orvex::testing::XvfbServer;
 
-// Notes when each run starts, for the key sender to wait on.
-class StartPlugin final : public InstantActionPlugin {
-  public:
-    PluginResult execute(const Parameters&) override {
-        std::lock_guard lock(mutex);
-        started.push_back(Clock::now());
-        changed.notify_all();
-        return PluginResult::success("");
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Clock::time_point> started;
-};
-
-template <typename F>
-auto onLoop(RunLoop& loop, F task) {
-    std::packaged_task<decltype(task())()> packaged(std::move(task));
-    auto result = packaged.get_future();
-    loop.post([&packaged] { packaged(); });
-    return result.get();
-}
-
 void PressToRunStart(benchmark::State& state) {
     if (!XvfbServer::isInstalled()) {
         state.SkipWithError("Xvfb is not installed");
@@ -65,37 +41,22 @@ void PressToRunStart(benchmark::State& state) {
     orvex::testing::TemporaryHome home;
     LoopThread thread;
     RunLoop& loop = thread.loop();
-    auto plugin = std::make_shared<StartPlugin>();
+    auto plugin = std::make_shared<bench::StartPlugin>();
     auto sentKeys = std::make_shared<x11::X11SentKeys>();
     std::shared_ptr<x11::X11KeyboardTap> tap;
     std::shared_ptr<OXEngine> engine;
-    onLoop(loop, [&] {
+    bench::onLoop(loop, [&] {
         std::shared_ptr<fake::FakeDesktop> desktop;
         Platform platform = fake::makeFakePlatform(loop, &desktop);
         tap = x11::X11KeyboardTap::connect(loop, server.display(), sentKeys);
         platform.keyboardTap = tap;
         platform.inputSynthesizer =
             x11::X11InputSynthesizer::connect(server.display().c_str(), sentKeys);
-        DataStore store;
-        const EntityID launcher = store.takeNextID(EntityKind::launcher);
-        store.launchers.push_back(Launcher{
-            .id = launcher, .name = "F5", .trigger = HotkeyTrigger{.keycode = KeyCodes::f5}});
-        const EntityID action = store.takeNextID(EntityKind::action);
-        store.actions.push_back(Action{.id = action, .name = "start", .pluginClass = "Start"});
-        store.shortcuts.push_back(Shortcut{.id = store.takeNextID(EntityKind::shortcut),
-                                           .name = "start",
-                                           .actions = {ActionReference{.id = action}},
-                                           .launchers = {{launcher, true}}});
-        OXEngineConfiguration config;
-        config.worker = &loop;
-        config.storage.loadAtStart = [store] { return store; };
-        config.storage.save = [](const DataStore&) {};
-        engine = OXEngine::create(loop, platform, home.paths(), config);
-        engine->pluginRunner()->registerPlugin(plugin, "Start");
+        engine = bench::createF5ShortcutEngine(loop, platform, home, plugin);
         return 0;
     });
     // The engine starts itself on the loop's next turn; then its grabs go to the server.
-    onLoop(loop, [] { return 0; });
+    bench::onLoop(loop, [] { return 0; });
     tap->sync();
 
     Display* user = XOpenDisplay(server.display().c_str());
@@ -104,19 +65,15 @@ void PressToRunStart(benchmark::State& state) {
     for (auto _ : state) {
         micros.clear();
         for (int press = 0; press < 1000; ++press) {
-            const size_t before = plugin->started.size();
             const auto sent = Clock::now();
             XTestFakeKeyEvent(user, f5, True, CurrentTime);
             XFlush(user);
-            std::unique_lock lock(plugin->mutex);
-            if (!plugin->changed.wait_for(lock, std::chrono::seconds(10),
-                                          [&] { return plugin->started.size() > before; })) {
+            const auto started = plugin->nextStart();
+            if (!started) {
                 state.SkipWithError("a press started no run");
                 break;
             }
-            micros.push_back(
-                std::chrono::duration<double, std::micro>(plugin->started[before] - sent).count());
-            lock.unlock();
+            micros.push_back(std::chrono::duration<double, std::micro>(*started - sent).count());
             XTestFakeKeyEvent(user, f5, False, CurrentTime);
             XSync(user, False);
         }
@@ -127,12 +84,7 @@ void PressToRunStart(benchmark::State& state) {
         state.counters["p99_us"] = micros[micros.size() * 99 / 100];
     }
     XCloseDisplay(user);
-    onLoop(loop, [&] {
-        engine.reset();
-        OXEngine::resetShared();
-        tap.reset();
-        return 0;
-    });
+    bench::destroyOnLoop(loop, engine, tap);
 }
 BENCHMARK(PressToRunStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
