@@ -18,15 +18,20 @@ function(orvex_library name)
   target_link_libraries(${name} PUBLIC orvex_options ${ARG_DEPS})
 endfunction()
 
-# orvex_test(NAME SOURCES... DEPS ... [LABELS ...]) makes one GoogleTest executable and
-# registers its tests with ctest, one entry per test case.
+# orvex_test(NAME SOURCES... DEPS ... [LABELS ...] [LOCK RESOURCE]) makes one GoogleTest
+# executable and registers its tests with ctest, one entry per test case. Tests that name the same
+# LOCK never run at the same time.
 function(orvex_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE orvex_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" ${lock} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -13,6 +13,7 @@
 
 #include "apps/ChordDocument.h"
 #include "base/AtomicFile.h"
+#include "platform/linux/atspi/AccessibilityBus.h"
 #include "support/KwinSession.h"
 #include "support/MutterSession.h"
 #include "support/OrvexCommand.h"
@@ -58,6 +59,14 @@ TEST(OrvexdGnomeTest, AShortcutsCommandFiresTheHotkeyWhichTypesAndTheTableSaysWh
 
     auto window = mutter.startClient({ORVEX_TEST_WINDOW});
     ASSERT_TRUE(waitForLine(*window, "ready"));
+    // The session bus starts the accessibility bus on its first request, which takes a while on a
+    // busy machine; the daemon is started once it answers, as it does in a desktop session.
+    std::optional<std::string> accessibilityProblem = accessibilityBusProblem(mutter.busAddress());
+    for (int attempt = 0; attempt < 600 && accessibilityProblem; ++attempt) {
+        ::usleep(50000);
+        accessibilityProblem = accessibilityBusProblem(mutter.busAddress());
+    }
+    ASSERT_FALSE(accessibilityProblem) << *accessibilityProblem;
     auto environment = testing::environmentFor(home);
     environment.insert(session.begin(), session.end());
     testing::PipedProcess daemon(ORVEXD_PATH, {}, environment);
@@ -70,9 +79,10 @@ TEST(OrvexdGnomeTest, AShortcutsCommandFiresTheHotkeyWhichTypesAndTheTableSaysWh
     // The daemon's virtual keyboard is the seat's keyboard: with it Mutter focuses the window.
     ASSERT_TRUE(waitForLine(*window, "active"));
 
-    // The engine publishes its hotkeys once it has started; the shortcut follows.
+    // The engine publishes its hotkeys once it has started; the shortcut follows (after the
+    // desktop's GlobalShortcuts portal, which the daemon asks first, has said it cannot serve).
     std::string command;
-    for (int attempt = 0; attempt < 100 && command.size() <= 2; ++attempt) {
+    for (int attempt = 0; attempt < 600 && command.size() <= 2; ++attempt) {
         command = gsettings({"get", std::string(kEntrySchema) + ":" + kChordPath, "command"});
         if (command.size() <= 2) {
             ::usleep(50000);
@@ -115,7 +125,11 @@ TEST(OrvexdGnomeTest, AShortcutsCommandFiresTheHotkeyWhichTypesAndTheTableSaysWh
 
     // A daemon that ends takes its shortcuts with it.
     daemon.sendSignal(SIGTERM);
-    EXPECT_EQ(daemon.wait(), 0);
+    std::string lastWords;  // what the daemon says while it stops, shown if it stops badly
+    while (const auto line = daemon.readStderrLine()) {
+        lastWords += *line + "\n";
+    }
+    EXPECT_EQ(daemon.wait(), 0) << lastWords;
     EXPECT_EQ(gsettings({"get", kListSchema, "custom-keybindings"}), "@as []");
 }
 

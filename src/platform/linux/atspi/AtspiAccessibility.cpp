@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/linux/atspi/AtspiClientStart.h"
 #include "platform/linux/atspi/AtspiNames.h"
 #include "platform/linux/atspi/AtspiTreeReader.h"
 #include "platform/linux/glib/GlibLoopThread.h"
@@ -103,11 +104,9 @@ void applyStates(AccessibilityElement& element, const std::function<bool(AtspiSt
 // The libatspi side, used only on the loop thread.
 class AtspiAccessibility::Client {
   public:
-    Client() {
-        // Connects to the accessibility bus and attaches that connection to GLib's default
-        // context, which only the loop thread iterates.
-        atspi_init();
-    }
+    // Made once startAtspiClient() has connected libatspi to the accessibility bus and attached
+    // that connection to GLib's default context, which only the loop thread iterates.
+    Client() = default;
     ~Client() {
         for (auto& [id, known] : known_) {
             if (known.object != nullptr) {
@@ -699,6 +698,11 @@ auto AtspiAccessibility::onClient(Work&& work) {
         throw AccessibilityError(
             AccessibilityErrorCode::apiDisabled,
             accessibilityBusProblem().value_or("the accessibility bus does not answer"));
+    }
+    if (!loopThread_->sync([] { return startAtspiClient(); })) {
+        throw AccessibilityError(AccessibilityErrorCode::apiDisabled,
+                                 "the accessibility bus did not answer when Orvex first connected "
+                                 "to it; restart Orvex once it answers");
     }
     return loopThread_->sync([this, &work] {
         if (!client_) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "base/SystemLog.h"
 #include "platform/linux/atspi/AccessibilityBus.h"
+#include "platform/linux/atspi/AtspiClientStart.h"
 #include "platform/linux/gio/ProcessApplication.h"
 #include "platform/linux/glib/GlibLoopThread.h"
 
@@ -52,7 +54,13 @@ std::shared_ptr<AtspiWorkspace> AtspiWorkspace::connect(RunLoop& loop,
     auto* listener = new Listener{&loop, workspace, nullptr};
     workspace->listener_ = listener;
     workspace->glibThread_->post([listener] {
-        atspi_init();
+        if (!startAtspiClient()) {
+            SystemLog::write("Desktop",
+                             "The front application is not followed: the accessibility bus did "
+                             "not answer when Orvex first connected to it; restart Orvex once it "
+                             "answers");
+            return;
+        }
         listener->listener = atspi_event_listener_new(&Listener::onEvent, listener, nullptr);
         for (const char* type : {"window:activate", "window:deactivate"}) {
             atspi_event_listener_register(listener->listener, type, nullptr);
